@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vorquill::bench {
+
+// A limit checked against the measurements of the same run.
+struct Target {
+  std::string what;
+  double measured;
+  double limit;  // measured must stay below it
+  std::string unit;
+};
+
+// Runs the registered benchmarks, then prints every target as a line with
+// its verdict. Returns 0 when all are met, 1 otherwise.
+int runAndReport(int argc, char** argv, std::vector<Target> (*targets)());
+
+// Mean real time of a benchmark of this run, in seconds per iteration.
+double secondsPerIteration(const std::string& name);
+
+}  // namespace vorquill::bench

@@ -1,0 +1,72 @@
+#include "common/errors.h"
+#include "flow/program.h"
+#include "flow/prompt_loop.h"
+
+namespace vorquill {
+namespace {
+
+const Bytes kTitle = "Vorquill";
+const Bytes kProgramErrorText = "program error encountered";
+
+// The refusals and the missing file are shown at the cursor, which start-up
+// left at row 2, column 17.
+void showStartupFailure(Console& console, const Bytes& message) {
+  console.printText(message);
+  console.newLine();
+  console.beep();
+}
+
+void startUp(Program& program) {
+  program.midiChannel = 1;
+  program.patchNo = 1;
+  program.k1Program = 0;
+
+  Console& console = program.console;
+  console.clearScreen();
+  console.locate(1, 16);
+  console.printText(kTitle);
+  console.newLine();
+  console.locate(2, 17);
+
+  program.library = loadLibrary(program.files, console);
+
+  console.locate(2, 17);
+  console.printNumber(program.library.patchCount);
+  console.printText(" Patches Available");
+  console.newLine();
+}
+
+}  // namespace
+
+void missingFileExit(Console& console, const std::string& fileName) {
+  showStartupFailure(console, fileName + " -- missing file.");
+}
+
+void programErrorExit(Console& console) {
+  console.locate(16, 1);
+  console.printText(kProgramErrorText);
+  console.newLine();
+  console.beep();
+}
+
+RunResult runProgram(Program& program) {
+  RunResult result;
+  try {
+    startUp(program);
+    promptLoop(program);
+  } catch (const MissingFileError& error) {
+    missingFileExit(program.console, error.fileName());
+    result = {1, error.what(), ""};
+  } catch (const LibraryRefused& error) {
+    showStartupFailure(program.console, error.what());
+    result = {1, error.what(), ""};
+  } catch (const std::exception& error) {
+    programErrorExit(program.console);
+    result = {1, kProgramErrorText, error.what()};
+  }
+  program.library = Library();  // closes both files
+  program.console.waitForBeep();
+  return result;
+}
+
+}  // namespace vorquill

@@ -1,0 +1,64 @@
+#include <cstdio>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "flow/program.h"
+#include "host/options.h"
+#include "host/posix_files.h"
+#include "host/steady_clock.h"
+#include "host/terminal_backend.h"
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+int usageError(const std::string& message) {
+  std::cerr << "vorquill: " << message << "\nTry 'vorquill --help'.\n";
+  return kUsageError;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace vorquill;
+  Options options;
+  try {
+    options = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const std::invalid_argument& error) {
+    return usageError(error.what());
+  }
+  if (options.help) {
+    std::cout << usageText();
+    return 0;
+  }
+  if (options.version) {
+    std::cout << "vorquill " VORQUILL_VERSION "\n";
+    return 0;
+  }
+  if (const auto problem = checkTerminal()) {
+    std::cerr << "vorquill: " << *problem << "\n";
+    return kUsageError;
+  }
+
+  PosixFileSystem files;
+  SteadyClock clock;
+  RunResult result;
+  try {
+    TerminalBackend terminal;
+    Program program(terminal, files, clock);
+    result = runProgram(program);
+  } catch (const std::exception& error) {
+    std::cerr << "vorquill: " << error.what() << "\n";
+    return 1;
+  }
+  // The screen is gone with the terminal's own screen back: repeat the
+  // reason for a fatal end where it stays readable.
+  if (!result.message.empty()) {
+    std::cerr << "vorquill: " << result.message;
+    if (!result.diagnostic.empty()) std::cerr << " (" << result.diagnostic << ")";
+    std::cerr << "\n";
+  }
+  return result.exitStatus;
+}

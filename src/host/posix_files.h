@@ -1,0 +1,25 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "library/file_system.h"
+
+namespace vorquill {
+
+// Files of one directory (the current one unless named), opened read-only
+// for positioned reads.
+class PosixFileSystem final : public FileSystem {
+ public:
+  explicit PosixFileSystem(std::string directory = ".") : directory_(std::move(directory)) {}
+
+  bool isPresent(const std::string& name) override;
+  std::unique_ptr<LibraryFile> open(const std::string& name) override;
+
+ private:
+  std::string path(const std::string& name) const { return directory_ + "/" + name; }
+
+  std::string directory_;
+};
+
+}  // namespace vorquill

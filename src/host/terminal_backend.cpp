@@ -1,0 +1,160 @@
+#include "host/terminal_backend.h"
+
+#include <curses.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <clocale>
+#include <cstring>
+#include <cwchar>
+#include <stdexcept>
+
+#include "common/errors.h"
+#include "console/cp437.h"
+#include "host/key_map.h"
+#include "host/terminal_restore.h"
+
+namespace vorquill {
+namespace {
+
+constexpr int kEscapeDelayMs = 25;  // Esc alone is reported promptly
+
+std::string capability(const char* name) {
+  char* value = tigetstr(const_cast<char*>(name));
+  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return std::string();
+  return value;
+}
+
+// The glyph if the locale can show it, else a plain stand-in.
+wchar_t displayable(char32_t glyph) {
+  char buffer[MB_LEN_MAX];
+  std::mbstate_t state{};
+  if (std::wcrtomb(buffer, static_cast<wchar_t>(glyph), &state) != static_cast<std::size_t>(-1)) {
+    return static_cast<wchar_t>(glyph);
+  }
+  switch (glyph) {
+    case U'\u2191': return L'^';
+    case U'\u2193': return L'v';
+    case U'\u2192': return L'>';
+    case U'\u2190': return L'<';
+    default: return L'?';
+  }
+}
+
+attr_t cursesAttributes(std::uint8_t attribute) {
+  attr_t result = A_NORMAL;
+  if (attribute & 0x08) result |= A_BOLD;  // bright foreground
+  if (attribute & 0x80) result |= A_BLINK;
+  return result;
+}
+
+}  // namespace
+
+std::optional<std::string> terminalProblem(bool inputIsTerminal, bool outputIsTerminal,
+                                           std::optional<TerminalSize> size) {
+  if (!inputIsTerminal) return "standard input is not a terminal; run vorquill in a terminal";
+  if (!outputIsTerminal) return "standard output is not a terminal; run vorquill in a terminal";
+  if (!size) return "cannot tell the size of the terminal";
+  if (size->rows < kMinimumTerminalRows || size->columns < kMinimumTerminalColumns) {
+    return "the terminal has " + std::to_string(size->columns) + " columns and " + std::to_string(size->rows) +
+           " rows; vorquill needs at least " + std::to_string(kMinimumTerminalColumns) + " columns and " +
+           std::to_string(kMinimumTerminalRows) + " rows";
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> checkTerminal() {
+  std::optional<TerminalSize> size;
+  winsize window{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &window) == 0 && window.ws_row > 0 && window.ws_col > 0) {
+    size = TerminalSize{window.ws_row, window.ws_col};
+  }
+  return terminalProblem(::isatty(STDIN_FILENO) == 1, ::isatty(STDOUT_FILENO) == 1, size);
+}
+
+TerminalBackend::TerminalBackend() {
+  terminalRestore::capture(STDIN_FILENO);
+  terminalRestore::installSignalHandlers();
+  std::setlocale(LC_CTYPE, "");
+  for (int byte = 0; byte < 256; ++byte) {
+    glyphs_[static_cast<std::size_t>(byte)] = displayable(cp437Glyph(static_cast<std::uint8_t>(byte)));
+  }
+  if (newterm(nullptr, stdout, stdin) == nullptr) throw std::runtime_error("cannot set up the terminal");
+  terminalRestore::setResetSequence(capability("rmcup") + capability("rmkx") + capability("sgr0") +
+                                    capability("cnorm"));
+  raw();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, TRUE);
+  nodelay(stdscr, TRUE);
+  set_escdelay(kEscapeDelayMs);
+  curs_set(1);
+}
+
+TerminalBackend::~TerminalBackend() {
+  endwin();
+  terminalRestore::restoreSettings();
+}
+
+void TerminalBackend::show(const TextScreen& screen) {
+  lastScreen_ = &screen;
+  const int rows = std::min(LINES, TextScreen::kRows);
+  const int columns = std::min(COLS, TextScreen::kColumns);
+  for (int row = 1; row <= rows; ++row) {
+    for (int column = 1; column <= columns; ++column) {
+      const Cell& cell = screen.cell(row, column);
+      Cell& drawn = drawn_[static_cast<std::size_t>((row - 1) * TextScreen::kColumns + column - 1)];
+      if (drawnValid_ && drawn == cell) continue;
+      const wchar_t glyph[2] = {glyphs_[cell.character], L'\0'};
+      cchar_t character{};
+      setcchar(&character, glyph, cursesAttributes(cell.attribute), 0, nullptr);
+      mvadd_wch(row - 1, column - 1, &character);
+      drawn = cell;
+    }
+  }
+  drawnValid_ = rows == TextScreen::kRows && columns == TextScreen::kColumns;
+  move(std::min(screen.cursorRow(), rows) - 1, std::min(screen.cursorColumn(), columns) - 1);
+  refresh();
+}
+
+void TerminalBackend::redrawAll() {
+  drawnValid_ = false;
+  clearok(curscr, TRUE);
+  if (lastScreen_ != nullptr) show(*lastScreen_);
+}
+
+Bytes TerminalBackend::pollKey() {
+  for (;;) {
+    wint_t value = 0;
+    const int status = get_wch(&value);
+    if (status == ERR) return Bytes();
+    Bytes key;
+    if (status == KEY_CODE_YES) {
+      if (value == KEY_RESIZE) {
+        redrawAll();
+        continue;
+      }
+      key = pcKeyForKeyCode(static_cast<int>(value));
+    } else {
+      key = pcKeyForCharacter(static_cast<char32_t>(value));
+    }
+    if (!key.empty()) return key;
+  }
+}
+
+void TerminalBackend::waitForKey() {
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  const int ready = ::poll(&input, 1, -1);
+  if (ready < 0 && errno != EINTR) throw ProgramError(std::string("waiting for a key: ") + std::strerror(errno));
+  if (ready > 0 && (input.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(input.revents & POLLIN)) {
+    throw ProgramError("the terminal has gone");
+  }
+}
+
+void TerminalBackend::bell() { beep(); }
+
+}  // namespace vorquill

@@ -1,0 +1,57 @@
+#include "host/terminal_restore.h"
+
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace vorquill::terminalRestore {
+namespace {
+
+// Read by the signal handler, so plain static storage only.
+int savedFd = -1;
+termios savedSettings{};
+std::array<char, 256> resetSequence{};
+std::size_t resetLength = 0;
+
+constexpr std::array<int, 5> kSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT};
+
+extern "C" void restoreAndDie(int signalNumber) {
+  if (savedFd >= 0) {
+    // Only async-signal-safe calls here.
+    if (resetLength > 0) {
+      [[maybe_unused]] const auto written = ::write(savedFd, resetSequence.data(), resetLength);
+    }
+    ::tcsetattr(savedFd, TCSANOW, &savedSettings);
+  }
+  ::signal(signalNumber, SIG_DFL);
+  ::raise(signalNumber);
+}
+
+}  // namespace
+
+void capture(int fd) {
+  if (::tcgetattr(fd, &savedSettings) == 0) savedFd = fd;
+}
+
+void setResetSequence(const std::string& sequence) {
+  resetLength = std::min(sequence.size(), resetSequence.size());
+  std::memcpy(resetSequence.data(), sequence.data(), resetLength);
+}
+
+void installSignalHandlers() {
+  struct sigaction action {};
+  action.sa_handler = restoreAndDie;
+  sigemptyset(&action.sa_mask);
+  for (const int signalNumber : kSignals) sigaddset(&action.sa_mask, signalNumber);
+  for (const int signalNumber : kSignals) ::sigaction(signalNumber, &action, nullptr);
+}
+
+void restoreSettings() {
+  if (savedFd >= 0) ::tcsetattr(savedFd, TCSANOW, &savedSettings);
+}
+
+}  // namespace vorquill::terminalRestore

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "common/bytes.h"
+#include "library/file_system.h"
+
+namespace vorquill {
+
+class Console;
+
+// The library formats, binding for every reader and writer.
+namespace libraryFormat {
+inline const std::string baseName = "k1Index";
+inline const std::string dataFileName = baseName + ".dat";
+inline const std::string indexFileName = baseName + ".txt";
+constexpr int recordSize = 87;    // one K1 single record
+constexpr int nameLength = 10;    // bytes 0-9 of a record
+constexpr int slotSize = 11;      // a name and a NUL in the name tables
+constexpr int nameColumn = 13;    // offset of the name in a patch line
+constexpr int sectionColumn = 6;  // offset of the section field
+constexpr int sectionLength = 6;
+constexpr int headerLineCount = 3;    // lines before patch 1
+constexpr int maxLineLength = 80;     // CR LF included
+constexpr int maxPatchCount = 32767;  // 16-bit signed
+}  // namespace libraryFormat
+
+// The patch library: the data and index files, open for the whole run, and
+// the name tables built from them once at start-up. Lines, section fields
+// and records are read from the files each time they are needed.
+struct Library {
+  std::unique_ptr<LibraryFile> dataFile;
+  std::unique_ptr<LibraryFile> indexFile;
+  int patchCount = 0;
+  int lineLength = 0;
+  // Slot k (11 bytes at offset 11 * k) holds the name of record or patch k
+  // and a NUL; slot 0 is all NUL.
+  Bytes dataNames;
+  Bytes indexNames;
+  Bytes indexNamesUpper;
+
+  // Index line 2 + k, CR LF included; fewer bytes where the file ends.
+  Bytes readIndexLine(int patch) const;
+  // The 6 section bytes of patch k's line; fewer where the file ends.
+  Bytes readSectionField(int patch) const;
+  // The 87 bytes of data record r; fewer for an incomplete last record.
+  Bytes readDataRecord(int record) const;
+  // The 10 name bytes of slot k of a table.
+  static Bytes slotName(const Bytes& table, int slot);
+};
+
+// Opens a file's presence check. Throws MissingFileError.
+void checkFilePresent(FileSystem& files, const std::string& fileName);
+
+// Checks, opens and loads both library files, writing "loading..." at the
+// cursor once both are accepted. Throws MissingFileError, LibraryRefused
+// (the margin and consistency rules) and ProgramError.
+Library loadLibrary(FileSystem& files, Console& console);
+
+// Slot number of the first occurrence of a name in a table, 0 when none.
+int findName(const Bytes& table, const Bytes& name);
+// The first patch after `afterPatch` whose upper-cased name contains the
+// upper-cased text, 0 when none. Never wraps round to patch 1.
+int searchNames(const Bytes& indexNamesUpper, const Bytes& text, int afterPatch);
+
+}  // namespace vorquill

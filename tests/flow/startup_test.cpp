@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "flow/program.h"
+#include "support/library_fixture.h"
+#include "support/manual_clock.h"
+#include "support/memory_files.h"
+#include "support/scripted_backend.h"
+
+namespace vorquill {
+namespace {
+
+using namespace vorquill::testing;
+
+class StartupTest : public ::testing::Test {
+ protected:
+  // Runs the program until it ends or the key script runs out.
+  void run() {
+    try {
+      result = runProgram(program);
+      ended = true;
+    } catch (const KeysExhausted&) {
+      ended = false;
+    }
+  }
+  Bytes row(int r) const { return program.console.screen().rowText(r); }
+  Bytes at(int r, int column, std::size_t length) const {
+    return row(r).substr(static_cast<std::size_t>(column - 1), length);
+  }
+
+  ScriptedBackend backend;
+  MemoryFileSystem files;
+  ManualClock clock;
+  Program program{backend, files, clock};
+  RunResult result;
+  bool ended = false;
+};
+
+TEST_F(StartupTest, ShowsTheTitleAndThePatchCount) {
+  const std::pair<int, std::string> cases[] = {
+      {64, " 64  Patches Available"}, {1, " 1  Patches Available"}, {0, " 0  Patches Available"}};
+  for (const auto& [count, line] : cases) {
+    ScriptedBackend keys;
+    Program fresh(keys, files, clock);
+    std::vector<std::string> names(static_cast<std::size_t>(count), "Patch");
+    files.setFile("k1Index.dat", fixtureDataFile(names));
+    files.setFile("k1Index.txt", fixtureIndexFile(fixturePatches(names)));
+    try {
+      runProgram(fresh);
+    } catch (const KeysExhausted&) {
+    }
+    const TextScreen& screen = fresh.console.screen();
+    EXPECT_EQ(screen.rowText(1), Bytes(15, ' ') + "Vorquill" + Bytes(57, ' ')) << count;
+    EXPECT_EQ(screen.rowText(2).substr(16), line + Bytes(64 - line.size(), ' ')) << count;
+    EXPECT_EQ(fresh.library.patchCount, count);
+  }
+}
+
+struct FatalCase {
+  const char* what;
+  bool dataPresent;
+  bool indexPresent;
+  Bytes index;
+  std::string message;
+};
+
+TEST_F(StartupTest, FatalStartupExitsShowTheirMessageAtRow2Column17) {
+  const FatalCase cases[] = {
+      {"both files missing", false, false, "", "k1Index.dat -- missing file."},
+      {"data file missing", false, true, fixtureIndexFile({}), "k1Index.dat -- missing file."},
+      {"index file missing", true, false, "", "k1Index.txt -- missing file."},
+      {"margin rule", true, true, Bytes(90, 'x'), "k1Index.txt -- margins too wide for display"},
+      {"consistency rule", true, true, fixtureIndexFile({}), "Mismatched index and data files"},
+  };
+  for (const auto& c : cases) {
+    MemoryFileSystem fixture;
+    if (c.dataPresent) fixture.setFile("k1Index.dat", fixtureDataFile({"A"}));
+    if (c.indexPresent) fixture.setFile("k1Index.txt", c.index);
+    ScriptedBackend keys;
+    ManualClock time;
+    Program fresh(keys, fixture, time);
+    const RunResult outcome = runProgram(fresh);
+    const TextScreen& screen = fresh.console.screen();
+    EXPECT_EQ(screen.rowText(1).substr(15, 8), "Vorquill") << c.what;
+    EXPECT_EQ(screen.rowText(2).substr(16), c.message + Bytes(64 - c.message.size(), ' ')) << c.what;
+    EXPECT_EQ(screen.cursorRow(), 3) << c.what;
+    EXPECT_EQ(screen.cursorColumn(), 1) << c.what;
+    EXPECT_EQ(keys.bells(), 1) << c.what;
+    EXPECT_GE(time.slept(), Console::kBeepLength) << c.what << ": the end waits for the beep";
+    EXPECT_EQ(outcome.exitStatus, 1) << c.what;
+    EXPECT_EQ(outcome.message, c.message) << c.what;
+    EXPECT_EQ(fixture.openFiles(), 0) << c.what << ": files closed at the end";
+  }
+}
+
+TEST_F(StartupTest, AReadErrorDuringTheLoadIsAProgramError) {
+  files.setFile("k1Index.dat", fixtureDataFile({"A"}));
+  files.setFile("k1Index.txt", fixtureIndexFile(fixturePatches({"A"})));
+  files.failReadsOf("k1Index.dat");
+  run();
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(at(16, 1, 26), "program error encountered ");
+  EXPECT_EQ(program.console.cursorRow(), 17);
+  EXPECT_EQ(program.console.cursorColumn(), 1);
+  EXPECT_EQ(at(2, 17, 10), "loading...");
+  EXPECT_EQ(backend.bells(), 1);
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.message, "program error encountered");
+  EXPECT_NE(result.diagnostic.find("k1Index.dat"), std::string::npos) << result.diagnostic;
+  EXPECT_EQ(files.openFiles(), 0);
+}
+
+TEST_F(StartupTest, StateStartsAtChannel1PatchAndProgramZero) {
+  files.setFile("k1Index.dat", fixtureDataFile({"A", "B"}));
+  files.setFile("k1Index.txt", fixtureIndexFile(fixturePatches({"A", "B"})));
+  program.midiChannel = 9;
+  program.patchNo = 2;
+  program.k1Program = 5;
+  run();
+  EXPECT_EQ(program.midiChannel, 1);
+  EXPECT_EQ(program.patchNo, 1);
+  EXPECT_EQ(program.k1Program, 0);
+}
+
+}  // namespace
+}  // namespace vorquill

@@ -1,0 +1,64 @@
+#include "host/key_map.h"
+
+#include <curses.h>
+#include <gtest/gtest.h>
+
+#include "console/keys.h"
+
+namespace vorquill {
+namespace {
+
+Bytes extended(unsigned char scanCode) { return Bytes{'\0', static_cast<char>(scanCode)}; }
+
+TEST(KeyMap, FunctionKeysBecomePcKeyStrings) {
+  const std::pair<int, Bytes> cases[] = {
+      {KEY_UP, keyUp},
+      {KEY_DOWN, keyDown},
+      {KEY_LEFT, keyLeft},
+      {KEY_RIGHT, keyRight},
+      {KEY_PPAGE, keyPgUp},
+      {KEY_NPAGE, keyPgDn},
+      {KEY_HOME, keyHome},
+      {KEY_END, extended(0x4F)},
+      {KEY_IC, extended(0x52)},
+      {KEY_DC, extended(0x53)},
+      {KEY_F(1), extended(0x3B)},
+      {KEY_F(10), extended(0x44)},
+      {KEY_BACKSPACE, keyBackspace},
+      {KEY_ENTER, keyEnter},
+      {KEY_FIND, keyHome},  // Home on terminals that send ESC [ 1 ~
+      {KEY_RESIZE, ""},     // handled by the backend, no key
+      {KEY_MOUSE, ""},
+  };
+  for (const auto& [code, key] : cases) {
+    EXPECT_EQ(pcKeyForKeyCode(code), key) << "key code " << code;
+  }
+}
+
+TEST(KeyMap, CharactersBecomeTheirCodePageByte) {
+  const std::pair<char32_t, Bytes> cases[] = {
+      {U'\x1B', keyEsc},
+      {U'\r', keyEnter},
+      {U'\t', keyTab},
+      {U'\x7F', keyBackspace},
+      {U'\x08', keyBackspace},  // both Backspace conventions
+      {U'\x03', "\x03"},        // Ctrl-C is just a key
+      {U'a', "a"},
+      {U'K', "K"},
+      {U'~', "~"},
+      {U'\u00E4', "\x84"},  // ä
+      {U'\u00C7', "\x80"},  // Ç
+      {U'\u2588', "\xDB"},  // full block
+      {U'\u00A0', "\xFF"},
+      {U'\u2302', "\x7F"},  // the house glyph is the byte 7F, not Backspace
+      {U'\u20AC', ""},      // the euro sign has no code page 437 byte
+      {U'\u263A', ""},      // glyphs of control bytes are not typed as controls
+      {U'\0', ""},
+  };
+  for (const auto& [character, key] : cases) {
+    EXPECT_EQ(pcKeyForCharacter(character), key) << "U+" << std::hex << static_cast<unsigned>(character);
+  }
+}
+
+}  // namespace
+}  // namespace vorquill

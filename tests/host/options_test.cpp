@@ -1,0 +1,38 @@
+#include "host/options.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "host/terminal_backend.h"
+
+namespace vorquill {
+namespace {
+
+TEST(Options, ReadsTheCommandLine) {
+  EXPECT_EQ(parseOptions({"--midi", "sim"}).midiDevice, "sim");
+  EXPECT_EQ(parseOptions({"--midi=hw:1,0"}).midiDevice, "hw:1,0");
+  EXPECT_TRUE(parseOptions({"--list-midi"}).listMidi);
+  EXPECT_TRUE(parseOptions({"-h"}).help);
+  EXPECT_FALSE(parseOptions({}).midiDevice.has_value());
+}
+
+TEST(Options, UsageErrors) {
+  for (const auto& arguments : std::vector<std::vector<std::string>>{{"--midi"}, {"--midi="}, {"--bogus"}, {"file"}}) {
+    EXPECT_THROW(parseOptions(arguments), std::invalid_argument) << arguments[0];
+  }
+}
+
+TEST(TerminalProblem, NeedsTwoTerminalsOfAtLeast80By19) {
+  EXPECT_FALSE(terminalProblem(true, true, TerminalSize{19, 80}).has_value());
+  EXPECT_FALSE(terminalProblem(true, true, TerminalSize{50, 200}).has_value());
+  EXPECT_TRUE(terminalProblem(true, true, TerminalSize{18, 80}).has_value());
+  EXPECT_TRUE(terminalProblem(true, true, TerminalSize{25, 79}).has_value());
+  EXPECT_TRUE(terminalProblem(false, true, TerminalSize{25, 80}).has_value());
+  EXPECT_TRUE(terminalProblem(true, false, TerminalSize{25, 80}).has_value());
+  EXPECT_TRUE(terminalProblem(true, true, std::nullopt).has_value());
+  EXPECT_NE(terminalProblem(true, true, TerminalSize{24, 70})->find("70 columns and 24 rows"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vorquill

@@ -1,0 +1,86 @@
+#include "sample_library.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "console/console.h"
+#include "host/posix_files.h"
+#include "library/library.h"
+#include "library_writer.h"
+#include "support/manual_clock.h"
+#include "support/scripted_backend.h"
+#include "support/temp_dir.h"
+#include "tool_error.h"
+
+namespace vorquill {
+namespace {
+
+using namespace vorquill::testing;
+
+Library loadFrom(const TempDir& dir) {
+  ScriptedBackend backend;
+  ManualClock clock;
+  Console console(backend, clock);
+  PosixFileSystem files(dir.path().string());
+  return loadLibrary(files, console);
+}
+
+TEST(SampleLibrary, LoadsWithDistinctNamesEveryRecordFoundAndSeveralSections) {
+  for (const int count : {1, 64, 32767}) {
+    TempDir dir;
+    const tool::LibraryImage image = tool::makeSampleLibrary(count);
+    tool::writeLibrary(dir.path().string(), image.data, image.index, false);
+    const Library library = loadFrom(dir);
+    ASSERT_EQ(library.patchCount, count);
+    std::set<Bytes> names;
+    std::set<Bytes> sections;
+    for (int k = 1; k <= count; ++k) {
+      const Bytes name = Library::slotName(library.indexNames, k);
+      names.insert(name);
+      ASSERT_EQ(findName(library.dataNames, name), k) << "patch " << k << " " << name;
+      sections.insert(library.readSectionField(k));
+    }
+    EXPECT_EQ(names.size(), static_cast<std::size_t>(count)) << "names are distinct";
+    if (count >= 64) {
+      EXPECT_GE(sections.size(), 8u) << count;
+    }
+    for (const char byte : image.data) ASSERT_LT(static_cast<unsigned char>(byte), 0x80) << "K1 data bytes are 7-bit";
+    EXPECT_LE(library.lineLength, 80);
+    EXPECT_NE(library.indexFile->readAt(library.lineLength, 80).find("Name"), Bytes::npos)
+        << "line 1 is a column heading";
+  }
+}
+
+TEST(LibraryWriter, NeverOverwritesWithoutForce) {
+  TempDir dir;
+  dir.write("k1Index.txt", "precious");
+  const tool::LibraryImage image = tool::makeSampleLibrary(3);
+  EXPECT_THROW(tool::writeLibrary(dir.path().string(), image.data, image.index, false), tool::ToolError);
+  EXPECT_EQ(dir.read("k1Index.txt"), "precious");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "k1Index.dat"));
+
+  tool::writeLibrary(dir.path().string(), image.data, image.index, true);
+  EXPECT_EQ(dir.read("k1Index.txt"), image.index);
+  EXPECT_EQ(dir.read("k1Index.dat"), image.data);
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++entries;
+  EXPECT_EQ(entries, 2u) << "no temporary files are left behind";
+}
+
+TEST(LibraryWriter, PatchLineLayout) {
+  tool::IndexEntry entry;
+  entry.number = 12;
+  entry.section = "Brass";
+  entry.name = "Fanfare   ";
+  entry.freeText = "Poly1";
+  const Bytes line = tool::formatPatchLine(entry);
+  EXPECT_EQ(line, "   12 Brass  Fanfare    Poly1");
+  EXPECT_EQ(line.substr(6, 6), "Brass ");
+  EXPECT_EQ(line.substr(13, 10), "Fanfare   ");
+  entry.freeText = Bytes(100, 'x');
+  EXPECT_EQ(tool::formatPatchLine(entry).size(), 78u) << "cut to fit a line of 80";
+}
+
+}  // namespace
+}  // namespace vorquill

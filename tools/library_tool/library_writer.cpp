@@ -1,0 +1,114 @@
+#include "library_writer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "library/library.h"
+#include "tool_error.h"
+
+namespace vorquill::tool {
+namespace fs = std::filesystem;
+using namespace libraryFormat;
+
+namespace {
+
+constexpr std::size_t kMaxLineText = maxLineLength - 2;  // CR LF follow
+
+Bytes fitted(Bytes text, std::size_t width) {
+  text.resize(width, ' ');
+  return text;
+}
+
+std::string systemError(const std::string& what, const fs::path& path) {
+  return what + " " + path.string() + ": " + std::strerror(errno);
+}
+
+// Writes `bytes` to a new temporary file beside `target`; returns its path.
+fs::path writeTemporary(const fs::path& target, const Bytes& bytes) {
+  std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+  const int fd = ::mkstemp(pattern.data());
+  if (fd < 0) throw ToolError(systemError("cannot create a file in", target.parent_path()));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const std::string message = systemError("cannot write", pattern);
+      ::close(fd);
+      ::unlink(pattern.c_str());
+      throw ToolError(message);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  // Library files are plain readable data, not private temporaries.
+  if (::fchmod(fd, 0644) != 0 || ::fsync(fd) != 0 || ::close(fd) != 0) {
+    const std::string message = systemError("cannot write", pattern);
+    ::unlink(pattern.c_str());
+    throw ToolError(message);
+  }
+  return pattern;
+}
+
+}  // namespace
+
+Bytes formatPatchLine(const IndexEntry& entry) {
+  Bytes number = std::to_string(entry.number);
+  number = number.size() < 5 ? Bytes(5 - number.size(), ' ') + number : number.substr(0, 5);
+  Bytes line = number + " " + fitted(entry.section, sectionLength) + " " + fitted(entry.name, nameLength);
+  const Bytes freeText = entry.freeText.empty() ? Bytes() : " " + entry.freeText;
+  line += freeText.substr(0, kMaxLineText - std::min(kMaxLineText, line.size()));
+  return line;
+}
+
+Bytes indexFileContents(const std::vector<Bytes>& lineTexts) {
+  std::size_t width = 0;
+  for (const Bytes& text : lineTexts) width = std::max(width, text.size());
+  if (width > kMaxLineText) {
+    throw ToolError("an index line of " + std::to_string(width) + " characters is longer than " +
+                    std::to_string(kMaxLineText));
+  }
+  Bytes contents;
+  contents.reserve(lineTexts.size() * (width + 2));
+  for (const Bytes& text : lineTexts) contents += fitted(text, width) + "\r\n";
+  return contents;
+}
+
+void writeLibrary(const std::string& directory, const Bytes& data, const Bytes& index, bool force) {
+  const fs::path dir = directory.empty() ? fs::path(".") : fs::path(directory);
+  std::error_code error;
+  fs::create_directories(dir, error);
+  if (error) throw ToolError("cannot make the folder " + dir.string() + ": " + error.message());
+  const fs::path dataPath = dir / dataFileName;
+  const fs::path indexPath = dir / indexFileName;
+  if (!force) {
+    for (const fs::path& path : {dataPath, indexPath}) {
+      if (fs::exists(fs::symlink_status(path))) {
+        throw ToolError(path.string() + " already exists; nothing was written (--force replaces the library)");
+      }
+    }
+  }
+  const fs::path dataTemporary = writeTemporary(dataPath, data);
+  fs::path indexTemporary;
+  try {
+    indexTemporary = writeTemporary(indexPath, index);
+  } catch (...) {
+    ::unlink(dataTemporary.c_str());
+    throw;
+  }
+  if (std::rename(dataTemporary.c_str(), dataPath.c_str()) != 0 ||
+      std::rename(indexTemporary.c_str(), indexPath.c_str()) != 0) {
+    const std::string message = systemError("cannot put the library into", dir);
+    ::unlink(dataTemporary.c_str());
+    ::unlink(indexTemporary.c_str());
+    throw ToolError(message);
+  }
+}
+
+}  // namespace vorquill::tool
