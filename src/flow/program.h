@@ -5,6 +5,7 @@
 #include "common/bytes.h"
 #include "common/clock.h"
 #include "console/console.h"
+#include "k1/port_io.h"
 #include "library/file_system.h"
 #include "library/library.h"
 
@@ -12,17 +13,27 @@ namespace vorquill {
 
 // The one program state, shared by every operation for the whole run.
 struct Program {
-  Program(ConsoleBackend& consoleBackend, FileSystem& fileSystem, Clock& tickClock)
-      : console(consoleBackend, tickClock), files(fileSystem), clock(tickClock) {}
+  Program(ConsoleBackend& consoleBackend, FileSystem& fileSystem, PortIo& portIo, Clock& tickClock)
+      : console(consoleBackend, tickClock), files(fileSystem), ports(portIo), clock(tickClock) {}
 
   Console console;
   FileSystem& files;
+  PortIo& ports;
   Clock& clock;
 
   int midiChannel = 1;  // 1 to 16
   int patchNo = 1;      // 1 to patchCount
   int k1Program = 0;    // 0 (IA1) to 127 (eD8)
   Library library;
+
+  // The prompts' fields and places.
+  Bytes channelText;
+  Bytes locationText;
+  int locationColumn = 55;    // the location field on row 6
+  int patchFieldColumn = 59;  // the patch field on row 15
+  int shownPatchNo = 0;       // the patch whose line row 12 shows
+  Bytes currentLine;          // that line, as read when it was shown
+  Bytes patchEntry;           // the patch field's text, kept across visits
 };
 
 // How a run ended.

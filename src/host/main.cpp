@@ -44,10 +44,15 @@ int main(int argc, char** argv) {
 
   PosixFileSystem files;
   SteadyClock clock;
+  // Until the MIDI links land: an interface that is not there.
+  struct AbsentPorts final : PortIo {
+    std::uint8_t readPort(std::uint16_t) override { return 0xFF; }
+    void writePort(std::uint16_t, std::uint8_t) override {}
+  } ports;
   RunResult result;
   try {
     TerminalBackend terminal;
-    Program program(terminal, files, clock);
+    Program program(terminal, files, ports, clock);
     result = runProgram(program);
   } catch (const std::exception& error) {
     std::cerr << "vorquill: " << error.what() << "\n";

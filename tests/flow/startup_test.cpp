@@ -7,6 +7,7 @@
 #include "support/manual_clock.h"
 #include "support/memory_files.h"
 #include "support/scripted_backend.h"
+#include "support/scripted_ports.h"
 
 namespace vorquill {
 namespace {
@@ -32,7 +33,8 @@ class StartupTest : public ::testing::Test {
   ScriptedBackend backend;
   MemoryFileSystem files;
   ManualClock clock;
-  Program program{backend, files, clock};
+  ScriptedPorts ports{clock};
+  Program program{backend, files, ports, clock};
   RunResult result;
   bool ended = false;
 };
@@ -42,7 +44,7 @@ TEST_F(StartupTest, ShowsTheTitleAndThePatchCount) {
       {64, " 64  Patches Available"}, {1, " 1  Patches Available"}, {0, " 0  Patches Available"}};
   for (const auto& [count, line] : cases) {
     ScriptedBackend keys;
-    Program fresh(keys, files, clock);
+    Program fresh(keys, files, ports, clock);
     std::vector<std::string> names(static_cast<std::size_t>(count), "Patch");
     files.setFile("k1Index.dat", fixtureDataFile(names));
     files.setFile("k1Index.txt", fixtureIndexFile(fixturePatches(names)));
@@ -79,7 +81,8 @@ TEST_F(StartupTest, FatalStartupExitsShowTheirMessageAtRow2Column17) {
     if (c.indexPresent) fixture.setFile("k1Index.txt", c.index);
     ScriptedBackend keys;
     ManualClock time;
-    Program fresh(keys, fixture, time);
+    ScriptedPorts silent(time);
+    Program fresh(keys, fixture, silent, time);
     const RunResult outcome = runProgram(fresh);
     const TextScreen& screen = fresh.console.screen();
     EXPECT_EQ(screen.rowText(1).substr(15, 8), "Vorquill") << c.what;

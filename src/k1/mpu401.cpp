@@ -1,0 +1,51 @@
+#include "k1/mpu401.h"
+
+namespace vorquill {
+
+void Mpu401::mpuDrainInput() {
+  const auto start = clock_.now();
+  while (!(status() & mpuInputEmpty)) {
+    if (clock_.now() - start >= kPortWaitBound) throw MidiInterfaceTimeout("the MIDI input does not run dry");
+    ports_.readPort(mpuDataPort);
+  }
+}
+
+void Mpu401::mpuCommand(int command) {
+  mpuDrainInput();
+  ports_.writePort(mpuCommandPort, static_cast<std::uint8_t>(command & 0xFF));
+  mpuDrainInput();
+}
+
+void Mpu401::mpuSendBytes(const Bytes& bytes) {
+  const std::size_t length = bytes.size();
+  for (std::size_t i = 0; i < length; ++i) {
+    mpuDrainInput();
+    const auto start = clock_.now();
+    while (status() & mpuOutputBusy) {
+      if (clock_.now() - start >= kPortWaitBound) throw MidiInterfaceTimeout("the MIDI interface takes no byte");
+    }
+    ports_.writePort(mpuDataPort, static_cast<std::uint8_t>(bytes[i]));
+  }
+  mpuDrainInput();
+}
+
+void Mpu401::mpuReceiveReply(Bytes& replyText) {
+  replyText.clear();
+  int lastByte = 0;
+  Clock::Duration spent{};  // the budget clock: counts only while waiting
+  while (lastByte != 0xF7) {
+    if (replyText.size() >= kMaxReplyLength) return;
+    const auto start = clock_.now();
+    for (;;) {
+      if (spent + (clock_.now() - start) >= kReplyBudget) return;
+      if (!(status() & mpuInputEmpty)) break;
+    }
+    const auto waited = clock_.now() - start;
+    if (spent + waited >= kReplyBudget) return;  // a byte waits, but the budget is gone
+    spent += waited;
+    lastByte = ports_.readPort(mpuDataPort);
+    replyText += static_cast<char>(lastByte);
+  }
+}
+
+}  // namespace vorquill

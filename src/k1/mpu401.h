@@ -1,0 +1,60 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <stdexcept>
+
+#include "common/bytes.h"
+#include "common/clock.h"
+#include "k1/port_io.h"
+
+namespace vorquill {
+
+// A bounded wait on the interface ran out: nothing answers at the ports, or
+// the input never runs dry.
+class MidiInterfaceTimeout : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// MPU-401 commands.
+constexpr int mpuReset = 0xFF;
+constexpr int mpuUartMode = 0x3F;
+
+// The PC timer ticks 18.20648193359375 times a second; the reply budget is
+// one second rounded to whole ticks: 18 ticks, 0.98866 s.
+constexpr double kTimerTicksPerSecond = 18.20648193359375;
+constexpr int kReplyBudgetTicks = 18;
+constexpr Clock::Duration kReplyBudget = std::chrono::duration_cast<Clock::Duration>(
+    std::chrono::duration<double>(kReplyBudgetTicks / kTimerTicksPerSecond));
+// How long the wait for bit 6 and the drain of the input may take each.
+constexpr Clock::Duration kPortWaitBound = std::chrono::milliseconds(500);
+// The longest reply kept; more bytes before 0xF7 end the reception.
+constexpr std::size_t kMaxReplyLength = 4096;
+
+// The conversation with an MPU-401 in UART mode, by polling its status
+// port. Holds no state between calls.
+class Mpu401 {
+ public:
+  Mpu401(PortIo& ports, Clock& clock) : ports_(ports), clock_(clock) {}
+
+  // Reads and drops received bytes until none waits. Throws
+  // MidiInterfaceTimeout after kPortWaitBound.
+  void mpuDrainInput();
+  // Drain, write the command at once, drain.
+  void mpuCommand(int command);
+  // Each byte after a drain and after bit 6 has cleared; a drain at the end.
+  // Throws MidiInterfaceTimeout when bit 6 stays set for kPortWaitBound.
+  void mpuSendBytes(const Bytes& bytes);
+  // The bytes received up to and including the first 0xF7, or what came
+  // before the budget of waiting time was spent (or kMaxReplyLength).
+  void mpuReceiveReply(Bytes& replyText);
+
+ private:
+  std::uint8_t status() { return ports_.readPort(mpuStatusPort); }
+
+  PortIo& ports_;
+  Clock& clock_;
+};
+
+}  // namespace vorquill

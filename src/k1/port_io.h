@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+
+namespace vorquill {
+
+// The MPU-401's two I/O ports.
+constexpr std::uint16_t mpuDataPort = 0x330;     // read: a received byte; write: a byte to send
+constexpr std::uint16_t mpuStatusPort = 0x331;   // read: status
+constexpr std::uint16_t mpuCommandPort = 0x331;  // write: a command
+
+// Status bits; the others mean nothing.
+constexpr std::uint8_t mpuInputEmpty = 0x80;  // clear: a received byte waits at the data port
+constexpr std::uint8_t mpuOutputBusy = 0x40;  // set: the interface cannot take a byte now
+
+// Byte-wide port input and output, as a PC's in and out instructions.
+class PortIo {
+ public:
+  virtual ~PortIo() = default;
+  virtual std::uint8_t readPort(std::uint16_t port) = 0;
+  virtual void writePort(std::uint16_t port, std::uint8_t value) = 0;
+};
+
+}  // namespace vorquill
