@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "console/keys.h"
 #include "flow/program.h"
 #include "support/library_fixture.h"
 #include "support/manual_clock.h"
@@ -111,6 +112,42 @@ TEST_F(StartupTest, AReadErrorDuringTheLoadIsAProgramError) {
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(result.message, "program error encountered");
   EXPECT_NE(result.diagnostic.find("k1Index.dat"), std::string::npos) << result.diagnostic;
+  EXPECT_EQ(files.openFiles(), 0);
+}
+
+TEST_F(StartupTest, AReadErrorAtThePatchPromptEndsThroughProgramErrorExit) {
+  files.setFile("k1Index.dat", fixtureDataFile({"A", "B"}));
+  files.setFile("k1Index.txt", fixtureIndexFile(fixturePatches({"A", "B"})));
+  backend.addKeys({keyEnter, keyEnter});
+  Bytes before[26];
+  backend.beforeNextKey([&] {
+    for (int r = 1; r <= 25; ++r) before[r] = row(r);
+    files.failReadsOf("k1Index.txt");
+  });
+  backend.addKeys({keyUp});
+  run();
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(row(16), "program error encountered" + before[16].substr(25)) << "only columns 1 to 25 change";
+  for (int r = 1; r <= 25; ++r) {
+    if (r == 16) continue;
+    EXPECT_EQ(row(r), before[r]) << "row " << r;
+  }
+  EXPECT_EQ(program.console.cursorRow(), 17);
+  EXPECT_EQ(program.console.cursorColumn(), 1);
+  EXPECT_EQ(backend.bells(), 1);
+  EXPECT_EQ(files.openFiles(), 0);
+}
+
+TEST_F(StartupTest, EscAtTheLocationPromptEndsCleanly) {
+  files.setFile("k1Index.dat", fixtureDataFile({"A"}));
+  files.setFile("k1Index.txt", fixtureIndexFile(fixturePatches({"A"})));
+  backend.addKeys({keyEnter, keyEnter, keyEsc, keyEsc});
+  run();
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.message, "");
+  for (int r = 1; r <= 25; ++r) EXPECT_EQ(row(r), Bytes(80, ' ')) << r;
   EXPECT_EQ(files.openFiles(), 0);
 }
 

@@ -1,0 +1,67 @@
+#include "k1/location.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "support/program_fixture.h"
+
+namespace vorquill {
+namespace {
+
+TEST(LocationCodes, AllCodesRoundTrip) {
+  std::set<Bytes> codes;
+  for (int location = 0; location <= 127; ++location) {
+    const Bytes code = formatLocation(location);
+    codes.insert(code);
+    EXPECT_EQ(parseLocation(code), location) << code;
+  }
+  EXPECT_EQ(codes.size(), 128u);
+}
+
+TEST(LocationCodes, KnownCodes) {
+  const std::pair<Bytes, int> cases[] = {
+      {"IA1", 0},  {"IA8", 7},  {"IB1", 8},  {"ID8", 31},  {"iA1", 32}, {"iD8", 63},
+      {"EA1", 64}, {"ED8", 95}, {"eA1", 96}, {"eD8", 127}, {"ia1", 32},  // the bank letter in either case; the group
+                                                                         // letter's case counts
+      {"Ed5", 92},
+  };
+  for (const auto& [code, location] : cases) EXPECT_EQ(parseLocation(code), location) << code;
+  EXPECT_EQ(formatLocation(32), "iA1");
+}
+
+TEST(LocationCodes, InvalidCodes) {
+  for (const Bytes code : {"XA1", "IE1", "IA0", "IA9", "IA", "IAx", "", "I", "aA1", "I A1", "IA-1", "IA "}) {
+    EXPECT_FALSE(parseLocation(code).has_value()) << '"' << code << '"';
+  }
+}
+
+class LocationStepTest : public ::testing::Test {
+ protected:
+  testing::ProgramFixture fixture;
+  Program& program = fixture.program;
+};
+
+TEST_F(LocationStepTest, StepsCrossGroupsAndStopAtTheEnds) {
+  const struct {
+    int from;
+    bool up;
+    int to;
+    Bytes shown;
+  } cases[] = {
+      {31, true, 32, "iA1"}, {64, false, 63, "iD8"}, {0, false, 0, "IA1"}, {127, true, 127, "eD8"}, {5, true, 6, "IA7"},
+  };
+  for (const auto& c : cases) {
+    program.k1Program = c.from;
+    program.console.locate(15, 59);
+    c.up ? locationUp(program) : locationDown(program);
+    EXPECT_EQ(program.k1Program, c.to) << c.from;
+    EXPECT_EQ(fixture.at(6, 55, 3), c.shown) << c.from << ": reprinted on row 6";
+    EXPECT_EQ(program.locationText, c.shown);
+    EXPECT_EQ(program.console.cursorRow(), 6);
+    EXPECT_EQ(program.console.cursorColumn(), 58) << "left behind the code";
+  }
+}
+
+}  // namespace
+}  // namespace vorquill

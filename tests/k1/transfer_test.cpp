@@ -1,0 +1,215 @@
+#include "k1/transfer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <numeric>
+#include <string>
+
+#include "k1/mpu401.h"
+#include "support/program_fixture.h"
+
+namespace vorquill {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::fixtureRecord;
+using testing::ProgramFixture;
+
+Bytes bytes(std::initializer_list<int> values) {
+  Bytes result;
+  for (const int value : values) result += static_cast<char>(value);
+  return result;
+}
+
+// Answers every dump (the data byte F7) after 10 ms with `reply`.
+void answerDumps(ProgramFixture& fixture, const Bytes& reply) {
+  fixture.ports.onWrite([&fixture, reply](std::uint16_t port, std::uint8_t value) {
+    if (port == mpuDataPort && value == 0xF7) fixture.ports.addInput(fixture.clock.current() + 10ms, reply, 320us);
+  });
+}
+
+TEST(DumpChecksum, AddsFullByteValuesTo0xA5) {
+  EXPECT_EQ(dumpChecksum(Bytes(87, '\0')), 0x25);
+  Bytes sum5B(87, '\0');
+  sum5B[0] = 0x5B;
+  EXPECT_EQ(dumpChecksum(sum5B), 0x00);
+  Bytes sumDA(87, '\0');
+  sumDA[0] = static_cast<char>(0x80);
+  sumDA[1] = 0x5A;
+  EXPECT_EQ(dumpChecksum(sumDA), 0x7F) << "bytes of 0x80 and more count as they are";
+  EXPECT_EQ(dumpChecksum(Bytes(87, '\xFF')), (0xA5 + 87 * 255) & 0x7F);
+}
+
+TEST(ReplyCode, FoundAfterTheFirstHeaderOfTheChannel) {
+  const struct {
+    const char* what;
+    Bytes reply;
+    int channel;
+    int code;
+  } cases[] = {
+      {"clean answer", bytes({0xF0, 0x40, 0x00, 0x40, 0x00, 0x03, 0xF7}), 1, 0x40},
+      {"leading bytes", bytes({0xFE, 0xF0, 0x40, 0x00, 0x40, 0x00, 0x03, 0xF7}), 1, 0x40},
+      {"channel 16", bytes({0xF0, 0x40, 0x0F, 0x42, 0x00, 0x03, 0xF7}), 16, 0x42},
+      {"wrong channel: the third byte decides", bytes({0xF0, 0x40, 0x00, 0x40, 0x00, 0x03, 0xF7}), 2, 0x00},
+      {"wrong channel, third byte not zero", bytes({0xF0, 0x40, 0x05, 0x40, 0x00, 0x03, 0xF7}), 2, 0x05},
+      {"the header at the end, cut off", bytes({0x12, 0x34, 0x56, 0xF0, 0x40, 0x00}), 1, 0},
+      {"one byte", bytes({0xF0}), 1, 0},
+      {"two bytes", bytes({0xF0, 0x40}), 1, 0},
+      {"empty", Bytes(), 1, 0},
+      {"0x00 answer", bytes({0xF0, 0x40, 0x00, 0x00, 0xF7}), 1, 0},
+      {"unknown code", bytes({0xF0, 0x40, 0x00, 0x55, 0xF7}), 1, 0x55},
+      {"the first header wins", bytes({0xF0, 0x40, 0x00, 0x43, 0xF0, 0x40, 0x00, 0x40, 0xF7}), 1, 0x43},
+  };
+  for (const auto& c : cases) EXPECT_EQ(replyCode(c.reply, c.channel), c.code) << c.what;
+}
+
+class SendTest : public ::testing::Test {
+ protected:
+  void SetUp() override { fixture.load({"Fretless", "Brass", "Pad"}); }
+  // Row 13 from column 6, 40 characters: what covers "Sending...".
+  Bytes status() const { return fixture.at(13, 6, 40); }
+
+  ProgramFixture fixture;
+  Program& program = fixture.program;
+};
+
+TEST_F(SendTest, OneSendAtThePortsForChannelsAndLocations) {
+  const struct {
+    int channel;
+    int location;
+    int bank;         // dump byte 6
+    int number;       // dump byte 7
+    int firstChange;  // the program change before the dump
+  } cases[] = {
+      {1, 0, 0, 0, 1},
+      {1, 63, 0, 63, 64},
+      {16, 64, 1, 0, 65},
+      {16, 127, 1, 63, 0},
+  };
+  for (const auto& c : cases) {
+    ProgramFixture local;
+    local.load({"Fretless", "Brass"});
+    local.program.midiChannel = c.channel;
+    local.program.k1Program = c.location;
+    local.program.patchNo = 2;
+    answerDumps(local, bytes({0xF0, 0x40, c.channel - 1, 0x40, 0x00, 0x03, 0xF7}));
+    sendCurrentPatch(local.program);
+
+    const int status = 0xC0 + c.channel - 1;
+    const Bytes record = fixtureRecord("Brass");
+    const Bytes dump = bytes({0xF0, 0x40, c.channel - 1, 0x20, 0x00, 0x03, c.bank, c.number}) + record +
+                       bytes({dumpChecksum(record), 0xF7});
+    ASSERT_EQ(dump.size(), 97u);
+    EXPECT_EQ(local.ports.written(mpuDataPort), bytes({status, c.firstChange}) + dump + bytes({status, c.location}))
+        << "channel " << c.channel << " location " << c.location;
+    EXPECT_EQ(local.ports.written(mpuCommandPort), bytes({0xFF, 0x3F, 0xFF}));
+    EXPECT_EQ(local.at(13, 6, 40), "...Sent to K1" + Bytes(27, ' '));
+    EXPECT_EQ(local.bells(), 0);
+
+    // The answer is read before the program change to the destination.
+    const auto& accesses = local.ports.accesses();
+    std::size_t lastReplyRead = 0;
+    std::size_t lastChange = 0;
+    for (std::size_t i = 0; i < accesses.size(); ++i) {
+      if (!accesses[i].write && accesses[i].port == mpuDataPort && accesses[i].value == 0xF7) lastReplyRead = i;
+      if (accesses[i].write && accesses[i].port == mpuDataPort && accesses[i].value == status) lastChange = i;
+    }
+    EXPECT_LT(lastReplyRead, lastChange);
+  }
+}
+
+TEST_F(SendTest, AnswersAreShownOnRow13) {
+  const struct {
+    int code;
+    Bytes text;
+  } cases[] = {
+      {0x40, "...Sent to K1"},    {0x41, "...K1 write error"},    {0x42, "...K1 memory protect on"},
+      {0x43, "...No card in K1"}, {0x00, "...K1 not responding"}, {0x55, "..."},
+  };
+  for (const auto& c : cases) {
+    ProgramFixture local;
+    local.load({"Pad"});
+    answerDumps(local, bytes({0xF0, 0x40, 0x00, c.code, 0x00, 0x03, 0xF7}));
+    sendCurrentPatch(local.program);
+    EXPECT_EQ(local.at(13, 6, 40), c.text + Bytes(40 - c.text.size(), ' ')) << c.code;
+    EXPECT_EQ(local.bells(), 0) << "answers are not beeped";
+  }
+}
+
+TEST_F(SendTest, SilenceShowsNotRespondingAfterTheBudgetAndStillFinishes) {
+  const auto start = fixture.clock.current();
+  sendCurrentPatch(program);
+  EXPECT_EQ(status(), "...K1 not responding" + Bytes(20, ' '));
+  EXPECT_EQ(fixture.ports.written(mpuCommandPort), bytes({0xFF, 0x3F, 0xFF}));
+  EXPECT_EQ(fixture.ports.written(mpuDataPort).size(), 101u);
+  EXPECT_GE(fixture.clock.current() - start, kReplyBudget);
+  EXPECT_LT(fixture.clock.current() - start, kReplyBudget + 50ms);
+}
+
+TEST_F(SendTest, RecordBytesGoOutAsTheyStand) {
+  Bytes record = fixtureRecord("Fretless");
+  record[40] = static_cast<char>(0x80);
+  record[86] = static_cast<char>(0xFF);
+  fixture.files.contents("k1Index.dat").replace(0, 87, record);
+  sendCurrentPatch(program);
+  EXPECT_EQ(fixture.ports.written(mpuDataPort).substr(2 + 8, 87), record);
+  EXPECT_EQ(static_cast<unsigned char>(fixture.ports.written(mpuDataPort)[2 + 95]), dumpChecksum(record));
+}
+
+TEST_F(SendTest, ANameInNoRecordIsReportedAndNothingIsSent) {
+  fixture.setLibrary(testing::fixtureDataFile({"fretless"}),
+                     testing::fixtureIndexFile(testing::fixturePatches({"Fretless"})));
+  fixture.load();
+  sendCurrentPatch(program);
+  EXPECT_EQ(fixture.at(13, 6, 26), "...Patch not in data file ") << "case counts";
+  EXPECT_EQ(fixture.bells(), 1);
+  EXPECT_TRUE(fixture.ports.accesses().empty()) << "the interface is not touched";
+}
+
+TEST_F(SendTest, TheFirstRecordWithTheNameIsSent) {
+  Bytes data = testing::fixtureDataFile({"Other"}) + fixtureRecord("Pad", 0x22) + fixtureRecord("Pad", 0x33);
+  fixture.setLibrary(data, testing::fixtureIndexFile(testing::fixturePatches({"Pad", "Other", "Pad"})));
+  fixture.load();
+  sendCurrentPatch(program);
+  EXPECT_EQ(fixture.ports.written(mpuDataPort).substr(10, 87), fixtureRecord("Pad", 0x22));
+}
+
+TEST_F(SendTest, AnIncompleteLastRecordIsNotSent) {
+  fixture.setLibrary(testing::fixtureDataFile({"Whole"}) + fixtureRecord("Part").substr(0, 50),
+                     testing::fixtureIndexFile(testing::fixturePatches({"Whole", "Part"})));
+  fixture.load();
+  ASSERT_EQ(program.library.patchCount, 2);
+  program.patchNo = 2;
+  sendCurrentPatch(program);
+  EXPECT_EQ(fixture.at(13, 6, 27), "...Patch record incomplete ");
+  EXPECT_EQ(fixture.bells(), 1);
+  EXPECT_TRUE(fixture.ports.accesses().empty());
+}
+
+TEST_F(SendTest, AnInterfaceThatIsNotThereIsReportedWithinAboutASecond) {
+  for (const bool flooding : {false, true}) {
+    ProgramFixture local;
+    local.load({"Pad"});
+    local.ports.setAbsent(!flooding);
+    local.ports.setFlooding(flooding);
+    const auto start = local.clock.current();
+    sendCurrentPatch(local.program);
+    EXPECT_EQ(local.at(13, 6, 40), "...MIDI interface not responding" + Bytes(8, ' ')) << flooding;
+    EXPECT_EQ(local.bells(), 1);
+    ASSERT_FALSE(local.ports.accesses().empty());
+    const auto& last = local.ports.accesses().back();
+    EXPECT_TRUE(last.write && last.port == mpuCommandPort && last.value == 0xFF) << "the interface is reset";
+    EXPECT_LT(local.clock.current() - start, 1100ms) << flooding;
+  }
+}
+
+TEST_F(SendTest, AnEmptyLibraryHasNothingToSend) {
+  fixture.load({});
+  sendCurrentPatch(program);
+  EXPECT_EQ(fixture.at(13, 6, 25), "...Patch not in data file");
+  EXPECT_EQ(fixture.bells(), 1);
+}
+
+}  // namespace
+}  // namespace vorquill
