@@ -65,6 +65,20 @@ TEST(StartupEndToEnd, SignalsRestoreTheTerminalAndEndTheProgramBySignal) {
   }
 }
 
+TEST(StartupEndToEnd, AResizeRedrawsTheScreenFromTheModel) {
+  TempDir dir;
+  ASSERT_EQ(std::system((kLibraryTool + " sample -o " + shellQuote(dir.path().string()) + " 2>/dev/null").c_str()), 0);
+  TmuxSession session(wrapped(), dir.path().string());
+  ASSERT_TRUE(session.waitForText(4, "ESC to quit:1")) << session.dump();
+  session.scribble("\033[2J");
+  ASSERT_TRUE(session.waitFor([&] { return session.row(2).empty(); })) << "the screen was wiped";
+  session.resize(90, 30);
+  ASSERT_TRUE(session.waitForText(2, "64  Patches Available")) << session.dump();
+  EXPECT_EQ(session.row(1), std::string(15, ' ') + "Vorquill");
+  EXPECT_EQ(session.row(4), std::string(9, ' ') + "MIDI Channel for K1 or ESC to quit:1");
+  EXPECT_EQ(session.cursor(), "3,45") << "the cursor is back on the channel field";
+}
+
 TEST(StartupEndToEnd, RefusesTerminalsThatAreTooSmall) {
   TempDir dir;
   TmuxSession session(wrapped(), dir.path().string(), 79, 25);

@@ -69,6 +69,13 @@ class TmuxSession {
     const auto rows = screen();
     return r >= 1 && r <= static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(r - 1)] : std::string();
   }
+  void resize(int columns, int rows) {
+    tmux("resize-window -t main -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+  }
+  // Writes straight to the terminal, behind the program's back.
+  void scribble(const std::string& bytes) {
+    std::ofstream(trimmed(tmux("display-message -p -t main '#{pane_tty}'"))) << bytes;
+  }
   // The pid of the pane's first process, and of the child it started.
   int panePid() { return std::stoi(tmux("display-message -p -t main '#{pane_pid}'")); }
   int childPid() {
