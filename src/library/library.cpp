@@ -1,5 +1,7 @@
 #include "library/library.h"
 
+#include <string.h>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -14,9 +16,10 @@ using namespace libraryFormat;
 
 namespace {
 
-// Names per read while the tables are built: one large positioned read
-// stands for many 10-byte ones and gives the same bytes.
-constexpr int kNamesPerRead = 2048;
+// Bytes per read while the tables are built: one large positioned read
+// stands for many 10-byte ones and gives the same bytes. Small enough to
+// come from the heap and be reused for both tables.
+constexpr std::int64_t kBytesPerRead = 64 * 1024;
 
 // A name table of `count` slots whose names are the 10 bytes at
 // first + (k - 1) * stride, k = 1 to count. Bytes missing because the file
@@ -24,9 +27,10 @@ constexpr int kNamesPerRead = 2048;
 Bytes buildNameTable(LibraryFile& file, std::int64_t first, std::int64_t stride, int count) {
   Bytes table(static_cast<std::size_t>(slotSize) * (static_cast<std::size_t>(count) + 1), '\0');
   if (count == 0) return table;
-  std::vector<char> chunk(static_cast<std::size_t>((std::min(kNamesPerRead, count) - 1) * stride + nameLength));
-  for (int k0 = 1; k0 <= count; k0 += kNamesPerRead) {
-    const int n = std::min(kNamesPerRead, count - k0 + 1);
+  const int namesPerRead = static_cast<int>(std::max<std::int64_t>(1, (kBytesPerRead - nameLength) / stride + 1));
+  std::vector<char> chunk(static_cast<std::size_t>((std::min(namesPerRead, count) - 1) * stride + nameLength));
+  for (int k0 = 1; k0 <= count; k0 += namesPerRead) {
+    const int n = std::min(namesPerRead, count - k0 + 1);
     const std::int64_t start = first + (k0 - 1) * stride;
     const std::size_t got = file.read(start, chunk.data(), static_cast<std::size_t>((n - 1) * stride + nameLength));
     char* const slots = &table[static_cast<std::size_t>(slotSize) * static_cast<std::size_t>(k0)];
@@ -43,6 +47,15 @@ Bytes buildNameTable(LibraryFile& file, std::int64_t first, std::int64_t stride,
     }
   }
   return table;
+}
+
+// The first occurrence of `text` in `table` at or after `from`, or npos.
+// memmem skips ahead where a byte-wise search would stop at every blank.
+std::size_t findFrom(const Bytes& table, const Bytes& text, std::size_t from) {
+  if (from > table.size()) return Bytes::npos;
+  if (text.empty()) return from;
+  const void* found = ::memmem(table.data() + from, table.size() - from, text.data(), text.size());
+  return found == nullptr ? Bytes::npos : static_cast<std::size_t>(static_cast<const char*>(found) - table.data());
 }
 
 }  // namespace
@@ -104,7 +117,7 @@ Library loadLibrary(FileSystem& files, Console& console) {
 }
 
 int findName(const Bytes& table, const Bytes& name) {
-  const auto found = table.find(name);
+  const auto found = findFrom(table, name, 0);
   if (found == Bytes::npos) return 0;
   const auto position = static_cast<long>(found) + 1;             // 1-based
   return static_cast<int>((position + slotSize / 2) / slotSize);  // nearest: 11 is odd
@@ -113,7 +126,7 @@ int findName(const Bytes& table, const Bytes& name) {
 int searchNames(const Bytes& indexNamesUpper, const Bytes& text, int afterPatch) {
   const auto start = static_cast<std::size_t>(slotSize) * (static_cast<std::size_t>(afterPatch) + 1);
   if (afterPatch < 0 || start >= indexNamesUpper.size()) return 0;
-  const auto found = indexNamesUpper.find(upperCase(text), start);
+  const auto found = findFrom(indexNamesUpper, upperCase(text), start);
   if (found == Bytes::npos) return 0;
   return static_cast<int>((found + 1) / slotSize);
 }
