@@ -34,7 +34,7 @@ namespace vorquill::testing {
 // the dump, and the answer would be thrown away.
 class PtyK1 {
  public:
-  static constexpr std::chrono::milliseconds kAnswerDelay{50};
+  static constexpr std::chrono::milliseconds kAnswerDelay{100};
 
   explicit PtyK1(K1Settings settings = {}, std::chrono::milliseconds answerDelay = kAnswerDelay)
       : k1_(settings), answerDelay_(answerDelay) {
