@@ -1,10 +1,15 @@
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "flow/program.h"
+#include "host/midi/midi_devices.h"
+#include "host/midi/midi_link.h"
+#include "host/midi/midi_link_error.h"
 #include "host/options.h"
 #include "host/posix_files.h"
 #include "host/steady_clock.h"
@@ -37,22 +42,34 @@ int main(int argc, char** argv) {
     std::cout << "vorquill " VORQUILL_VERSION "\n";
     return 0;
   }
+  if (options.listMidi) {
+    std::cout << listMidiDevices(findMidiDevices());
+    return 0;
+  }
   if (const auto problem = checkTerminal()) {
     std::cerr << "vorquill: " << *problem << "\n";
     return kUsageError;
   }
 
-  PosixFileSystem files;
+  // The link comes before the terminal and the library: a device that will
+  // not open ends the run before the screen changes, and the direct ports
+  // give up root before any file is read.
   SteadyClock clock;
-  // Until the MIDI links land: an interface that is not there.
-  struct AbsentPorts final : PortIo {
-    std::uint8_t readPort(std::uint16_t) override { return 0xFF; }
-    void writePort(std::uint16_t, std::uint8_t) override {}
-  } ports;
+  std::unique_ptr<PortIo> ports;
+  try {
+    const std::string device =
+        chooseMidiDevice(options.midiDevice, std::getenv("VORQUILL_MIDI"), [] { return findMidiDevices(); });
+    ports = openMidiLink(device, clock);
+  } catch (const MidiLinkError& error) {
+    std::cerr << "vorquill: " << error.what() << "\n";
+    return kUsageError;
+  }
+
+  PosixFileSystem files;
   RunResult result;
   try {
     TerminalBackend terminal;
-    Program program(terminal, files, ports, clock);
+    Program program(terminal, files, *ports, clock);
     result = runProgram(program);
   } catch (const std::exception& error) {
     std::cerr << "vorquill: " << error.what() << "\n";

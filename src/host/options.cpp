@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "host/midi/midi_link.h"
+
 namespace vorquill {
 
 Options parseOptions(const std::vector<std::string>& arguments) {
@@ -38,7 +40,13 @@ std::string usageText() {
          "  --midi DEVICE  the MIDI link to the K1 (also: environment variable VORQUILL_MIDI)\n"
          "  --list-midi    list the MIDI devices found and exit\n"
          "  --help         show this text and exit\n"
-         "  --version      show the version and exit\n";
+         "  --version      show the version and exit\n"
+         "\n"
+         "DEVICE is one of:\n" +
+         midiDeviceHelp() +
+         "Without --midi or VORQUILL_MIDI, the one MIDI device found is used; when there\n"
+         "are none or several, vorquill lists them and ends. Under sudo, \"ports\" gives\n"
+         "up root once the ports are granted.\n";
 }
 
 }  // namespace vorquill

@@ -1,0 +1,149 @@
+#include "host/midi/midi_device.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "host/midi/midi_link_error.h"
+
+namespace vorquill {
+namespace {
+
+constexpr int kOpenFlags = O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+constexpr std::size_t kReadChunk = 256;
+// Only a caller that ignores canWrite() gets this far ahead of the driver.
+constexpr std::size_t kMaxPendingOutput = 4096;
+constexpr short kGone = POLLERR | POLLHUP | POLLNVAL;
+
+std::string quoted(const std::string& name, const std::string& path) {
+  return "\"" + name + "\"" + (name == path ? "" : " (" + path + ")");
+}
+
+}  // namespace
+
+std::string midiOpenFailure(const std::string& name, const std::string& path, int error) {
+  std::string advice;
+  switch (error) {
+    case EBUSY: advice = "another program is using it: close that one, or choose another device with --midi"; break;
+    case EACCES:
+    case EPERM:
+      advice =
+          "ask for access to it (often through the group \"audio\" or \"dialout\"), or choose another device "
+          "with --midi";
+      break;
+    case ENXIO:
+    case ENODEV:
+      advice =
+          "it is not connected, or it is not a port with both MIDI IN and MIDI OUT; --list-midi shows the "
+          "devices found";
+      break;
+    default: advice = "--list-midi shows the devices found"; break;
+  }
+  return "cannot open MIDI device " + quoted(name, path) + ": " + std::strerror(error) + "; " + advice;
+}
+
+MidiDevice::MidiDevice(std::string name, std::string path) : name_(std::move(name)), path_(std::move(path)) {
+  fd_ = ::open(path_.c_str(), kOpenFlags);
+  if (fd_ < 0) throw MidiLinkError(midiOpenFailure(name_, path_, errno));
+  struct stat status {};
+  if (::fstat(fd_, &status) != 0 || !S_ISCHR(status.st_mode)) {
+    ::close(fd_);
+    throw MidiLinkError("cannot use " + quoted(name_, path_) +
+                        " as a MIDI device: it is not a device file; --list-midi shows the devices found");
+  }
+  if (::isatty(fd_)) {
+    // Exclusive, so a second program cannot mix its bytes into the line.
+    if (::ioctl(fd_, TIOCEXCL) != 0 || !(serialLine_ = SerialLine::takeOver(fd_))) {
+      const int error = errno;
+      ::ioctl(fd_, TIOCNXCL);
+      ::close(fd_);
+      throw MidiLinkError("cannot set MIDI device " + quoted(name_, path_) + " to raw mode: " + std::strerror(error) +
+                          "; choose another device with --midi");
+    }
+  }
+  receive();  // an ALSA port starts its input on the first read or poll
+}
+
+MidiDevice::~MidiDevice() {
+  if (serialLine_) {
+    serialLine_.reset();
+    ::ioctl(fd_, TIOCNXCL);
+  }
+  ::close(fd_);
+}
+
+bool MidiDevice::canWrite() {
+  if (failed_) return false;
+  flush();
+  if (failed_ || !output_.empty()) return false;
+  pollfd ready{fd_, POLLOUT, 0};
+  if (::poll(&ready, 1, 0) < 0) return false;  // EINTR: ask again later
+  if (ready.revents & kGone) {
+    fail();
+    return false;
+  }
+  return ready.revents & POLLOUT;
+}
+
+void MidiDevice::write(std::uint8_t byte) {
+  if (failed_) return;
+  if (output_.size() < kMaxPendingOutput) output_ += static_cast<char>(byte);
+  flush();
+}
+
+bool MidiDevice::hasInput() {
+  if (input_.empty()) receive();
+  return !input_.empty();
+}
+
+std::uint8_t MidiDevice::read() {
+  if (!hasInput()) return 0xFF;
+  const std::uint8_t byte = input_.front();
+  input_.pop_front();
+  return byte;
+}
+
+void MidiDevice::receive() {
+  if (failed_) return;
+  pollfd ready{fd_, POLLIN, 0};
+  if (::poll(&ready, 1, 0) <= 0) return;
+  if (!(ready.revents & POLLIN)) {
+    if (ready.revents & kGone) fail();
+    return;
+  }
+  unsigned char buffer[kReadChunk];
+  const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+  if (n > 0) {
+    input_.insert(input_.end(), buffer, buffer + n);
+  } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+    fail();  // end of stream, EIO after a hang-up, ENODEV after an unplug
+  }
+}
+
+void MidiDevice::flush() {
+  while (!failed_ && !output_.empty()) {
+    const ssize_t n = ::write(fd_, output_.data(), output_.size());
+    if (n > 0) {
+      output_.erase(0, static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      return;
+    } else {
+      fail();  // ENODEV, EIO, or a device that takes nothing
+    }
+  }
+}
+
+void MidiDevice::fail() {
+  failed_ = true;
+  input_.clear();
+  output_.clear();
+}
+
+}  // namespace vorquill

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "common/bytes.h"
+#include "host/midi/midi_stream.h"
+#include "host/midi/serial_line.h"
+
+namespace vorquill {
+
+// A MIDI device file used as a byte stream: an ALSA raw MIDI port
+// (/dev/snd/midiC1D0), an OSS one (/dev/midi1), a serial MIDI adapter
+// (/dev/ttyUSB0) or a pseudo-terminal. Opened read-write and non-blocking;
+// a terminal is set raw (see SerialLine) and taken exclusively while open,
+// and gets its settings back on close.
+class MidiDevice final : public MidiStream {
+ public:
+  // `name` is what the user chose (for messages), `path` the file. Throws
+  // MidiLinkError when the device cannot be opened or set up.
+  MidiDevice(std::string name, std::string path);
+  ~MidiDevice() override;
+  MidiDevice(const MidiDevice&) = delete;
+  MidiDevice& operator=(const MidiDevice&) = delete;
+
+  bool canWrite() override;
+  void write(std::uint8_t byte) override;
+  bool hasInput() override;
+  std::uint8_t read() override;
+  bool failed() override { return failed_; }
+
+ private:
+  void receive();
+  void flush();
+  void fail();
+
+  std::string name_;
+  std::string path_;
+  int fd_ = -1;
+  std::unique_ptr<SerialLine> serialLine_;
+  std::deque<std::uint8_t> input_;
+  Bytes output_;  // bytes the driver has not taken yet
+  bool failed_ = false;
+};
+
+// The message for a device that did not open, by errno.
+std::string midiOpenFailure(const std::string& name, const std::string& path, int error);
+
+}  // namespace vorquill

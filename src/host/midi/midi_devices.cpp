@@ -1,0 +1,135 @@
+#include "host/midi/midi_devices.h"
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <tuple>
+
+#include "host/midi/midi_link_error.h"
+
+namespace vorquill {
+namespace {
+
+const std::string kHowToChoose =
+    "choose one with --midi DEVICE or the environment variable VORQUILL_MIDI (--midi sim runs with a simulated K1; "
+    "--help lists the device names)";
+
+std::vector<std::string> entriesOf(const std::string& directory) {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(directory.c_str());
+  if (dir == nullptr) return names;
+  while (const dirent* entry = ::readdir(dir)) names.emplace_back(entry->d_name);
+  ::closedir(dir);
+  return names;
+}
+
+// The number at `text`[position], read up to a non-digit; -1 for none.
+int numberAt(const std::string& text, std::size_t& position) {
+  const std::size_t start = position;
+  while (position < text.size() && std::isdigit(static_cast<unsigned char>(text[position])) && position - start < 4) {
+    ++position;
+  }
+  return position == start ? -1 : std::stoi(text.substr(start, position - start));
+}
+
+// midiC{card}D{device}, and nothing else.
+std::optional<std::pair<int, int>> alsaNumbers(const std::string& name) {
+  if (name.compare(0, 5, "midiC") != 0) return std::nullopt;
+  std::size_t position = 5;
+  const int card = numberAt(name, position);
+  if (card < 0 || position >= name.size() || name[position] != 'D') return std::nullopt;
+  ++position;
+  const int device = numberAt(name, position);
+  if (device < 0 || position != name.size()) return std::nullopt;
+  return std::make_pair(card, device);
+}
+
+// midi, midi0, midi1, ...
+bool isOssName(const std::string& name) {
+  if (name.compare(0, 4, "midi") != 0) return false;
+  return std::all_of(name.begin() + 4, name.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+}
+
+std::string firstLine(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
+  return line;
+}
+
+std::string padded(const std::string& text, std::size_t width) {
+  return text + std::string(width > text.size() ? width - text.size() : 0, ' ');
+}
+
+// One device a line: name, path (when it differs), ALSA's name for it.
+std::string deviceLines(const std::vector<FoundMidiDevice>& devices) {
+  std::size_t nameWidth = 0;
+  std::size_t pathWidth = 0;
+  for (const auto& device : devices) {
+    nameWidth = std::max(nameWidth, device.name.size());
+    if (device.path != device.name) pathWidth = std::max(pathWidth, device.path.size());
+  }
+  std::string text;
+  for (const auto& device : devices) {
+    std::string line = "  " + padded(device.name, nameWidth) + "  " +
+                       padded(device.path == device.name ? "" : device.path, pathWidth) + "  " + device.description;
+    while (line.back() == ' ') line.pop_back();
+    text += line + "\n";
+  }
+  return text;
+}
+
+}  // namespace
+
+FoundMidiDevices findMidiDevices(const std::string& devRoot, const std::string& procRoot) {
+  FoundMidiDevices found;
+  std::vector<std::tuple<int, int, FoundMidiDevice>> alsa;
+  for (const auto& name : entriesOf(devRoot + "/snd")) {
+    const auto numbers = alsaNumbers(name);
+    if (!numbers) continue;
+    const auto [card, device] = *numbers;
+    const std::string description =
+        firstLine(procRoot + "/asound/card" + std::to_string(card) + "/midi" + std::to_string(device));
+    alsa.emplace_back(card, device,
+                      FoundMidiDevice{"hw:" + std::to_string(card) + "," + std::to_string(device),
+                                      devRoot + "/snd/" + name, description});
+  }
+  std::sort(alsa.begin(), alsa.end(), [](const auto& a, const auto& b) {
+    return std::tie(std::get<0>(a), std::get<1>(a)) < std::tie(std::get<0>(b), std::get<1>(b));
+  });
+  for (auto& entry : alsa) found.alsa.push_back(std::move(std::get<2>(entry)));
+
+  for (const auto& name : entriesOf(devRoot)) {
+    if (isOssName(name)) found.oss.push_back({devRoot + "/" + name, devRoot + "/" + name, ""});
+  }
+  std::sort(found.oss.begin(), found.oss.end(), [](const auto& a, const auto& b) {
+    return std::make_pair(a.path.size(), a.path) < std::make_pair(b.path.size(), b.path);  // midi2 before midi10
+  });
+  return found;
+}
+
+std::string listMidiDevices(const FoundMidiDevices& found) {
+  std::vector<FoundMidiDevice> all = found.alsa;
+  all.insert(all.end(), found.oss.begin(), found.oss.end());
+  if (all.empty()) return "No MIDI devices found (looked for /dev/snd/midiC*D* and /dev/midi*).\n";
+  return "MIDI devices found:\n" + deviceLines(all);
+}
+
+std::string chooseMidiDevice(const std::optional<std::string>& option, const char* environment,
+                             const std::function<FoundMidiDevices()>& findDevices) {
+  if (option) return *option;
+  if (environment != nullptr && *environment != '\0') return environment;
+  const FoundMidiDevices found = findDevices();
+  const auto& candidates = found.alsa.empty() ? found.oss : found.alsa;
+  if (candidates.size() == 1) return candidates.front().name;
+  if (candidates.empty()) {
+    throw MidiLinkError("no MIDI device found (looked for /dev/snd/midiC*D* and /dev/midi*); connect one, or " +
+                        kHowToChoose);
+  }
+  throw MidiLinkError("several MIDI devices found; " + kHowToChoose + ":\n" + deviceLines(candidates));
+}
+
+}  // namespace vorquill

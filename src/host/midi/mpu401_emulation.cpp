@@ -1,0 +1,79 @@
+#include "host/midi/mpu401_emulation.h"
+
+#include "k1/mpu401.h"
+
+namespace vorquill {
+namespace {
+
+constexpr std::uint8_t kAcknowledge = 0xFE;
+constexpr std::uint8_t kAbsent = 0xFF;  // what a port without a card reads
+constexpr std::uint8_t kUndefinedStatusBits = 0x3F;
+// An acknowledge queue of a real card is a few bytes; more acknowledges
+// than this are lost.
+constexpr int kMaxAcknowledges = 16;
+// Bytes dropped per port access at most, so a flood cannot hold a read.
+constexpr int kMaxDropPerAccess = 4096;
+
+}  // namespace
+
+bool Mpu401Emulation::alive() {
+  if (!dead_ && stream_->failed()) dead_ = true;
+  return !dead_;
+}
+
+std::uint8_t Mpu401Emulation::readPort(std::uint16_t port) {
+  if (!alive()) return kAbsent;
+  if (!uart_) dropInput();
+  if (port == mpuStatusPort) {
+    const bool waiting = acknowledges_ > 0 || (uart_ && stream_->hasInput());
+    const bool busy = !stream_->canWrite();
+    if (!alive()) return kAbsent;
+    return static_cast<std::uint8_t>(kUndefinedStatusBits | (waiting ? 0 : mpuInputEmpty) | (busy ? mpuOutputBusy : 0));
+  }
+  if (port != mpuDataPort) return kAbsent;
+  if (acknowledges_ > 0) {
+    --acknowledges_;
+    return kAcknowledge;
+  }
+  if (!uart_ || !stream_->hasInput()) return kAbsent;
+  const std::uint8_t byte = stream_->read();
+  return alive() ? byte : kAbsent;
+}
+
+void Mpu401Emulation::writePort(std::uint16_t port, std::uint8_t value) {
+  if (!alive()) return;
+  if (port == mpuCommandPort) {
+    command(value);
+  } else if (port == mpuDataPort && uart_) {
+    stream_->write(value);
+  }
+}
+
+void Mpu401Emulation::command(std::uint8_t value) {
+  if (value == mpuReset) {
+    dropInput();
+    acknowledges_ = 0;
+    if (uart_) {
+      uart_ = false;  // Roland: no acknowledge when the reset leaves UART mode
+    } else {
+      acknowledge();
+    }
+    return;
+  }
+  if (uart_) return;  // UART mode knows no other command
+  if (value == mpuUartMode) {
+    dropInput();
+    uart_ = true;
+  }
+  acknowledge();
+}
+
+void Mpu401Emulation::acknowledge() {
+  if (acknowledges_ < kMaxAcknowledges) ++acknowledges_;
+}
+
+void Mpu401Emulation::dropInput() {
+  for (int i = 0; i < kMaxDropPerAccess && stream_->hasInput(); ++i) stream_->read();
+}
+
+}  // namespace vorquill

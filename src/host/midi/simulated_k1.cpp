@@ -1,0 +1,54 @@
+#include "host/midi/simulated_k1.h"
+
+#include <algorithm>
+
+namespace vorquill {
+
+bool SimulatedK1::canWrite() { return !modelWire_ || clock_.now() >= outWireFree_; }
+
+void SimulatedK1::write(std::uint8_t byte) {
+  if (!modelWire_) {
+    answer(k1_.receive(byte), Clock::TimePoint{});
+    return;
+  }
+  const auto now = clock_.now();
+  deliver(now);
+  outWireFree_ = std::max(now, outWireFree_) + kMidiByteTime;
+  toK1_.push_back({outWireFree_, byte});
+}
+
+bool SimulatedK1::hasInput() {
+  if (!modelWire_) return !fromK1_.empty();
+  const auto now = clock_.now();
+  deliver(now);
+  return !fromK1_.empty() && fromK1_.front().arrives <= now;
+}
+
+std::uint8_t SimulatedK1::read() {
+  if (!hasInput()) return 0xFF;
+  const std::uint8_t byte = fromK1_.front().byte;
+  fromK1_.pop_front();
+  return byte;
+}
+
+const K1Model& SimulatedK1::k1() {
+  if (modelWire_) deliver(clock_.now());
+  return k1_;
+}
+
+void SimulatedK1::deliver(Clock::TimePoint now) {
+  while (!toK1_.empty() && toK1_.front().arrives <= now) {
+    const InFlight arrived = toK1_.front();
+    toK1_.pop_front();
+    answer(k1_.receive(arrived.byte), arrived.arrives + kK1AnswerDelay);
+  }
+}
+
+void SimulatedK1::answer(const Bytes& bytes, Clock::TimePoint from) {
+  for (const char byte : bytes) {
+    if (modelWire_) inWireFree_ = std::max(from, inWireFree_) + kMidiByteTime;
+    fromK1_.push_back({inWireFree_, static_cast<std::uint8_t>(byte)});
+  }
+}
+
+}  // namespace vorquill

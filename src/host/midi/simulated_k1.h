@@ -1,0 +1,61 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+
+#include "common/clock.h"
+#include "host/midi/k1_model.h"
+#include "host/midi/midi_stream.h"
+
+namespace vorquill {
+
+// A MIDI byte is 10 bits at 31250 baud.
+constexpr Clock::Duration kMidiByteTime = std::chrono::microseconds(320);
+// How long the simulated K1 takes between the end of a dump and the start of
+// its answer. No source gives the real K1's figure; a real answer comes well
+// inside the sender's one-second budget.
+constexpr Clock::Duration kK1AnswerDelay = std::chrono::milliseconds(10);
+
+// A K1 at the far end of a MIDI cable: the K1 model behind the wire's timing.
+// A byte takes kMidiByteTime to reach the K1, and the stream takes the next
+// one only when the previous one has left; the answer starts kK1AnswerDelay
+// after the byte that caused it and comes back at the same byte rate. All
+// time comes from the clock. With `modelWire` false the K1 takes and answers
+// everything at once (for benchmarks).
+class SimulatedK1 final : public MidiStream {
+ public:
+  SimulatedK1(Clock& clock, K1Settings settings = {}, bool modelWire = true)
+      : clock_(clock), k1_(settings), modelWire_(modelWire) {}
+  SimulatedK1(const SimulatedK1&) = delete;
+  SimulatedK1& operator=(const SimulatedK1&) = delete;
+
+  bool canWrite() override;
+  void write(std::uint8_t byte) override;
+  bool hasInput() override;
+  std::uint8_t read() override;
+  bool failed() override { return false; }
+
+  // What the K1 has received so far (bytes still on the wire have not
+  // arrived).
+  const K1Model& k1();
+
+ private:
+  struct InFlight {
+    Clock::TimePoint arrives;
+    std::uint8_t byte;
+  };
+
+  void deliver(Clock::TimePoint now);
+  void answer(const Bytes& bytes, Clock::TimePoint from);
+
+  Clock& clock_;
+  K1Model k1_;
+  bool modelWire_;
+  std::deque<InFlight> toK1_;
+  std::deque<InFlight> fromK1_;
+  Clock::TimePoint outWireFree_{};  // when the last byte sent has left
+  Clock::TimePoint inWireFree_{};   // when the last answer byte has arrived
+};
+
+}  // namespace vorquill

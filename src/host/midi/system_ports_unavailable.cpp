@@ -1,0 +1,13 @@
+// Built where the processor has no I/O ports, or Linux gives no ioperm.
+#include "host/midi/direct_ports.h"
+#include "host/midi/midi_link_error.h"
+
+namespace vorquill {
+
+std::unique_ptr<PortIo> openSystemDirectPorts() {
+  throw MidiLinkError(
+      "MIDI device \"ports\" (the MPU-401 at I/O ports 0x330-0x331) is not available on this platform: it needs x86 "
+      "Linux; choose another device with --midi (--list-midi shows the devices found)");
+}
+
+}  // namespace vorquill

@@ -1,0 +1,191 @@
+#include "host/midi/k1_model.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+#include "k1/transfer.h"
+#include "support/library_fixture.h"
+
+namespace vorquill {
+namespace {
+
+using testing::fixtureRecord;
+
+Bytes answer(int code, int channel = 1) {
+  return Bytes{'\xF0', '\x40', static_cast<char>(channel - 1), static_cast<char>(code), '\x00', '\x03', '\xF7'};
+}
+
+K1Settings settings(bool protect, bool card, bool connected = true, int channel = 1) {
+  K1Settings s;
+  s.channel = channel;
+  s.memoryProtect = protect;
+  s.cardInserted = card;
+  s.midiOutConnected = connected;
+  return s;
+}
+
+Bytes with(Bytes message, std::size_t offset, char value) {
+  message[offset] = value;
+  return message;
+}
+
+const Bytes kRecord = fixtureRecord("Brass 1");
+const Bytes kDumpIA1 = dumpMessage(kRecord, 0, 1);
+constexpr int kNone = -1;
+
+TEST(K1Model, AnswersDumps) {
+  // A record byte of 0x80 or more: the checksum is taken over it as dumpMessage sends it.
+  Bytes highRecord = kRecord;
+  highRecord[40] = '\x80';
+  Bytes endInRecord = kRecord;
+  endInRecord[20] = '\xF7';  // ends the message early; the rest is not a message
+
+  struct Case {
+    const char* what;
+    K1Settings k1;
+    Bytes message;
+    Bytes expected;
+    int storedSlot;
+  };
+  const Case cases[] = {
+      {"internal IA1", {}, kDumpIA1, answer(0x40), 0},
+      {"internal iD8", {}, dumpMessage(kRecord, 63, 1), answer(0x40), 63},
+      {"card EA1", {}, dumpMessage(kRecord, 64, 1), answer(0x40), 64},
+      {"card eD8", {}, dumpMessage(kRecord, 127, 1), answer(0x40), 127},
+      {"channel 16", settings(false, true, true, 16), dumpMessage(kRecord, 5, 16), answer(0x40, 16), 5},
+      {"bad checksum", {}, with(kDumpIA1, 95, static_cast<char>(kDumpIA1[95] ^ 1)), answer(0x41), kNone},
+      {"one byte short", {}, kDumpIA1.substr(0, 40) + kDumpIA1.substr(41), answer(0x41), kNone},
+      {"one byte long", {}, kDumpIA1.substr(0, 40) + '\x11' + kDumpIA1.substr(40), answer(0x41), kNone},
+      {"record byte 0x80", {}, dumpMessage(highRecord, 0, 1), answer(0x41), kNone},
+      {"0xF7 inside the record", {}, dumpMessage(endInRecord, 0, 1), answer(0x41), kNone},
+      {"checksum byte 0x80", {}, with(kDumpIA1, 95, '\x80'), answer(0x41), kNone},
+      {"pp 64, a multi", {}, with(kDumpIA1, 7, 64), answer(0x41), kNone},
+      {"ss 2", {}, with(kDumpIA1, 6, 2), answer(0x41), kNone},
+      {"protect, internal", settings(true, true), kDumpIA1, answer(0x42), kNone},
+      {"protect, card", settings(true, true), dumpMessage(kRecord, 64, 1), answer(0x42), kNone},
+      {"no card, card", settings(false, false), dumpMessage(kRecord, 70, 1), answer(0x43), kNone},
+      {"no card, internal", settings(false, false), kDumpIA1, answer(0x40), 0},
+      // The first problem decides: malformed, then no card, then protect.
+      {"no card, bad checksum", settings(false, false), with(dumpMessage(kRecord, 70, 1), 95, 0), answer(0x41), kNone},
+      {"protect and no card", settings(true, false), dumpMessage(kRecord, 70, 1), answer(0x43), kNone},
+      {"silent: stored, no answer", settings(false, true, false), kDumpIA1, "", 0},
+      // Not for this K1: no answer, nothing stored.
+      {"channel 2 dump, K1 on 1", {}, dumpMessage(kRecord, 0, 2), "", kNone},
+      {"another maker", {}, with(kDumpIA1, 1, 0x41), "", kNone},
+      {"group 1", {}, with(kDumpIA1, 4, 1), "", kNone},
+      {"another machine", {}, with(kDumpIA1, 5, 4), "", kNone},
+      {"block dump function", {}, with(kDumpIA1, 3, 0x21), "", kNone},
+      {"dump request", {}, Bytes{'\xF0', '\x40', '\x00', '\x00', '\x00', '\x03', '\x00', '\x00', '\xF7'}, "", kNone},
+      {"header cut short", {}, Bytes{'\xF0', '\x40', '\x00', '\x20', '\xF7'}, "", kNone},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    K1Model k1(c.k1);
+    EXPECT_EQ(k1.receive(c.message), c.expected);
+    for (int slot = 0; slot < K1Model::kSlots; ++slot) {
+      if (slot == c.storedSlot) {
+        EXPECT_EQ(k1.single(slot), kRecord) << "slot " << slot;
+      } else {
+        EXPECT_FALSE(k1.single(slot).has_value()) << "slot " << slot;
+      }
+    }
+  }
+}
+
+TEST(K1Model, AnswersOnlyAtTheEndOfTheMessage) {
+  K1Model k1;
+  for (std::size_t i = 0; i + 1 < kDumpIA1.size(); ++i) {
+    ASSERT_EQ(k1.receive(static_cast<std::uint8_t>(kDumpIA1[i])), "") << "byte " << i;
+  }
+  EXPECT_EQ(k1.receive(0xF7), answer(0x40));
+}
+
+TEST(K1Model, KeepsTheLastRecordWrittenToEachSlot) {
+  K1Model k1;
+  const Bytes a = fixtureRecord("A", 0x01);
+  const Bytes b = fixtureRecord("B", 0x02);
+  const Bytes c = fixtureRecord("C", 0x03);
+  EXPECT_EQ(k1.receive(dumpMessage(a, 0, 1) + dumpMessage(b, 127, 1) + dumpMessage(c, 0, 1)),
+            answer(0x40) + answer(0x40) + answer(0x40));
+  EXPECT_EQ(k1.single(0), c);
+  EXPECT_EQ(k1.single(127), b);
+  EXPECT_FALSE(k1.single(1).has_value());
+  EXPECT_FALSE(k1.single(64).has_value());
+}
+
+TEST(K1Model, RecordsTheLastProgramChangeOnItsChannel) {
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    std::optional<int> program;
+  };
+  const Case cases[] = {
+      {"none", "", std::nullopt},
+      {"one", "\xC0\x05", 5},
+      {"the last one", "\xC0\x05\xC0\x7F", 127},
+      {"running status", "\xC0\x05\x06", 6},
+      {"another channel", "\xC1\x05", std::nullopt},
+      {"real time inside", "\xC0\xF8\x09", 9},
+      {"after a note on", Bytes("\x90\x40\x7F\xC0\x00", 5), 0},
+      {"note data is no program", "\xC0\x03\x90\x40\x7F\x05", 3},
+      {"SysEx ends running status", "\xC0\x03\xF0\x7D\xF7\x05", 3},
+      {"status without data", "\xC0", std::nullopt},
+      {"the dump around it", "\xC0\x01" + kDumpIA1 + Bytes("\xC0\x00", 2), 0},
+  };
+  for (const auto& c : cases) {
+    K1Model k1;
+    k1.receive(c.bytes);
+    EXPECT_EQ(k1.programChange(), c.program) << c.what;
+  }
+}
+
+Bytes readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Dumps made by real K1s, kept beside the repository.
+class RealDumps : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::is_directory(kFolder)) GTEST_SKIP() << kFolder << " is not there";
+  }
+  Bytes dump(const std::string& name) const {
+    const Bytes bytes = readFile(kFolder / name);
+    EXPECT_FALSE(bytes.empty()) << name;
+    return bytes;
+  }
+  const std::filesystem::path kFolder = VORQUILL_K1_TESTDATA;
+};
+
+TEST_F(RealDumps, SinglesAreWrittenWhereTheySay) {
+  const std::pair<const char*, int> files[] = {{"knobkraft-single-IA1-fretless1.syx", 0},
+                                               {"knobkraft-single-IA2-fretless2.syx", 1},
+                                               {"edisyn-single-iD8-rimsnare.syx", 63},
+                                               {"edisyn-single-IA1-initpatch.syx", 0}};
+  for (const auto& [name, slot] : files) {
+    K1Model k1;
+    const Bytes bytes = dump(name);
+    EXPECT_EQ(k1.receive(bytes), answer(0x40)) << name;
+    EXPECT_EQ(k1.single(slot), bytes.substr(8, 87)) << name;
+  }
+}
+
+TEST_F(RealDumps, OtherMessagesAreNotTakenAsSingles) {
+  // A one-multi dump to pp 95 is no single: refused. Block dumps are another function.
+  const std::pair<const char*, Bytes> files[] = {{"edisyn-multi-D8-initmulti.syx", answer(0x41)},
+                                                 {"knobkraft-block-card-kk00-singles.syx", ""},
+                                                 {"knobkraft-block-card-multis.syx", ""}};
+  for (const auto& [name, expected] : files) {
+    K1Model k1;
+    EXPECT_EQ(k1.receive(dump(name)), expected) << name;
+    for (int slot = 0; slot < K1Model::kSlots; ++slot) EXPECT_FALSE(k1.single(slot).has_value()) << name;
+  }
+}
+
+}  // namespace
+}  // namespace vorquill

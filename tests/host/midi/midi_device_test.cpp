@@ -1,0 +1,169 @@
+#include "host/midi/midi_device.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+
+#include "host/midi/midi_link_error.h"
+#include "host/midi/mpu401_emulation.h"
+#include "support/pty_k1.h"
+#include "support/temp_dir.h"
+
+namespace vorquill {
+namespace {
+
+using testing::PtyK1;
+
+constexpr uid_t kNobody = 65534;
+
+Bytes everyByte() {
+  Bytes bytes;
+  for (int value = 0; value < 256; ++value) bytes += static_cast<char>(value);
+  return bytes;
+}
+
+// Reads what the device brings within a few seconds, up to `count` bytes.
+Bytes readSome(MidiDevice& device, std::size_t count) {
+  Bytes bytes;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (bytes.size() < count && std::chrono::steady_clock::now() < end) {
+    if (device.hasInput()) bytes += static_cast<char>(device.read());
+  }
+  return bytes;
+}
+
+std::string openFailure(const std::string& name, const std::string& path) {
+  try {
+    MidiDevice device(name, path);
+  } catch (const MidiLinkError& error) {
+    return error.what();
+  }
+  return "opened";
+}
+
+// The message a second, unprivileged process gets when it opens `path` (root
+// opens a terminal even while another holds it exclusively).
+std::string openFailureAsNobody(const std::string& path) {
+  if (::geteuid() != 0) return openFailure(path, path);
+  int out[2];
+  if (::pipe(out) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(out[0]);
+    const gid_t group = kNobody;
+    std::string message = "could not become nobody";
+    if (::setgroups(1, &group) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0) {
+      message = openFailure(path, path);
+    }
+    [[maybe_unused]] const auto written = ::write(out[1], message.data(), message.size());
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  std::string message;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) message.append(buffer, static_cast<std::size_t>(n));
+  ::close(out[0]);
+  ::waitpid(child, nullptr, 0);
+  return message;
+}
+
+TEST(MidiDevice, PassesEveryByteUnchangedBothWays) {
+  PtyK1 far;
+  MidiDevice device(far.slavePath(), far.slavePath());
+  const Bytes all = everyByte();
+  for (const char byte : all) device.write(static_cast<std::uint8_t>(byte));
+  ASSERT_TRUE(far.waitForBytes(256));
+  EXPECT_EQ(far.received(), all);  // no output translation (0x0A stays alone)
+
+  far.send(all);
+  EXPECT_EQ(readSome(device, 256), all);  // no ISIG, IXON, ICRNL, ICANON: 0x03 0x0D 0x11 0x13 arrive
+  // An echo would have gone out before this marker.
+  device.write(0x55);
+  ASSERT_TRUE(far.waitForBytes(257));
+  EXPECT_EQ(far.received(), all + "\x55");
+}
+
+TEST(MidiDevice, PutsTheTerminalSettingsBackOnClose) {
+  PtyK1 far;
+  ASSERT_EQ(::chmod(far.slavePath().c_str(), 0666), 0);
+  const int fd = ::open(far.slavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  termios before{};
+  ASSERT_EQ(::tcgetattr(fd, &before), 0);
+  ASSERT_TRUE(before.c_lflag & ECHO);  // a fresh pty is cooked
+  {
+    MidiDevice device(far.slavePath(), far.slavePath());
+    termios during{};
+    ASSERT_EQ(::tcgetattr(fd, &during), 0);
+    EXPECT_EQ(during.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
+    EXPECT_EQ(during.c_iflag & (IXON | ICRNL | ISTRIP), 0u);
+    EXPECT_EQ(during.c_oflag & OPOST, 0u);
+    EXPECT_EQ(during.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  }
+  termios after{};
+  ASSERT_EQ(::tcgetattr(fd, &after), 0);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(after.c_cflag, before.c_cflag);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(Bytes(reinterpret_cast<const char*>(after.c_cc), NCCS),
+            Bytes(reinterpret_cast<const char*>(before.c_cc), NCCS));
+  ::close(fd);
+  // No longer exclusive: another program may open it now.
+  EXPECT_EQ(openFailureAsNobody(far.slavePath()), "opened");
+}
+
+TEST(MidiDevice, TheFarEndClosingReadsAsNoInterface) {
+  PtyK1 far;
+  Mpu401Emulation mpu(std::make_unique<MidiDevice>(far.slavePath(), far.slavePath()));
+  EXPECT_EQ(mpu.readPort(mpuStatusPort) & (mpuInputEmpty | mpuOutputBusy), mpuInputEmpty);
+  far.hangUp();
+  EXPECT_EQ(mpu.readPort(mpuStatusPort), 0xFF);
+  EXPECT_TRUE(mpu.stream().failed());
+  EXPECT_EQ(mpu.readPort(mpuDataPort), 0xFF);
+  mpu.writePort(mpuDataPort, 0x12);
+  EXPECT_EQ(mpu.readPort(mpuStatusPort), 0xFF);
+}
+
+TEST(MidiDevice, OpenFailuresNameTheDeviceAndWhatToDo) {
+  testing::TempDir dir;
+  dir.write("notes.txt", "not a device");
+  EXPECT_EQ(openFailure("hw:97,0", "/dev/snd/midiC97D0"),
+            "cannot open MIDI device \"hw:97,0\" (/dev/snd/midiC97D0): No such file or directory; --list-midi "
+            "shows the devices found");
+  EXPECT_EQ(openFailure("/dev/midi97", "/dev/midi97"),
+            "cannot open MIDI device \"/dev/midi97\": No such file or directory; --list-midi shows the devices found");
+  EXPECT_EQ(openFailure(dir.file("notes.txt"), dir.file("notes.txt")),
+            "cannot use \"" + dir.file("notes.txt") +
+                "\" as a MIDI device: it is not a device file; --list-midi shows the devices found");
+}
+
+TEST(MidiDevice, ABusyDeviceSaysSo) {
+  PtyK1 far;
+  ASSERT_EQ(::chmod(far.slavePath().c_str(), 0666), 0);
+  MidiDevice first(far.slavePath(), far.slavePath());
+  EXPECT_EQ(openFailureAsNobody(far.slavePath()),
+            "cannot open MIDI device \"" + far.slavePath() +
+                "\": Device or resource busy; another program is using it: close that one, or choose another device "
+                "with --midi");
+}
+
+TEST(MidiDevice, ADeviceWithoutAccessSaysSo) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand the device to another user";
+  PtyK1 far;
+  ASSERT_EQ(::chmod(far.slavePath().c_str(), 0600), 0);
+  EXPECT_EQ(openFailureAsNobody(far.slavePath()),
+            "cannot open MIDI device \"" + far.slavePath() +
+                "\": Permission denied; ask for access to it (often through the group \"audio\" or \"dialout\"), or "
+                "choose another device with --midi");
+}
+
+}  // namespace
+}  // namespace vorquill

@@ -1,0 +1,134 @@
+#include "host/midi/midi_devices.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "host/midi/midi_link_error.h"
+#include "support/temp_dir.h"
+
+namespace vorquill {
+namespace {
+
+using testing::TempDir;
+
+// A /dev and a /proc of the test's own.
+class MidiDevicesTest : public ::testing::Test {
+ protected:
+  void device(const std::string& name) {
+    std::filesystem::create_directories((root.path() / "dev" / name).parent_path());
+    root.write("dev/" + name, "");
+  }
+  void portName(int card, int device, const std::string& text) {
+    const auto folder = root.path() / "proc" / "asound" / ("card" + std::to_string(card));
+    std::filesystem::create_directories(folder);
+    root.write("proc/asound/card" + std::to_string(card) + "/midi" + std::to_string(device), text);
+  }
+  FoundMidiDevices found() { return findMidiDevices(dev(), (root.path() / "proc").string()); }
+  std::string dev() const { return (root.path() / "dev").string(); }
+
+  TempDir root;
+};
+
+// What the choice gives, and whether it looked for devices.
+std::string choose(const std::optional<std::string>& option, const char* environment, const FoundMidiDevices& found,
+                   bool* looked = nullptr) {
+  try {
+    return chooseMidiDevice(option, environment, [&] {
+      if (looked != nullptr) *looked = true;
+      return found;
+    });
+  } catch (const MidiLinkError& error) {
+    return std::string("error: ") + error.what();
+  }
+}
+
+TEST_F(MidiDevicesTest, FindsAlsaAndOssDevicesInOrder) {
+  for (const char* name : {"snd/midiC10D0", "snd/midiC2D1", "snd/midiC2D0", "snd/controlC2", "snd/midiC2",
+                           "snd/midiC2D0x", "snd/pcmC0D0p", "midi10", "midi2", "midi", "midiC1D0", "midistuff"}) {
+    device(name);
+  }
+  portName(2, 0, "UM-ONE MIDI 1\nmore lines\n");
+  portName(10, 0, "Virtual Raw MIDI (16 subdevices)\n");
+  const auto devices = found();
+  ASSERT_EQ(devices.alsa.size(), 3u);
+  EXPECT_EQ(devices.alsa[0].name, "hw:2,0");
+  EXPECT_EQ(devices.alsa[0].path, dev() + "/snd/midiC2D0");
+  EXPECT_EQ(devices.alsa[0].description, "UM-ONE MIDI 1");
+  EXPECT_EQ(devices.alsa[1].name, "hw:2,1");
+  EXPECT_EQ(devices.alsa[1].description, "");  // no name in /proc
+  EXPECT_EQ(devices.alsa[2].name, "hw:10,0");
+  ASSERT_EQ(devices.oss.size(), 3u);
+  EXPECT_EQ(devices.oss[0].name, dev() + "/midi");
+  EXPECT_EQ(devices.oss[1].name, dev() + "/midi2");
+  EXPECT_EQ(devices.oss[2].name, dev() + "/midi10");
+  EXPECT_EQ(devices.oss[2].path, devices.oss[2].name);
+}
+
+TEST_F(MidiDevicesTest, NoFoldersNoDevices) {
+  const auto devices = found();
+  EXPECT_TRUE(devices.alsa.empty());
+  EXPECT_TRUE(devices.oss.empty());
+}
+
+TEST(MidiDeviceListing, ShowsNamePathAndPortName) {
+  FoundMidiDevices devices;
+  devices.alsa = {{"hw:1,0", "/dev/snd/midiC1D0", "UM-ONE MIDI 1"}, {"hw:12,3", "/dev/snd/midiC12D3", ""}};
+  devices.oss = {{"/dev/midi1", "/dev/midi1", ""}};
+  EXPECT_EQ(listMidiDevices(devices),
+            "MIDI devices found:\n"
+            "  hw:1,0      /dev/snd/midiC1D0   UM-ONE MIDI 1\n"
+            "  hw:12,3     /dev/snd/midiC12D3\n"
+            "  /dev/midi1\n");
+  EXPECT_EQ(listMidiDevices({}), "No MIDI devices found (looked for /dev/snd/midiC*D* and /dev/midi*).\n");
+}
+
+TEST(MidiDeviceChoice, OptionThenEnvironmentThenTheOneDeviceFound) {
+  const FoundMidiDevice alsa1{"hw:1,0", "/dev/snd/midiC1D0", "UM-ONE"};
+  const FoundMidiDevice alsa2{"hw:2,0", "/dev/snd/midiC2D0", ""};
+  const FoundMidiDevice oss{"/dev/midi1", "/dev/midi1", ""};
+  const std::string howTo =
+      "choose one with --midi DEVICE or the environment variable VORQUILL_MIDI (--midi sim runs with a simulated K1; "
+      "--help lists the device names)";
+  struct Case {
+    const char* what;
+    std::optional<std::string> option;
+    const char* environment;
+    FoundMidiDevices found;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"option first", "sim", "hw:1,0", {{alsa1}, {}}, "sim"},
+      {"then the environment", std::nullopt, "sim:protect", {{alsa1}, {}}, "sim:protect"},
+      {"an empty environment is none", std::nullopt, "", {{alsa1}, {}}, "hw:1,0"},
+      {"one ALSA port", std::nullopt, nullptr, {{alsa1}, {oss}}, "hw:1,0"},  // /dev/midi1 is often the same port
+      {"one OSS device, no ALSA", std::nullopt, nullptr, {{}, {oss}}, "/dev/midi1"},
+      {"none",
+       std::nullopt,
+       nullptr,
+       {},
+       "error: no MIDI device found (looked for /dev/snd/midiC*D* and /dev/midi*); connect one, or " + howTo},
+      {"several",
+       std::nullopt,
+       nullptr,
+       {{alsa1, alsa2}, {oss}},
+       "error: several MIDI devices found; " + howTo +
+           ":\n"
+           "  hw:1,0  /dev/snd/midiC1D0  UM-ONE\n"
+           "  hw:2,0  /dev/snd/midiC2D0\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(choose(c.option, c.environment, c.found), c.expected) << c.what;
+}
+
+TEST(MidiDeviceChoice, LooksForDevicesOnlyWhenNoneIsNamed) {
+  // Under sudo with --midi ports, nothing is read before root is given up.
+  bool looked = false;
+  choose("ports", nullptr, {}, &looked);
+  choose(std::nullopt, "ports", {}, &looked);
+  EXPECT_FALSE(looked);
+  choose(std::nullopt, nullptr, {}, &looked);
+  EXPECT_TRUE(looked);
+}
+
+}  // namespace
+}  // namespace vorquill

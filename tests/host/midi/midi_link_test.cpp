@@ -1,0 +1,93 @@
+#include "host/midi/midi_link.h"
+
+#include <gtest/gtest.h>
+
+#include "host/midi/midi_link_error.h"
+#include "host/options.h"
+#include "support/manual_clock.h"
+
+namespace vorquill {
+namespace {
+
+TEST(MidiLinkNames, EveryNameInTheTableReadsBackAsItself) {
+  for (const auto& entry : midiBackendNames()) {
+    SCOPED_TRACE(entry.name);
+    const auto choice = parseMidiDevice(entry.name);
+    ASSERT_TRUE(choice.has_value());
+    EXPECT_EQ(choice->name, entry.name);
+    EXPECT_EQ(choice->backend, entry.backend);
+    EXPECT_NE(midiDeviceHelp().find("\n  " + entry.name + " "), std::string::npos);
+  }
+  EXPECT_NE(usageText().find(midiDeviceHelp()), std::string::npos);
+  EXPECT_NE(usageText().find("VORQUILL_MIDI"), std::string::npos);
+}
+
+TEST(MidiLinkNames, SimulatedModes) {
+  struct Case {
+    const char* name;
+    bool protect;
+    bool card;
+    bool answers;
+  };
+  const Case cases[] = {{"sim", false, true, true},
+                        {"sim:protect", true, true, true},
+                        {"sim:nocard", false, false, true},
+                        {"sim:silent", false, true, false}};
+  for (const auto& c : cases) {
+    const auto choice = parseMidiDevice(c.name);
+    ASSERT_TRUE(choice.has_value()) << c.name;
+    EXPECT_EQ(choice->backend, MidiBackend::simulatedK1) << c.name;
+    EXPECT_EQ(choice->k1.channel, 1) << c.name;
+    EXPECT_EQ(choice->k1.memoryProtect, c.protect) << c.name;
+    EXPECT_EQ(choice->k1.cardInserted, c.card) << c.name;
+    EXPECT_EQ(choice->k1.midiOutConnected, c.answers) << c.name;
+  }
+}
+
+TEST(MidiLinkNames, DeviceFiles) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"hw:1,0", "/dev/snd/midiC1D0"},  {"hw:0,12", "/dev/snd/midiC0D12"},
+      {"hw:2", "/dev/snd/midiC2D0"},    {"/dev/midi1", "/dev/midi1"},
+      {"/dev/ttyUSB0", "/dev/ttyUSB0"}, {"./sim", "./sim"},  // a path, though it ends in a name
+  };
+  for (const auto& [name, path] : cases) {
+    const auto choice = parseMidiDevice(name);
+    ASSERT_TRUE(choice.has_value()) << name;
+    EXPECT_EQ(choice->backend, MidiBackend::deviceFile) << name;
+    EXPECT_EQ(choice->name, name);
+    EXPECT_EQ(choice->path, path) << name;
+  }
+}
+
+TEST(MidiLinkNames, RejectsWhatIsNoName) {
+  testing::ManualClock clock;
+  for (const char* name :
+       {"SIM",    "Sim", "sim:Protect", "sim:bogus", "sim:",   "sim ",    " sim",     "PORTS",     "port",  "simulated",
+        "HW:1,0", "hw:", "hw:1,",       "hw:,0",     "hw:a,0", "hw:-1,0", "hw:1,0,0", "hw:1000,0", "midi1", ""}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(parseMidiDevice(name).has_value());
+    try {
+      openMidiLink(name, clock);
+      ADD_FAILURE() << "opened";
+    } catch (const MidiLinkError& error) {
+      EXPECT_EQ(error.what(), "unknown MIDI device \"" + std::string(name) +
+                                  "\"; use one of sim, sim:protect, sim:nocard, sim:silent, ports, hw:CARD,DEVICE or "
+                                  "a device path such as /dev/midi1 (names are lower case); --list-midi shows the "
+                                  "devices found");
+    }
+  }
+}
+
+TEST(MidiLinkNames, HwNamesOpenTheirDeviceFile) {
+  testing::ManualClock clock;
+  try {
+    openMidiLink("hw:97,3", clock);
+    ADD_FAILURE() << "opened";
+  } catch (const MidiLinkError& error) {
+    EXPECT_EQ(std::string(error.what()).rfind("cannot open MIDI device \"hw:97,3\" (/dev/snd/midiC97D3): ", 0), 0u)
+        << error.what();
+  }
+}
+
+}  // namespace
+}  // namespace vorquill

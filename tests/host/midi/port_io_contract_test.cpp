@@ -1,0 +1,158 @@
+// One contract for every PortIo that can run here, driven by the real MPU-401
+// core as a send drives it: reset, UART mode, program change, dump, answer,
+// program change, reset.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "host/midi/midi_device.h"
+#include "host/midi/midi_link.h"
+#include "host/midi/mpu401_emulation.h"
+#include "host/midi/simulated_k1.h"
+#include "host/steady_clock.h"
+#include "k1/mpu401.h"
+#include "k1/transfer.h"
+#include "support/library_fixture.h"
+#include "support/manual_clock.h"
+#include "support/pty_k1.h"
+
+namespace vorquill {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::fixtureRecord;
+
+constexpr int kChannel = 1;
+
+// A backend opened for one test, with a view of the K1 behind it.
+struct OpenLink {
+  std::unique_ptr<Clock> clock;
+  std::unique_ptr<testing::PtyK1> far;  // when the K1 is across a pseudo-terminal
+  std::unique_ptr<PortIo> ports;
+  // Lets bytes still on their way reach the K1 (`sent` in all so far).
+  std::function<void(std::size_t sent)> settle;
+  std::function<std::optional<Bytes>(int slot)> single;
+  std::function<std::optional<int>()> programChange;
+};
+
+struct Backend {
+  std::string name;
+  std::function<OpenLink()> open;
+  int internalAnswer;  // 0: nothing comes back
+  int cardAnswer;
+  bool keepsInternal;
+  bool keepsCard;
+};
+
+OpenLink simulated(const std::string& name) {
+  OpenLink link;
+  auto clock = std::make_unique<testing::ManualClock>();
+  clock->setStepPerReading(1us);  // polling takes time
+  testing::ManualClock& manual = *clock;
+  link.ports = openMidiLink(name, manual);
+  auto& k1 = dynamic_cast<SimulatedK1&>(dynamic_cast<Mpu401Emulation&>(*link.ports).stream());
+  link.settle = [&manual](std::size_t) { manual.advance(10ms); };
+  link.single = [&k1](int slot) { return k1.k1().single(slot); };
+  link.programChange = [&k1] { return k1.k1().programChange(); };
+  link.clock = std::move(clock);
+  return link;
+}
+
+OpenLink acrossPty(const K1Settings& settings) {
+  OpenLink link;
+  link.clock = std::make_unique<SteadyClock>();  // a real thread answers, in real time
+  link.far = std::make_unique<testing::PtyK1>(settings);
+  testing::PtyK1& far = *link.far;
+  link.ports = std::make_unique<Mpu401Emulation>(std::make_unique<MidiDevice>(far.slavePath(), far.slavePath()));
+  link.settle = [&far](std::size_t sent) { far.waitForBytes(sent); };
+  link.single = [&far](int slot) { return far.single(slot); };
+  link.programChange = [&far] { return far.programChange(); };
+  return link;
+}
+
+K1Settings protectedK1() {
+  K1Settings settings;
+  settings.memoryProtect = true;
+  return settings;
+}
+
+const Backend kBackends[] = {
+    {"sim", [] { return simulated("sim"); }, 0x40, 0x40, true, true},
+    {"sim_protect", [] { return simulated("sim:protect"); }, 0x42, 0x42, false, false},
+    {"sim_nocard", [] { return simulated("sim:nocard"); }, 0x40, 0x43, true, false},
+    {"sim_silent", [] { return simulated("sim:silent"); }, 0, 0, true, true},
+    {"pty", [] { return acrossPty(K1Settings{}); }, 0x40, 0x40, true, true},
+    {"pty_protect", [] { return acrossPty(protectedK1()); }, 0x42, 0x42, false, false},
+};
+
+void PrintTo(const Backend& backend, std::ostream* out) { *out << backend.name; }
+
+Bytes answer(int code) {
+  if (code == 0) return Bytes();
+  return Bytes{'\xF0', '\x40', static_cast<char>(kChannel - 1), static_cast<char>(code), '\x00', '\x03', '\xF7'};
+}
+
+class PortIoContract : public ::testing::TestWithParam<Backend> {
+ protected:
+  // One send as the program makes it; returns the answer received.
+  Bytes send(const Bytes& record, int k1Program) {
+    Mpu401 mpu(*link.ports, *link.clock);
+    mpu.mpuCommand(mpuReset);
+    mpu.mpuCommand(mpuUartMode);
+    programChange(mpu, (k1Program + 1) & 127, kChannel);
+    mpu.mpuSendBytes(dumpMessage(record, k1Program, kChannel));
+    Bytes reply;
+    mpu.mpuReceiveReply(reply);
+    programChange(mpu, k1Program, kChannel);
+    mpu.mpuCommand(mpuReset);
+    sent += 2 + kDumpLength + 2;
+    link.settle(sent);
+    return reply;
+  }
+
+  const Backend& backend = GetParam();
+  OpenLink link = backend.open();
+  std::size_t sent = 0;
+};
+
+TEST_P(PortIoContract, SendsToInternalAndCardAndGetsTheK1sAnswers) {
+  SCOPED_TRACE(backend.name);
+  const Bytes strings = fixtureRecord("Strings", 0x21);
+  const Bytes piano = fixtureRecord("Piano", 0x42);
+  EXPECT_EQ(send(strings, 5), answer(backend.internalAnswer));
+  EXPECT_EQ(link.programChange(), 5);
+  EXPECT_EQ(send(piano, 127), answer(backend.cardAnswer));
+  EXPECT_EQ(link.programChange(), 127);
+  EXPECT_EQ(link.single(5), backend.keepsInternal ? std::optional<Bytes>(strings) : std::nullopt);
+  EXPECT_EQ(link.single(127), backend.keepsCard ? std::optional<Bytes>(piano) : std::nullopt);
+  EXPECT_FALSE(link.single(6).has_value());
+  if (link.far) {
+    const Bytes received = link.far->received();
+    EXPECT_EQ(received, Bytes("\xC0\x06", 2) + dumpMessage(strings, 5, kChannel) + Bytes("\xC0\x05", 2) +
+                            Bytes("\xC0\x00", 2) + dumpMessage(piano, 127, kChannel) + Bytes("\xC0\x7F", 2));
+  }
+}
+
+TEST_P(PortIoContract, ARecordByteOf0x80OrMoreIsAWriteError) {
+  SCOPED_TRACE(backend.name);
+  Bytes record = fixtureRecord("Broken");
+  record[30] = '\xC5';
+  EXPECT_EQ(send(record, 0), answer(backend.internalAnswer == 0 ? 0 : 0x41));
+  EXPECT_FALSE(link.single(0).has_value());
+}
+
+TEST_P(PortIoContract, LeavesNothingWaitingAfterTheFinalReset) {
+  SCOPED_TRACE(backend.name);
+  send(fixtureRecord("Bass"), 64);
+  const std::uint8_t status = link.ports->readPort(mpuStatusPort);
+  EXPECT_TRUE(status & mpuInputEmpty);
+  EXPECT_FALSE(status & mpuOutputBusy);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryBackend, PortIoContract, ::testing::ValuesIn(kBackends),
+                         [](const ::testing::TestParamInfo<Backend>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace vorquill
