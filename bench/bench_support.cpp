@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <map>
 
@@ -40,9 +41,18 @@ int runAndReport(int argc, char** argv, std::vector<Target> (*targets)()) {
   int status = 0;
   std::printf("\n");
   for (const Target& target : targets()) {
-    const bool met = target.measured < target.limit;
-    std::printf("%-60s %10.3f %-4s (target < %g) %s\n", target.what.c_str(), target.measured, target.unit.c_str(),
-                target.limit, met ? "ok" : "MISSED");
+    const bool bounded = target.atLeast > -1e300;
+    const bool met = target.measured < target.limit && target.measured >= target.atLeast;
+    char range[64];
+    if (std::isinf(target.limit)) {
+      std::snprintf(range, sizeof range, "none: for the record");
+    } else if (bounded) {
+      std::snprintf(range, sizeof range, "%g to %g", target.atLeast, target.limit);
+    } else {
+      std::snprintf(range, sizeof range, "< %g", target.limit);
+    }
+    std::printf("%-66s %10.4f %-4s (target %s) %s\n", target.what.c_str(), target.measured, target.unit.c_str(), range,
+                met ? "ok" : "MISSED");
     if (!met) status = 1;
   }
   return status;

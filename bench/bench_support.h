@@ -9,8 +9,9 @@ namespace vorquill::bench {
 struct Target {
   std::string what;
   double measured;
-  double limit;  // measured must stay below it
+  double limit;  // measured must stay below it; infinity: a figure only
   std::string unit;
+  double atLeast = -1e300;  // and not below this
 };
 
 // Runs the registered benchmarks, then prints every target as a line with

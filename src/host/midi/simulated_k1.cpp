@@ -4,21 +4,17 @@
 
 namespace vorquill {
 
-bool SimulatedK1::canWrite() { return !modelWire_ || clock_.now() >= outWireFree_; }
+bool SimulatedK1::canWrite() { return clock_.now() >= outWireFree_; }
 
 void SimulatedK1::write(std::uint8_t byte) {
-  if (!modelWire_) {
-    answer(k1_.receive(byte), Clock::TimePoint{});
-    return;
-  }
   const auto now = clock_.now();
   deliver(now);
-  outWireFree_ = std::max(now, outWireFree_) + kMidiByteTime;
+  outWireFree_ = std::max(now, outWireFree_) + byteTime_;
   toK1_.push_back({outWireFree_, byte});
+  deliver(now);
 }
 
 bool SimulatedK1::hasInput() {
-  if (!modelWire_) return !fromK1_.empty();
   const auto now = clock_.now();
   deliver(now);
   return !fromK1_.empty() && fromK1_.front().arrives <= now;
@@ -32,7 +28,7 @@ std::uint8_t SimulatedK1::read() {
 }
 
 const K1Model& SimulatedK1::k1() {
-  if (modelWire_) deliver(clock_.now());
+  deliver(clock_.now());
   return k1_;
 }
 
@@ -46,7 +42,7 @@ void SimulatedK1::deliver(Clock::TimePoint now) {
 
 void SimulatedK1::answer(const Bytes& bytes, Clock::TimePoint from) {
   for (const char byte : bytes) {
-    if (modelWire_) inWireFree_ = std::max(from, inWireFree_) + kMidiByteTime;
+    inWireFree_ = std::max(from, inWireFree_) + byteTime_;
     fromK1_.push_back({inWireFree_, static_cast<std::uint8_t>(byte)});
   }
 }

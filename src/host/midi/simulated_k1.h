@@ -21,12 +21,13 @@ constexpr Clock::Duration kK1AnswerDelay = std::chrono::milliseconds(10);
 // A byte takes kMidiByteTime to reach the K1, and the stream takes the next
 // one only when the previous one has left; the answer starts kK1AnswerDelay
 // after the byte that caused it and comes back at the same byte rate. All
-// time comes from the clock. With `modelWire` false the K1 takes and answers
-// everything at once (for benchmarks).
+// time comes from the clock. With `modelWire` false bytes take no time on
+// the wire, but the answer still comes kK1AnswerDelay after the dump (an
+// instant K1, for benchmarks).
 class SimulatedK1 final : public MidiStream {
  public:
   SimulatedK1(Clock& clock, K1Settings settings = {}, bool modelWire = true)
-      : clock_(clock), k1_(settings), modelWire_(modelWire) {}
+      : clock_(clock), k1_(settings), byteTime_(modelWire ? kMidiByteTime : Clock::Duration::zero()) {}
   SimulatedK1(const SimulatedK1&) = delete;
   SimulatedK1& operator=(const SimulatedK1&) = delete;
 
@@ -51,7 +52,7 @@ class SimulatedK1 final : public MidiStream {
 
   Clock& clock_;
   K1Model k1_;
-  bool modelWire_;
+  Clock::Duration byteTime_;
   std::deque<InFlight> toK1_;
   std::deque<InFlight> fromK1_;
   Clock::TimePoint outWireFree_{};  // when the last byte sent has left

@@ -64,16 +64,19 @@ TEST(SimulatedK1, TheAnswerStartsAfterTheDelayAndComesAtTheWireRate) {
   EXPECT_EQ(k1.k1().single(3), testing::fixtureRecord("Strings"));
 }
 
-TEST(SimulatedK1, WithoutTheWireEverythingHappensAtOnce) {
+TEST(SimulatedK1, WithoutTheWireOnlyTheAnswerDelayIsLeft) {
   ManualClock clock;
   SimulatedK1 k1(clock, K1Settings{}, false);
   for (const char byte : kDump) {
     ASSERT_TRUE(k1.canWrite());
     k1.write(static_cast<std::uint8_t>(byte));
   }
+  EXPECT_TRUE(k1.k1().single(3).has_value()) << "the dump arrived at once";
+  EXPECT_FALSE(k1.hasInput()) << "the answer is not there before the delay";
+  clock.advance(kK1AnswerDelay);
   Bytes received;
   while (k1.hasInput()) received += static_cast<char>(k1.read());
-  EXPECT_EQ(received, kAnswer);
+  EXPECT_EQ(received, kAnswer) << "then all of it at once";
 }
 
 }  // namespace

@@ -1,0 +1,146 @@
+// One send on a simulated K1: the program's own cost, and with a silent K1
+// the time from the dump's last byte to "...K1 not responding".
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "bench_support.h"
+#include "flow/program.h"
+#include "host/midi/mpu401_emulation.h"
+#include "host/midi/simulated_k1.h"
+#include "host/posix_files.h"
+#include "host/steady_clock.h"
+#include "k1/transfer.h"
+#include "library_writer.h"
+#include "sample_library.h"
+
+namespace vorquill::bench {
+namespace {
+
+// The 101 bytes of one send at 320 microseconds a byte.
+constexpr double kWireSeconds = 101 * 320e-6;
+
+// Shows nothing; notes when row 13 first holds `text`.
+class WatchingDisplay final : public ConsoleBackend {
+ public:
+  void show(const TextScreen& screen) override {
+    if (!seen_ && screen.rowText(13).find(text_) != Bytes::npos) {
+      seen_ = true;
+      at_ = clock_.now();
+    }
+  }
+  Bytes pollKey() override { return Bytes(); }
+  void waitForKey() override {}
+  void bell() override {}
+
+  void watchFor(const Bytes& text) {
+    text_ = text;
+    seen_ = false;
+  }
+  Clock::TimePoint seenAt() const { return at_; }
+
+ private:
+  SteadyClock clock_;
+  Bytes text_ = "\x01";
+  bool seen_ = false;
+  Clock::TimePoint at_{};
+};
+
+// Notes when the dump's last byte went out.
+class TimedPorts final : public PortIo {
+ public:
+  TimedPorts(std::unique_ptr<PortIo> ports, Clock& clock) : ports_(std::move(ports)), clock_(clock) {}
+  std::uint8_t readPort(std::uint16_t port) override { return ports_->readPort(port); }
+  void writePort(std::uint16_t port, std::uint8_t value) override {
+    ports_->writePort(port, value);
+    if (port == mpuDataPort && value == kSysexEnd) dumpEnd_ = clock_.now();
+  }
+  Clock::TimePoint dumpEnd() const { return dumpEnd_; }
+
+ private:
+  std::unique_ptr<PortIo> ports_;
+  Clock& clock_;
+  Clock::TimePoint dumpEnd_{};
+};
+
+struct Bench {
+  explicit Bench(K1Settings settings, bool modelWire)
+      : dir(std::filesystem::temp_directory_path() / ("vorquill-bench-send-" + std::to_string(::getpid()))),
+        files((writeSample(dir), dir.string())),
+        ports(std::make_unique<Mpu401Emulation>(std::make_unique<SimulatedK1>(clock, settings, modelWire)), clock),
+        program(display, files, ports, clock) {
+    program.library = loadLibrary(files, program.console);
+  }
+  ~Bench() { std::filesystem::remove_all(dir); }
+  static void writeSample(const std::filesystem::path& path) {
+    const tool::LibraryImage image = tool::makeSampleLibrary(64);
+    tool::writeLibrary(path.string(), image.data, image.index, true);
+  }
+
+  std::filesystem::path dir;
+  SteadyClock clock;
+  WatchingDisplay display;
+  PosixFileSystem files;
+  TimedPorts ports;
+  Program program;
+};
+
+double ownCostSeconds = 0;
+
+// An instant K1: no wire time, only its answer delay, which is taken off.
+void BM_SendInstantK1(benchmark::State& state) {
+  Bench bench(K1Settings{}, false);
+  std::vector<double> costs;
+  for (auto _ : state) {
+    const auto start = bench.clock.now();
+    sendCurrentPatch(bench.program);
+    const std::chrono::duration<double> spent = bench.clock.now() - start - kK1AnswerDelay;
+    state.SetIterationTime(spent.count());
+    costs.push_back(spent.count());
+  }
+  std::sort(costs.begin(), costs.end());
+  ownCostSeconds = costs[costs.size() / 2];
+  if (bench.display.seenAt() == Clock::TimePoint{}) state.SkipWithError("no send completed");
+}
+BENCHMARK(BM_SendInstantK1)->UseManualTime()->Iterations(200)->Unit(benchmark::kMicrosecond);
+
+struct SilenceRange {
+  double shortest = 1e9;
+  double longest = 0;
+};
+SilenceRange silence;
+
+void BM_SilentK1(benchmark::State& state) {
+  K1Settings settings;
+  settings.midiOutConnected = false;
+  Bench bench(settings, true);
+  for (auto _ : state) {
+    bench.program.console.locate(13, 1);
+    bench.program.console.printText(Bytes(70, ' '));  // the last answer is not seen again
+    bench.display.watchFor("...K1 not responding");
+    sendCurrentPatch(bench.program);
+    const std::chrono::duration<double> waited = bench.display.seenAt() - bench.ports.dumpEnd();
+    state.SetIterationTime(waited.count());
+    silence.shortest = std::min(silence.shortest, waited.count());
+    silence.longest = std::max(silence.longest, waited.count());
+  }
+}
+BENCHMARK(BM_SilentK1)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+std::vector<Target> targets() {
+  return {
+      {"own cost of one send on an instant K1 (median)", ownCostSeconds * 1e3, 1.0, "ms"},
+      {"own cost of one send / wire time of its 101 bytes (32.3 ms)", ownCostSeconds / kWireSeconds * 100, 3.0, "%"},
+      {"silent K1: dump's last byte to \"...K1 not responding\", shortest", silence.shortest, 0.989, "s", 0.934},
+      {"silent K1: dump's last byte to \"...K1 not responding\", longest", silence.longest, 0.989, "s", 0.934},
+  };
+}
+
+}  // namespace
+}  // namespace vorquill::bench
+
+int main(int argc, char** argv) { return vorquill::bench::runAndReport(argc, argv, vorquill::bench::targets); }

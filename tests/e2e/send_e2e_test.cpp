@@ -1,0 +1,110 @@
+// Sends through a real device file: a pseudo-terminal with a K1 at its far
+// end, the program in tmux.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "e2e/tmux_session.h"
+#include "support/pty_k1.h"
+#include "support/temp_dir.h"
+
+namespace vorquill {
+namespace {
+
+using namespace vorquill::testing;
+using namespace std::chrono_literals;
+
+const std::string kProgram = VORQUILL_BINARY;
+const std::string kLibraryTool = VORQUILL_LIBRARY_TOOL;
+
+Bytes bytes(std::initializer_list<int> values) {
+  Bytes result;
+  for (const int value : values) result += static_cast<char>(value);
+  return result;
+}
+
+class SendEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(std::system((kLibraryTool + " sample -o " + shellQuote(dir.path().string()) + " 2>/dev/null").c_str()),
+              0);
+  }
+  // The program on the K1's device, at the patch prompt for channel 3 and
+  // location iD8.
+  std::unique_ptr<TmuxSession> startAtPatchPrompt(const PtyK1& k1) {
+    auto session = std::make_unique<TmuxSession>(
+        "sh -c " + shellQuote("stty -g > stty.before; " + kProgram + " --midi " + k1.slavePath() +
+                              " 2> stderr.txt; echo $? > status.txt; stty -g > stty.after; exec sleep 600"),
+        dir.path().string());
+    EXPECT_TRUE(session->waitForText(4, "ESC to quit:1")) << session->dump();
+    session->sendKeys("BSpace");
+    session->typeText("3");
+    session->sendKeys("Enter");
+    EXPECT_TRUE(session->waitForText(6, "IA1")) << session->dump();
+    session->typeText("iD8");
+    session->sendKeys("Enter");
+    EXPECT_TRUE(session->waitForText(15, "change patch:")) << session->dump();
+    return session;
+  }
+  Bytes record(int patch) const { return dir.read("k1Index.dat").substr(static_cast<std::size_t>(patch - 1) * 87, 87); }
+
+  TempDir dir;
+};
+
+TEST_F(SendEndToEnd, ThePatchArrivesFramedByTwoProgramChanges) {
+  K1Settings settings;
+  settings.channel = 3;
+  PtyK1 k1(settings);
+  auto session = startAtPatchPrompt(k1);
+  session->sendKeys("Up");
+  ASSERT_TRUE(session->waitForText(12, "    2 Piano")) << session->dump();
+  session->sendKeys("Enter");
+  ASSERT_TRUE(session->waitForText(13, "...Sent to K1")) << session->dump();
+  ASSERT_TRUE(k1.waitForBytes(101));
+
+  int sum = 0xA5;
+  for (const char byte : record(2)) sum += static_cast<unsigned char>(byte);
+  const Bytes dump = bytes({0xF0, 0x40, 0x02, 0x20, 0x00, 0x03, 0x00, 0x3F}) + record(2) + bytes({sum & 0x7F, 0xF7});
+  EXPECT_EQ(k1.received(), bytes({0xC2, 64}) + dump + bytes({0xC2, 63}));
+  EXPECT_EQ(k1.single(63), record(2)) << "stored at iD8";
+  EXPECT_EQ(session->row(13), "     ...Sent to K1");
+
+  session->sendKeys("Escape");
+  session->sendKeys("Escape");
+  ASSERT_TRUE(session->waitFor([&] { return !dir.read("stty.after").empty(); })) << session->dump();
+  EXPECT_EQ(dir.read("status.txt"), "0\n");
+  EXPECT_EQ(dir.read("stty.after"), dir.read("stty.before"));
+}
+
+TEST_F(SendEndToEnd, ASilentK1IsReportedAfterAboutASecond) {
+  K1Settings settings;
+  settings.midiOutConnected = false;
+  PtyK1 k1(settings);
+  auto session = startAtPatchPrompt(k1);
+  const auto start = std::chrono::steady_clock::now();
+  session->sendKeys("Enter");
+  ASSERT_TRUE(session->waitForText(13, "...K1 not responding")) << session->dump();
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, 900ms);
+  EXPECT_LT(waited, 3s) << "never much later than the budget";
+  EXPECT_TRUE(k1.waitForBytes(101)) << "the final program change went out too";
+}
+
+TEST_F(SendEndToEnd, ADeviceThatGoesAwayIsReportedAndNothingHangs) {
+  PtyK1 k1;
+  auto session = startAtPatchPrompt(k1);
+  k1.hangUp();
+  session->sendKeys("Enter");
+  ASSERT_TRUE(session->waitForText(13, "...MIDI interface not responding")) << session->dump();
+  session->sendKeys("Up");
+  ASSERT_TRUE(session->waitForText(12, "    2 Piano")) << "the prompt goes on";
+  session->sendKeys("Escape");
+  session->sendKeys("Escape");
+  ASSERT_TRUE(session->waitFor([&] { return !dir.read("stty.after").empty(); })) << session->dump();
+  EXPECT_EQ(dir.read("status.txt"), "0\n");
+  EXPECT_EQ(dir.read("stty.after"), dir.read("stty.before"));
+}
+
+}  // namespace
+}  // namespace vorquill
