@@ -5,7 +5,7 @@ BUILD_TYPE   ?= RelWithDebInfo
 JOBS         ?= $(shell nproc 2>/dev/null || echo 2)
 
 BUILD_PACKAGES := cmake make g++ libncurses-dev
-TEST_PACKAGES  := $(BUILD_PACKAGES) libgtest-dev tmux procps clang libclang-rt-dev
+TEST_PACKAGES  := $(BUILD_PACKAGES) libgtest-dev tmux procps strace clang libclang-rt-dev
 
 # The fuzz targets run this long each in `make test`, FUZZ_SECONDS in `make fuzz`.
 FUZZ_CHECK_SECONDS ?= 10

@@ -50,7 +50,7 @@ class TmuxSession {
          " -y " + std::to_string(rows) + " -c " + shellQuote(directory) + " " +
          shellQuote("LANG=C.UTF-8 LC_ALL=C.UTF-8 exec " + command));
   }
-  ~TmuxSession() { tmux("kill-server"); }
+  ~TmuxSession() { kill(); }
   TmuxSession(const TmuxSession&) = delete;
   TmuxSession& operator=(const TmuxSession&) = delete;
 
@@ -69,6 +69,8 @@ class TmuxSession {
     const auto rows = screen();
     return r >= 1 && r <= static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(r - 1)] : std::string();
   }
+  // Closes the pane's terminal, as closing a terminal window does.
+  void kill() { tmux("kill-server"); }
   void resize(int columns, int rows) {
     tmux("resize-window -t main -x " + std::to_string(columns) + " -y " + std::to_string(rows));
   }
@@ -76,6 +78,7 @@ class TmuxSession {
   void scribble(const std::string& bytes) {
     std::ofstream(trimmed(tmux("display-message -p -t main '#{pane_tty}'"))) << bytes;
   }
+  std::string paneTitle() { return trimmed(tmux("display-message -p -t main '#{pane_title}'")); }
   // The pid of the pane's first process, and of the child it started.
   int panePid() { return std::stoi(tmux("display-message -p -t main '#{pane_pid}'")); }
   int childPid() {

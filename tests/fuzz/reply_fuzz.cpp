@@ -16,6 +16,9 @@ using namespace std::chrono_literals;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider input(data, size);
   testing::ProgramFixture fixture;
+  // Each port access takes 100 us: a second of polling is 10,000 accesses.
+  constexpr auto perAccess = std::chrono::microseconds(100);
+  fixture.ports.setTimePerAccess(perAccess);
   fixture.load({"Fretless", "Brass"});
   Program& program = fixture.program;
   program.midiChannel = input.ConsumeIntegralInRange<int>(1, 16);
@@ -45,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // bounded wait and the reply budget at most.
   const auto spent = fixture.clock.current() - start;
   const auto accesses = static_cast<long>(fixture.ports.accesses().size());
-  FUZZ_CHECK(spent <= (at - start) + kReplyBudget + kPortWaitBound + accesses * 1us + 1ms);
+  FUZZ_CHECK(spent <= (at - start) + kReplyBudget + kPortWaitBound + accesses * perAccess + 1ms);
   FUZZ_CHECK(fixture.screen().scrollCount() == 0);
   return 0;
 }

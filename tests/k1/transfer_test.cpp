@@ -204,6 +204,46 @@ TEST_F(SendTest, AnInterfaceThatIsNotThereIsReportedWithinAboutASecond) {
   }
 }
 
+TEST_F(SendTest, ADeviceThatEchoesEveryByte) {
+  // Echoes that come at once are drained while the dump goes out: no reply.
+  // Late ones make the reply: the echoed program change and dump, whose
+  // byte after the header is the dump's function code 0x20, no answer.
+  const std::pair<Clock::Duration, Bytes> cases[] = {{0us, "...K1 not responding"}, {100us, "..."}, {2ms, "..."}};
+  for (const auto& [delay, text] : cases) {
+    ProgramFixture local;
+    local.load({"Pad"});
+    local.ports.onWrite([&local, delay = delay](std::uint16_t port, std::uint8_t value) {
+      if (port == mpuDataPort) local.ports.addInput(local.clock.current() + delay, Bytes(1, static_cast<char>(value)));
+    });
+    sendCurrentPatch(local.program);
+    EXPECT_EQ(local.at(13, 6, 40), text + Bytes(40 - text.size(), ' ')) << delay.count();
+    EXPECT_EQ(local.ports.written(mpuCommandPort), bytes({0xFF, 0x3F, 0xFF})) << "the send went through";
+  }
+}
+
+TEST_F(SendTest, ARecordCutShortWhileTheProgramRunsIsRefused) {
+  fixture.files.contents("k1Index.dat").resize(87 + 50);  // the second record loses its tail
+  program.patchNo = 2;
+  sendCurrentPatch(program);
+  EXPECT_EQ(fixture.at(13, 6, 26), "...Patch record incomplete");
+  EXPECT_TRUE(fixture.ports.accesses().empty());
+  fixture.files.contents("k1Index.dat").clear();
+  program.patchNo = 1;
+  sendCurrentPatch(program);
+  EXPECT_EQ(fixture.at(13, 6, 26), "...Patch record incomplete") << "a data file emptied meanwhile";
+}
+
+TEST_F(SendTest, ADataFileGrownWhileTheProgramRunsIsReadAsItIsNow) {
+  Bytes& data = fixture.files.contents("k1Index.dat");
+  data.replace(87 + 40, 1, "");  // patch 2's record changed on disk
+  data += fixtureRecord("Later");
+  program.patchNo = 2;
+  answerDumps(fixture, bytes({0xF0, 0x40, 0x00, 0x40, 0x00, 0x03, 0xF7}));
+  sendCurrentPatch(program);
+  EXPECT_EQ(fixture.ports.written(mpuDataPort).substr(10, 87), data.substr(87, 87));
+  EXPECT_EQ(fixture.at(13, 6, 13), "...Sent to K1");
+}
+
 TEST_F(SendTest, AnEmptyLibraryHasNothingToSend) {
   fixture.load({});
   sendCurrentPatch(program);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/errors.h"
 #include "console/keys.h"
 #include "support/program_fixture.h"
 
@@ -215,6 +216,31 @@ TEST_F(PatchPromptTest, ALineShorterThanTheOthersShowsWhatExists) {
   program.patchNo = 7;
   runKeys({});
   EXPECT_EQ(fixture.at(12, 1, 20), "    7 Misc   12abc  ");
+}
+
+TEST(PatchPromptFiles, SectionWalksOverAnIndexCutShortStopAtItsEnd) {
+  ProgramFixture fixture;
+  loadSections(fixture, {"A", "A", "A", "A", "A", "B"});
+  fixture.files.contents("k1Index.txt").resize(5 * 40);  // only patches 1 and 2 still have lines
+  // PgUp from 1 reads the field that exists, then an empty one, a section of
+  // its own: patch 3, whose line is gone. PgUp again walks empty fields to
+  // the end; PgDn goes back to 1; Up to 2, whose line still shows.
+  fixture.keys({keyPgUp, keyPgUp});
+  fixture.run([&] { patchPrompt(fixture.program); });
+  EXPECT_EQ(fixture.program.patchNo, 3);
+  fixture.keys({keyPgDn, keyUp, keyEsc});
+  patchPrompt(fixture.program);
+  EXPECT_EQ(fixture.program.patchNo, 2);
+  EXPECT_EQ(fixture.at(12, 1, 9), "    2 A  ");
+  EXPECT_EQ(fixture.bells(), 0);
+}
+
+TEST(PatchPromptFiles, AReadErrorIsAProgramError) {
+  ProgramFixture fixture;
+  fixture.load({"One", "Two"});
+  fixture.files.failReadsOf("k1Index.txt");
+  fixture.keys({keyUp});
+  EXPECT_THROW(patchPrompt(fixture.program), ProgramError);
 }
 
 }  // namespace

@@ -38,6 +38,7 @@ class ScriptedPorts final : public PortIo {
   void onWrite(std::function<void(std::uint16_t port, std::uint8_t value)> callback) { onWrite_ = std::move(callback); }
   // Status reads that show bit 6 set after each data byte written.
   void setBusyReadsPerByte(int reads) { busyReadsPerByte_ = reads; }
+  void setTimePerAccess(Clock::Duration perAccess) { perAccess_ = perAccess; }
   // Every port reads 0xFF, as with no card at all.
   void setAbsent(bool absent) { absent_ = absent; }
   // The input never runs dry.

@@ -1,0 +1,126 @@
+// Faults a user meets, on the real program in a real terminal: signals at
+// every prompt and during a send, a device that goes away during a send, a
+// read error, the terminal closed. The terminal settings afterwards are
+// exactly those from before.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <string>
+
+#include "e2e/tmux_session.h"
+#include "support/pty_k1.h"
+#include "support/temp_dir.h"
+
+namespace vorquill {
+namespace {
+
+using namespace vorquill::testing;
+using namespace std::chrono_literals;
+
+const std::string kProgram = VORQUILL_BINARY;
+const std::string kLibraryTool = VORQUILL_LIBRARY_TOOL;
+
+class FaultsEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(std::system((kLibraryTool + " sample -o " + shellQuote(dir.path().string()) + " 2>/dev/null").c_str()),
+              0);
+  }
+  // The program in a pane that records its status, stderr and the terminal
+  // settings around it.
+  std::unique_ptr<TmuxSession> start(const std::string& midi) {
+    return std::make_unique<TmuxSession>(
+        "sh -c " + shellQuote("stty -g > stty.before; " + kProgram + " --midi " + midi +
+                              " 2> stderr.txt; echo $? > status.txt; stty -g > stty.after; exec sleep 600"),
+        dir.path().string());
+  }
+  bool ended(TmuxSession& session) {
+    return session.waitFor([&] { return !dir.read("stty.after").empty(); });
+  }
+
+  TempDir dir;
+};
+
+TEST_F(FaultsEndToEnd, SignalsAtEveryPromptAndDuringASendRestoreTheTerminal) {
+  enum class Where { channel, location, patch, sending };
+  const struct {
+    Where where;
+    int signal;
+  } cases[] = {
+      {Where::channel, SIGTERM}, {Where::location, SIGTERM}, {Where::patch, SIGTERM},  {Where::sending, SIGTERM},
+      {Where::location, SIGHUP}, {Where::patch, SIGHUP},     {Where::sending, SIGHUP},
+  };
+  for (const auto& c : cases) {
+    const std::string what =
+        "prompt " + std::to_string(static_cast<int>(c.where)) + " signal " + std::to_string(c.signal);
+    ::unlink(dir.file("stty.after").c_str());
+    K1Settings silent;
+    silent.midiOutConnected = false;
+    PtyK1 k1(silent);
+    auto session = start(k1.slavePath());
+    ASSERT_TRUE(session->waitForText(4, "ESC to quit:1")) << what << session->dump();
+    if (c.where != Where::channel) {
+      session->sendKeys("Enter");
+      ASSERT_TRUE(session->waitForText(7, "ESC to quit)")) << what << session->dump();
+    }
+    if (c.where == Where::patch || c.where == Where::sending) {
+      session->sendKeys("Enter");
+      ASSERT_TRUE(session->waitForText(15, "change patch:")) << what << session->dump();
+    }
+    if (c.where == Where::sending) {
+      session->sendKeys("Enter");
+      ASSERT_TRUE(k1.waitForBytes(99)) << what << ": the dump went out, the answer is awaited";
+    }
+    int pid = 0;
+    ASSERT_TRUE(session->waitFor([&] { return (pid = session->childPid()) > 0; })) << what;
+    ASSERT_EQ(::kill(pid, c.signal), 0) << what;
+    ASSERT_TRUE(ended(*session)) << what << session->dump();
+    EXPECT_EQ(dir.read("status.txt"), std::to_string(128 + c.signal) + "\n") << what;
+    EXPECT_EQ(dir.read("stty.after"), dir.read("stty.before")) << what;
+  }
+}
+
+TEST_F(FaultsEndToEnd, TheDeviceGoingAwayDuringASendIsReported) {
+  K1Settings silent;
+  silent.midiOutConnected = false;
+  PtyK1 k1(silent);
+  auto session = start(k1.slavePath());
+  ASSERT_TRUE(session->waitForText(4, "ESC to quit:1")) << session->dump();
+  session->sendKeys("Enter Enter");
+  ASSERT_TRUE(session->waitForText(15, "change patch:")) << session->dump();
+  session->sendKeys("Enter");
+  ASSERT_TRUE(k1.waitForBytes(99));
+  k1.hangUp();  // while the answer is awaited
+  ASSERT_TRUE(session->waitForText(13, "...MIDI interface not responding")) << session->dump();
+  session->sendKeys("Escape Escape");
+  ASSERT_TRUE(ended(*session)) << session->dump();
+  EXPECT_EQ(dir.read("status.txt"), "0\n");
+  EXPECT_EQ(dir.read("stty.after"), dir.read("stty.before"));
+}
+
+TEST_F(FaultsEndToEnd, AReadErrorEndsThroughProgramError) {
+  // An index "file" that opens but cannot be read: a directory.
+  ::unlink(dir.file("k1Index.txt").c_str());
+  ASSERT_EQ(::mkdir(dir.file("k1Index.txt").c_str(), 0755), 0);
+  auto session = start("sim");
+  ASSERT_TRUE(ended(*session)) << session->dump();
+  EXPECT_EQ(session->row(16), "program error encountered") << session->dump();
+  EXPECT_EQ(session->row(1), std::string(15, ' ') + "Vorquill");
+  EXPECT_EQ(dir.read("status.txt"), "1\n");
+  EXPECT_EQ(dir.read("stty.after"), dir.read("stty.before"));
+  EXPECT_NE(dir.read("stderr.txt").find("program error encountered (cannot read k1Index.txt"), std::string::npos)
+      << dir.read("stderr.txt");
+}
+
+TEST_F(FaultsEndToEnd, ClosingTheTerminalEndsTheProgram) {
+  TmuxSession session(kProgram + " --midi sim", dir.path().string());
+  ASSERT_TRUE(session.waitForText(4, "ESC to quit:1")) << session.dump();
+  const int pid = session.panePid();
+  session.kill();
+  const bool gone = session.waitFor([&] { return ::kill(pid, 0) != 0; }, 5s);
+  EXPECT_TRUE(gone) << "the program went on after its terminal closed";
+}
+
+}  // namespace
+}  // namespace vorquill
