@@ -1,0 +1,86 @@
+#include "library_build.h"
+
+#include <filesystem>
+#include <map>
+
+#include "k1/location.h"
+#include "library/library.h"
+#include "library_writer.h"
+#include "sysex_input.h"
+#include "terminal_text.h"
+#include "tool_error.h"
+
+namespace vorquill::tool {
+namespace {
+
+using namespace libraryFormat;
+
+constexpr std::size_t kBankLetters = 2;  // "IA" of "IA1"
+
+const char* const kHeadingNames = "   No Sect.  Name       Loc From";
+const char* const kHeadingRules = "----- ------ ---------- --- ----------------";
+
+struct Source {
+  std::string fileName;  // as given
+  Bytes shownName;       // its last part, for the index
+  Bytes stem;            // without the extension
+};
+
+Source describe(const std::string& name) {
+  const std::filesystem::path path(name);
+  return {name, fileNameAsCp437(path.filename().string()), fileNameAsCp437(path.stem().string())};
+}
+
+}  // namespace
+
+BuildResult buildLibrary(const std::vector<InputFile>& inputs, SectionBy sectionBy) {
+  BuildResult result;
+  std::vector<Bytes> lines;
+  std::map<Bytes, int> firstWithName;
+  std::vector<Bytes> sourceOf(1);  // "file location" of patch k at k
+  for (const InputFile& input : inputs) {
+    const Source source = describe(input.name);
+    SysexContents found = readSysex(input.contents);
+    for (Notice& notice : found.notices) {
+      result.notices.push_back({notice.kind, std::move(notice.text), input.name});
+    }
+    for (const FoundSingle& single : found.singles) {
+      const int patch = ++result.patchCount;
+      if (patch > maxPatchCount) {
+        throw ToolError("the inputs hold more than " + std::to_string(maxPatchCount) +
+                        " singles, more than Vorquill can load; nothing was written");
+      }
+      const Bytes code = formatLocation(single.location);
+      IndexEntry entry;
+      entry.number = patch;
+      entry.section = sectionBy == SectionBy::bank ? code.substr(0, kBankLetters) : source.stem;
+      entry.name = single.record.substr(0, nameLength);
+      entry.freeText = code + " " + source.shownName;
+      lines.push_back(formatPatchLine(entry));
+      result.image.data += single.record;
+      sourceOf.push_back(source.shownName + " " + code);
+
+      const auto [first, isNew] = firstWithName.emplace(entry.name, patch);
+      if (!isNew) {
+        const Bytes firstRecord =
+            result.image.data.substr(static_cast<std::size_t>(first->second - 1) * recordSize, recordSize);
+        result.notices.push_back(
+            {Notice::Kind::warning,
+             "patch " + std::to_string(patch) + " '" + glyphsAsUtf8(entry.name) + "' (" +
+                 formatLocation(single.location) + ") has the same name as patch " + std::to_string(first->second) +
+                 " (" + glyphsAsUtf8(sourceOf[static_cast<std::size_t>(first->second)]) +
+                 "): both are kept, and Vorquill sends patch " + std::to_string(first->second) + "'s record for both" +
+                 (firstRecord == single.record ? " (the two records are the same)" : ""),
+             input.name});
+      }
+    }
+  }
+  if (result.patchCount == 0) throw ToolError("no K1 single was found in the input; nothing was written");
+  const std::string files = inputs.size() == 1 ? "1 file" : std::to_string(inputs.size()) + " files";
+  lines.insert(lines.begin(), {"Vorquill library: " + std::to_string(result.patchCount) + " K1 singles from " + files,
+                               kHeadingNames, kHeadingRules});
+  result.image.index = indexFileContents(lines);
+  return result;
+}
+
+}  // namespace vorquill::tool
