@@ -133,9 +133,12 @@ TEST(BuildLibrary, PatchesThatShareANameAreKeptWithAWarning) {
   EXPECT_EQ(findName(library.dataNames, Library::slotName(library.indexNames, 3)), 1) << "as the warning says";
 }
 
-TEST(BuildLibrary, RefusesNoSinglesAndMoreThanTheProgramLoads) {
-  EXPECT_THROW(buildLibrary({{"m.syx", byteString({0xF0, 0x40, 0x00, 0x61, 0x00, 0x03, 0xF7})}}, SectionBy::file),
-               tool::ToolError);
+TEST(BuildLibrary, NoSinglesGiveNoImageAndMoreThanTheProgramLoadsAreRefused) {
+  const tool::BuildResult none =
+      buildLibrary({{"m.syx", byteString({0xF0, 0x40, 0x00, 0x61, 0x00, 0x03, 0xF7})}}, SectionBy::file);
+  EXPECT_EQ(none.patchCount, 0);
+  EXPECT_TRUE(none.image.index.empty()) << "nothing to write";
+  EXPECT_EQ(none.notices.size(), 1u);
   Bytes blocks;
   for (int b = 0; b < 1023; ++b) blocks += singleBlockDump(blockRecords("P"), 0, 0x00);
   Bytes lastSingles;

@@ -38,7 +38,13 @@ BuildResult buildLibrary(const std::vector<InputFile>& inputs, SectionBy section
   std::vector<Bytes> lines;
   std::map<Bytes, int> firstWithName;
   std::vector<Bytes> sourceOf(1);  // "file location" of patch k at k
+  int filesRead = 0;
   for (const InputFile& input : inputs) {
+    if (!input.unreadable.empty()) {
+      result.notices.push_back({Notice::Kind::problem, input.unreadable, input.name});
+      continue;
+    }
+    ++filesRead;
     const Source source = describe(input.name);
     SysexContents found = readSysex(input.contents);
     for (Notice& notice : found.notices) {
@@ -75,8 +81,8 @@ BuildResult buildLibrary(const std::vector<InputFile>& inputs, SectionBy section
       }
     }
   }
-  if (result.patchCount == 0) throw ToolError("no K1 single was found in the input; nothing was written");
-  const std::string files = inputs.size() == 1 ? "1 file" : std::to_string(inputs.size()) + " files";
+  if (result.patchCount == 0) return result;
+  const std::string files = filesRead == 1 ? "1 file" : std::to_string(filesRead) + " files";
   lines.insert(lines.begin(), {"Vorquill library: " + std::to_string(result.patchCount) + " K1 singles from " + files,
                                kHeadingNames, kHeadingRules});
   result.image.index = indexFileContents(lines);

@@ -18,6 +18,7 @@ enum class SectionBy {
 struct InputFile {
   std::string name;  // as given; its last part goes into the index
   Bytes contents;
+  std::string unreadable = "";  // why the file could not be read, if so
 };
 
 struct BuildResult {
@@ -28,9 +29,10 @@ struct BuildResult {
 
 // A library of every single found in the inputs, in input order, with an
 // index line per patch that names its source file and location. Records
-// that cannot go into a library are left out with a problem; patches that
-// share a name are kept with a warning. Throws ToolError when no single is
-// left or there are more than the program can load.
+// that cannot go into a library and unreadable files are left out with a
+// problem, in input order; patches that share a name are kept with a
+// warning. With no single at all the image is empty. Throws ToolError for
+// more singles than the program can load.
 BuildResult buildLibrary(const std::vector<InputFile>& inputs, SectionBy sectionBy);
 
 }  // namespace vorquill::tool
