@@ -300,10 +300,9 @@ std::string libraryFolder(const std::string& command, const Parsed& parsed) {
   return directory;
 }
 
-// How a line about the library in `directory` begins.
-std::string folderPrefix(const Parsed& parsed, const std::string& directory) {
-  return parsed.operands.empty() ? "" : directory + ": ";
-}
+// How a line about the library in `directory` begins: the current folder
+// goes without saying.
+std::string folderPrefix(const std::string& directory) { return directory == "." ? "" : directory + ": "; }
 
 int checkCommand(const Arguments& arguments, Io io) {
   const Parsed parsed = parseArguments("check", arguments, {});
@@ -314,11 +313,11 @@ int checkCommand(const Arguments& arguments, Io io) {
   const std::string directory = libraryFolder("check", parsed);
   PosixFileSystem files(directory);
   const CheckReport report = checkLibrary(files);
-  const std::string prefix = folderPrefix(parsed, directory);
+  const std::string prefix = folderPrefix(directory);
   for (const std::string& line : report.lines) io.err << prefix << line << "\n";
   if (report.problemCount > 0) {
     io.err << kProgramName << ": " << report.problemCount << (report.problemCount == 1 ? " problem" : " problems")
-           << " found" << (parsed.operands.empty() ? "" : " in " + directory) << "\n";
+           << " found" << (directory == "." ? "" : " in " + directory) << "\n";
     return kExitProblems;
   }
   io.out << prefix << report.patchCount << (report.patchCount == 1 ? " patch" : " patches") << ", no problems found\n";
@@ -332,7 +331,7 @@ Library loadForCommand(const std::string& directory, PosixFileSystem& files) {
     return loadAsProgram(files);
   } catch (const std::runtime_error& error) {
     if (dynamic_cast<const ToolError*>(&error) != nullptr) throw;
-    throw ToolError(directory + ": " + error.what() + " ('vorquill-library check' tells more)");
+    throw ToolError(folderPrefix(directory) + error.what() + " ('vorquill-library check' tells more)");
   }
 }
 

@@ -21,23 +21,27 @@ const char* const kHeadingNames = "   No Sect.  Name       Loc From";
 const char* const kHeadingRules = "----- ------ ---------- --- ----------------";
 
 struct Source {
-  std::string fileName;  // as given
-  Bytes shownName;       // its last part, for the index
-  Bytes stem;            // without the extension
+  Bytes shownName;  // the file's name without its folder, for the index
+  Bytes stem;       // that without the extension
 };
 
 Source describe(const std::string& name) {
   const std::filesystem::path path(name);
-  return {name, fileNameAsCp437(path.filename().string()), fileNameAsCp437(path.stem().string())};
+  return {fileNameAsCp437(path.filename().string()), fileNameAsCp437(path.stem().string())};
 }
+
+// The first patch that bore a name, and where it came from.
+struct FirstOfName {
+  int patch;
+  Bytes source;  // file and location
+};
 
 }  // namespace
 
 BuildResult buildLibrary(const std::vector<InputFile>& inputs, SectionBy sectionBy) {
   BuildResult result;
   std::vector<Bytes> lines;
-  std::map<Bytes, int> firstWithName;
-  std::vector<Bytes> sourceOf(1);  // "file location" of patch k at k
+  std::map<Bytes, FirstOfName> firstWithName;
   int filesRead = 0;
   for (const InputFile& input : inputs) {
     if (!input.unreadable.empty()) {
@@ -64,20 +68,19 @@ BuildResult buildLibrary(const std::vector<InputFile>& inputs, SectionBy section
       entry.freeText = code + " " + source.shownName;
       lines.push_back(formatPatchLine(entry));
       result.image.data += single.record;
-      sourceOf.push_back(source.shownName + " " + code);
 
-      const auto [first, isNew] = firstWithName.emplace(entry.name, patch);
+      const auto [found, isNew] = firstWithName.emplace(entry.name, FirstOfName{patch, source.shownName + " " + code});
       if (!isNew) {
-        const Bytes firstRecord =
-            result.image.data.substr(static_cast<std::size_t>(first->second - 1) * recordSize, recordSize);
-        result.notices.push_back(
-            {Notice::Kind::warning,
-             "patch " + std::to_string(patch) + " '" + glyphsAsUtf8(entry.name) + "' (" +
-                 formatLocation(single.location) + ") has the same name as patch " + std::to_string(first->second) +
-                 " (" + glyphsAsUtf8(sourceOf[static_cast<std::size_t>(first->second)]) +
-                 "): both are kept, and Vorquill sends patch " + std::to_string(first->second) + "'s record for both" +
-                 (firstRecord == single.record ? " (the two records are the same)" : ""),
-             input.name});
+        const FirstOfName& first = found->second;
+        const std::string firstNo = std::to_string(first.patch);
+        const bool same = result.image.data.compare(static_cast<std::size_t>(first.patch - 1) * recordSize, recordSize,
+                                                    single.record) == 0;
+        result.notices.push_back({Notice::Kind::warning,
+                                  "patch " + std::to_string(patch) + " '" + glyphsAsUtf8(entry.name) + "' (" + code +
+                                      ") has the same name as patch " + firstNo + " (" + glyphsAsUtf8(first.source) +
+                                      "): both are kept, and Vorquill sends patch " + firstNo + "'s record for both" +
+                                      (same ? " (the two records are the same)" : ""),
+                                  input.name});
       }
     }
   }

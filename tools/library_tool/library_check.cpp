@@ -1,10 +1,10 @@
 #include "library_check.h"
 
-#include <cstdio>
 #include <map>
 #include <stdexcept>
 #include <vector>
 
+#include "byte_rules.h"
 #include "common/errors.h"
 #include "library/library.h"
 #include "program_library.h"
@@ -18,16 +18,7 @@ using namespace libraryFormat;
 // A broken line length or a wrong file would otherwise give a line for
 // each of thousands of patches.
 constexpr int kLinesPerKind = 10;
-constexpr unsigned char kFirstNonData = 0x80;
-constexpr unsigned char kFirstPrintable = 0x20;
-constexpr unsigned char kDelete = 0x7F;
 const Bytes kLineEnd = "\r\n";
-
-std::string hexByte(unsigned char byte) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%02X", byte);
-  return text;
-}
 
 std::string quoted(const Bytes& name) { return "'" + glyphsAsUtf8(name) + "'"; }
 
@@ -93,7 +84,7 @@ void checkData(const Library& library, Findings& findings) {
     const Bytes record = library.readDataRecord(r);
     for (std::size_t i = 0; i < record.size(); ++i) {
       const auto byte = static_cast<unsigned char>(record[i]);
-      if (byte >= kFirstNonData) {
+      if (!isMidiData(byte)) {
         findings.add("high byte", dataFileName,
                      "record " + std::to_string(r) + " " + quoted(Library::slotName(library.dataNames, r)) + ": byte " +
                          std::to_string(i) + " is " + hexByte(byte) + ", which a K1 does not take as data");
@@ -139,7 +130,7 @@ void checkIndex(const Library& library, Findings& findings) {
     std::string fault;
     for (std::size_t i = 0; i < textLength && fault.empty(); ++i) {
       const auto byte = static_cast<unsigned char>(bytes[i]);
-      if (byte < kFirstPrintable || byte == kDelete) {
+      if (isControlByte(byte)) {
         fault = "holds the control byte " + hexByte(byte) + " at offset " + std::to_string(i);
       }
     }

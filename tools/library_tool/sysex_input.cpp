@@ -1,8 +1,8 @@
 #include "sysex_input.h"
 
 #include <algorithm>
-#include <cstdio>
 
+#include "byte_rules.h"
 #include "k1/location.h"
 #include "k1/transfer.h"
 #include "terminal_text.h"
@@ -21,9 +21,6 @@ constexpr int kFirstMulti = 64;          // one-program numbers 64-95 are multis
 constexpr int kLastMulti = 95;
 constexpr int kSecondSingleBank = 0x20;  // block kk: i or e
 constexpr int kMultiBank = 0x40;
-constexpr unsigned char kFirstNonData = 0x80;
-constexpr unsigned char kFirstPrintable = 0x20;
-constexpr unsigned char kDelete = 0x7F;
 constexpr std::size_t kBytesShownOfOther = 4;
 constexpr auto kNameLength = static_cast<std::size_t>(libraryFormat::nameLength);
 
@@ -36,12 +33,6 @@ struct Kind {
   std::size_t length = 0;  // 0: not known in advance
   const char* what = "message";
 };
-
-std::string hexByte(unsigned char byte) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%02X", byte);
-  return text;
-}
 
 unsigned char byteAt(const Bytes& bytes, std::size_t i) { return static_cast<unsigned char>(bytes[i]); }
 
@@ -73,7 +64,7 @@ void takeRecord(const Bytes& record, unsigned char checksum, int location, const
     out.notices.push_back({Notice::Kind::problem, label + ": " + why + "; left out"});
   };
   for (std::size_t i = 0; i < record.size(); ++i) {
-    if (byteAt(record, i) >= kFirstNonData) {
+    if (!isMidiData(byteAt(record, i))) {
       return problem("byte " + std::to_string(i) + " of the record is " + hexByte(byteAt(record, i)) +
                      ", which is no MIDI data byte");
     }
@@ -85,7 +76,7 @@ void takeRecord(const Bytes& record, unsigned char checksum, int location, const
   }
   for (int i = 0; i < static_cast<int>(kNameLength); ++i) {
     const unsigned char byte = byteAt(record, static_cast<std::size_t>(i));
-    if (byte < kFirstPrintable || byte == kDelete) {
+    if (isControlByte(byte)) {
       return problem("the name holds the control byte " + hexByte(byte) + ", which an index line cannot hold");
     }
   }

@@ -3,13 +3,13 @@
 #include <cstdint>
 #include <optional>
 
+#include "byte_rules.h"
 #include "console/cp437.h"
 
 namespace vorquill::tool {
 namespace {
 
 constexpr char kUnshowable = '?';
-constexpr unsigned char kFirstPrintable = 0x20;
 
 void appendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
@@ -52,8 +52,8 @@ Bytes fileNameAsCp437(const std::string& utf8) {
   Bytes out;
   for (std::size_t i = 0; i < utf8.size();) {
     const auto c = nextUtf8(utf8, i);
-    const auto byte = c && *c >= kFirstPrintable ? cp437ByteFor(*c) : std::nullopt;
-    out += byte && *byte != 0x7F ? static_cast<char>(*byte) : kUnshowable;
+    const auto byte = c ? cp437ByteFor(*c) : std::nullopt;
+    out += byte && !isControlByte(*byte) ? static_cast<char>(*byte) : kUnshowable;
   }
   return out;
 }
