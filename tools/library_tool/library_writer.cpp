@@ -1,6 +1,7 @@
 #include "library_writer.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,9 +33,10 @@ std::string systemError(const std::string& what, const fs::path& path) {
 
 // Writes `bytes` to a new temporary file beside `target`; returns its path.
 fs::path writeTemporary(const fs::path& target, const Bytes& bytes) {
-  std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+  const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
   const int fd = ::mkstemp(pattern.data());
-  if (fd < 0) throw ToolError(systemError("cannot create a file in", target.parent_path()));
+  if (fd < 0) throw ToolError(systemError("cannot create a file in", folder));
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -55,6 +57,31 @@ fs::path writeTemporary(const fs::path& target, const Bytes& bytes) {
   }
   return pattern;
 }
+
+void refuseExisting(const fs::path& path, const std::string& what) {
+  if (fs::exists(fs::symlink_status(path))) {
+    throw ToolError(path.string() + " already exists; nothing was written (--force replaces " + what + ")");
+  }
+}
+
+// Holds back the signals that end a run from the keyboard or the system
+// while files are put in place, so that an interruption leaves either the
+// old files or the new ones; they arrive when the guard ends.
+class SignalHold {
+ public:
+  SignalHold() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held, signal);
+    ::sigprocmask(SIG_BLOCK, &held, &previous_);
+  }
+  ~SignalHold() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  SignalHold(const SignalHold&) = delete;
+  SignalHold& operator=(const SignalHold&) = delete;
+
+ private:
+  sigset_t previous_{};
+};
 
 }  // namespace
 
@@ -80,6 +107,11 @@ Bytes indexFileContents(const std::vector<Bytes>& lineTexts) {
   return contents;
 }
 
+void refuseExistingLibrary(const std::string& directory) {
+  const fs::path dir = directory.empty() ? fs::path(".") : fs::path(directory);
+  for (const fs::path& path : {dir / dataFileName, dir / indexFileName}) refuseExisting(path, "the library");
+}
+
 void writeLibrary(const std::string& directory, const Bytes& data, const Bytes& index, bool force) {
   const fs::path dir = directory.empty() ? fs::path(".") : fs::path(directory);
   std::error_code error;
@@ -87,13 +119,8 @@ void writeLibrary(const std::string& directory, const Bytes& data, const Bytes& 
   if (error) throw ToolError("cannot make the folder " + dir.string() + ": " + error.message());
   const fs::path dataPath = dir / dataFileName;
   const fs::path indexPath = dir / indexFileName;
-  if (!force) {
-    for (const fs::path& path : {dataPath, indexPath}) {
-      if (fs::exists(fs::symlink_status(path))) {
-        throw ToolError(path.string() + " already exists; nothing was written (--force replaces the library)");
-      }
-    }
-  }
+  if (!force) refuseExistingLibrary(directory);
+  const SignalHold hold;
   const fs::path dataTemporary = writeTemporary(dataPath, data);
   fs::path indexTemporary;
   try {
@@ -107,6 +134,18 @@ void writeLibrary(const std::string& directory, const Bytes& data, const Bytes& 
     const std::string message = systemError("cannot put the library into", dir);
     ::unlink(dataTemporary.c_str());
     ::unlink(indexTemporary.c_str());
+    throw ToolError(message);
+  }
+}
+
+void writeWholeFile(const std::string& path, const Bytes& bytes, bool force) {
+  const fs::path target(path);
+  if (!force) refuseExisting(target, "it");
+  const SignalHold hold;
+  const fs::path temporary = writeTemporary(target, bytes);
+  if (std::rename(temporary.c_str(), target.c_str()) != 0) {
+    const std::string message = systemError("cannot write", target);
+    ::unlink(temporary.c_str());
     throw ToolError(message);
   }
 }

@@ -23,9 +23,18 @@ Bytes formatPatchLine(const IndexEntry& entry);
 // Throws ToolError when a line is longer than an index line can be.
 Bytes indexFileContents(const std::vector<Bytes>& lineTexts);
 
+// Throws ToolError when `directory` already holds a library file, saying
+// that --force replaces it.
+void refuseExistingLibrary(const std::string& directory);
+
 // Writes k1Index.dat and k1Index.txt into `directory` (made if missing).
 // Without `force` an existing library is never touched; with it both files
-// are written under temporary names and renamed into place. Throws ToolError.
+// are written under temporary names and renamed into place. Interrupting
+// signals wait until the files are in place or removed. Throws ToolError.
 void writeLibrary(const std::string& directory, const Bytes& data, const Bytes& index, bool force);
+
+// Writes one file the same way: an existing file is replaced only with
+// `force`, and never left half written. Throws ToolError.
+void writeWholeFile(const std::string& path, const Bytes& bytes, bool force);
 
 }  // namespace vorquill::tool

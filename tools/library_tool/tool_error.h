@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace vorquill::tool {
 
@@ -19,9 +20,15 @@ class ToolError : public std::runtime_error {
   int exitStatus_;
 };
 
+// Wrong arguments; `command` names the subcommand whose help tells more.
 class UsageError : public ToolError {
  public:
-  explicit UsageError(const std::string& message) : ToolError(message, kExitUsage) {}
+  explicit UsageError(const std::string& message, std::string command = "")
+      : ToolError(message, kExitUsage), command_(std::move(command)) {}
+  const std::string& command() const { return command_; }
+
+ private:
+  std::string command_;
 };
 
 }  // namespace vorquill::tool

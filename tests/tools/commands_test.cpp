@@ -1,0 +1,219 @@
+#include "commands.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "host/posix_files.h"
+#include "k1/transfer.h"
+#include "patch_export.h"
+#include "program_library.h"
+#include "support/k1_dumps.h"
+#include "support/temp_dir.h"
+
+namespace vorquill {
+namespace {
+
+using namespace vorquill::testing;
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Outcome run(const std::vector<std::string>& arguments) {
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = tool::runTool(arguments, out, err);
+  return {status, out.str(), err.str()};
+}
+
+std::vector<std::string> filesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(Commands, HelpForTheToolAndForEachCommand) {
+  const Outcome overview = run({"--help"});
+  EXPECT_EQ(overview.status, 0);
+  EXPECT_EQ(overview.out.rfind("Usage: vorquill-library COMMAND", 0), 0u) << overview.out;
+  EXPECT_EQ(overview.err, "");
+  for (const std::string command : {"build", "check", "list", "export", "sample"}) {
+    const Outcome help = run({command, "--help"});
+    EXPECT_EQ(help.status, 0) << command;
+    EXPECT_EQ(help.out.rfind("Usage: vorquill-library " + command + " ", 0), 0u) << help.out;
+    EXPECT_NE(overview.out.find("  " + command + " "), std::string::npos) << command << " is in the overview";
+    EXPECT_EQ(run({"help", command}).out, help.out) << command;
+  }
+}
+
+TEST(Commands, UsageErrorsExitWith2AndPointToTheHelp) {
+  const struct {
+    std::vector<std::string> arguments;
+    const char* says;
+    const char* hint;
+  } cases[] = {
+      {{}, "a command is needed", "Try 'vorquill-library --help'."},
+      {{"frobnicate"}, "unknown command 'frobnicate'", "Try 'vorquill-library --help'."},
+      {{"build"}, "build: name at least one SysEx file", "Try 'vorquill-library build --help'."},
+      {{"build", "--section-by", "track", "a.syx"}, "--section-by takes 'file' or 'bank', not 'track'", "build --help"},
+      {{"build", "a.syx", "-o"}, "build: -o needs a value", "build --help"},
+      {{"build", "--force=yes", "a.syx"}, "build: --force takes no value", "build --help"},
+      {{"check", "a", "b"}, "check: name one library folder at most", "check --help"},
+      {{"list", "--verbose"}, "list: unknown option '--verbose'", "list --help"},
+      {{"export", "x", "--to", "IA1", "-o", "f.syx"},
+       "the patch number is a whole number from 1 to 32767, not 'x'",
+       "export --help"},
+      {{"export", "0", "--to", "IA1", "-o", "f.syx"}, "not '0'", "export --help"},
+      {{"export", "1", "-o", "f.syx"}, "export: --to CODE names the K1 location", "export --help"},
+      {{"export", "1", "--to", "IZ1", "-o", "f.syx"}, "'IZ1' is no K1 location", "export --help"},
+      {{"export", "1", "--to", "IA9", "-o", "f.syx"}, "'IA9' is no K1 location", "export --help"},
+      // The location field would read a number from more text; a command line takes the code alone.
+      {{"export", "1", "--to=IA1.6", "-o", "f.syx"}, "'IA1.6' is no K1 location", "export --help"},
+      {{"export", "1", "--to", "IA1", "--channel", "17", "-o", "f.syx"},
+       "goes from 1 to 16, not '17'",
+       "export --help"},
+      {{"export", "1", "--to", "IA1"}, "export: -o FILE.syx names the file to write", "export --help"},
+      {{"sample", "--count", "0"}, "--count takes a whole number from 1 to 32767, not '0'", "sample --help"},
+  };
+  for (const auto& c : cases) {
+    const Outcome result = run(c.arguments);
+    const std::string what = c.arguments.empty() ? "(nothing)" : c.arguments[0] + " ... " + c.says;
+    EXPECT_EQ(result.status, 2) << what;
+    EXPECT_NE(result.err.find(c.says), std::string::npos) << what << ": " << result.err;
+    EXPECT_NE(result.err.find(c.hint), std::string::npos) << what << ": " << result.err;
+    EXPECT_EQ(result.out, "") << what;
+  }
+}
+
+class CommandFiles : public ::testing::Test {
+ protected:
+  std::string path(const std::string& name) const { return dir.file(name); }
+
+  TempDir dir;
+};
+
+TEST_F(CommandFiles, BuildNeverReplacesALibraryWithoutForce) {
+  dir.write("a.syx", oneSingleDump(k1Record("First"), 0) + oneSingleDump(k1Record("Second"), 1));
+  dir.write("b.syx", singleBlockDump(blockRecords("B"), 0, 0x20));
+  const Outcome first = run({"build", "-o", path("lib"), path("a.syx"), path("b.syx")});
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_NE(first.err.find("wrote 34 patches into " + path("lib")), std::string::npos) << first.err;
+  const Bytes data = dir.read("lib/k1Index.dat");
+  const Bytes index = dir.read("lib/k1Index.txt");
+  EXPECT_EQ(data.size(), 34u * 87);
+
+  const Outcome again = run({"build", "-o", path("lib"), path("b.syx")});
+  EXPECT_EQ(again.status, 1);
+  EXPECT_NE(again.err.find(path("lib/k1Index.dat") + " already exists; nothing was written (--force replaces"),
+            std::string::npos)
+      << again.err;
+  EXPECT_EQ(dir.read("lib/k1Index.dat"), data);
+  EXPECT_EQ(dir.read("lib/k1Index.txt"), index);
+
+  const Outcome forced = run({"build", "--force", "-o", path("lib"), path("b.syx")});
+  ASSERT_EQ(forced.status, 0) << forced.err;
+  EXPECT_EQ(dir.read("lib/k1Index.dat"), data.substr(2 * 87));
+  EXPECT_EQ(filesIn(dir.path() / "lib"), (std::vector<std::string>{"k1Index.dat", "k1Index.txt"}))
+      << "no temporary files are left";
+}
+
+TEST_F(CommandFiles, BuildReportsBadInputsAndWritesTheRest) {
+  const Bytes bad = k1Record("Bad");
+  Bytes badDump = oneSingleDump(bad, 3);
+  const int correct = dumpChecksum(bad);
+  badDump[95] = static_cast<char>(correct ^ 1);
+  dir.write("good.syx", oneSingleDump(k1Record("Good"), 2));
+  dir.write("bad.syx", badDump);
+  dir.write("empty.syx", "");
+  const Outcome result =
+      run({"build", "-o", path("lib"), path("good.syx"), path("bad.syx"), path("gone.syx"), path("empty.syx")});
+  EXPECT_EQ(result.status, 1);
+  char checksums[64];
+  std::snprintf(checksums, sizeof checksums, "the checksum byte is 0x%02X but the record's bytes give 0x%02X",
+                correct ^ 1, correct);
+  EXPECT_EQ(result.err, path("bad.syx") + ": problem: one-program single dump at offset 0 (IA4) 'Bad       ': " +
+                            checksums + "; left out\n" + path("gone.syx") +
+                            ": problem: cannot open it: No such file or directory\n" + path("empty.syx") +
+                            ": problem: the file is empty\n"
+                            "vorquill-library: wrote 1 patch into " +
+                            path("lib") + "; 3 problems above\n")
+      << "in input order";
+  EXPECT_EQ(dir.read("lib/k1Index.dat"), k1Record("Good"));
+
+  dir.write("multi.syx", byteString({0xF0, 0x40, 0x00, 0x20, 0x00, 0x03, 0x00, 0x40}) + Bytes(76, 0x10) + "\xF7");
+  const Outcome none = run({"build", "-o", path("none"), path("multi.syx"), path("empty.syx")});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.err, path("multi.syx") +
+                          ": note: skipped the one-program multi dump at offset 0: Vorquill sends singles only\n" +
+                          path("empty.syx") +
+                          ": problem: the file is empty\n"
+                          "vorquill-library: no K1 single was found in the input; nothing was written\n")
+      << "the reasons come first";
+  EXPECT_FALSE(fs::exists(dir.path() / "none" / "k1Index.dat"));
+}
+
+TEST_F(CommandFiles, CheckAndListSayWhetherTheLibraryIsSound) {
+  ASSERT_EQ(run({"sample", "-o", path("lib"), "--count", "5"}).status, 0);
+  const Outcome sound = run({"check", path("lib")});
+  EXPECT_EQ(sound.status, 0) << sound.err;
+  EXPECT_EQ(sound.out, path("lib") + ": 5 patches, no problems found\n");
+  const Outcome listed = run({"list", path("lib")});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), 6) << listed.out;
+
+  std::ofstream(path("lib/k1Index.dat"), std::ios::app) << std::string(20, 'z');
+  const Outcome broken = run({"check", path("lib")});
+  EXPECT_EQ(broken.status, 1);
+  EXPECT_EQ(broken.err, path("lib") +
+                            ": k1Index.dat: ends in 20 bytes that are no whole record (Vorquill does not "
+                            "count them)\nvorquill-library: 1 problem found in " +
+                            path("lib") + "\n");
+  EXPECT_EQ(broken.out, "");
+
+  fs::remove(path("lib/k1Index.txt"));
+  const Outcome refused = run({"list", path("lib")});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find(path("lib") + ": k1Index.txt -- missing file."), std::string::npos) << refused.err;
+  const Outcome noFolder = run({"check", path("nowhere")});
+  EXPECT_EQ(noFolder.status, 1);
+  EXPECT_EQ(noFolder.err, "vorquill-library: " + path("nowhere") + ": no such folder\n");
+}
+
+TEST_F(CommandFiles, ExportWritesTheProgramsDumpAndKeepsExistingFiles) {
+  ASSERT_EQ(run({"sample", "-o", path("lib"), "--count", "5"}).status, 0);
+  PosixFileSystem files(path("lib"));
+  const Library library = tool::loadAsProgram(files);
+
+  const Outcome written =
+      run({"export", "3", "--to", "eD8", "--channel", "16", "--library", path("lib"), "-o", path("out.syx")});
+  ASSERT_EQ(written.status, 0) << written.err;
+  EXPECT_EQ(dir.read("out.syx"), tool::exportDump(library, 3, 127, 16));
+  EXPECT_NE(written.err.find("wrote patch 3 '"), std::string::npos) << written.err;
+
+  const Outcome kept = run({"export", "4", "--to", "IA1", "--library", path("lib"), "-o", path("out.syx")});
+  EXPECT_EQ(kept.status, 1);
+  EXPECT_NE(kept.err.find("out.syx already exists; nothing was written (--force replaces it)"), std::string::npos);
+  EXPECT_EQ(dir.read("out.syx"), tool::exportDump(library, 3, 127, 16));
+
+  const Outcome forced =
+      run({"export", "4", "--to", "Ia1", "--force", "--library", path("lib"), "--output", path("out.syx")});
+  ASSERT_EQ(forced.status, 0) << forced.err;
+  EXPECT_EQ(dir.read("out.syx"), tool::exportDump(library, 4, 0, 1)) << "bank letter in either case, channel 1";
+
+  const Outcome missing = run({"export", "6", "--to", "IA1", "--library", path("lib"), "-o", path("six.syx")});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("there is no patch 6: the library has 5 patches"), std::string::npos) << missing.err;
+  EXPECT_FALSE(fs::exists(path("six.syx")));
+}
+
+}  // namespace
+}  // namespace vorquill

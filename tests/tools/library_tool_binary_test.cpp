@@ -1,0 +1,80 @@
+// The built vorquill-library as a shell runs it: exit statuses and streams.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "support/k1_dumps.h"
+#include "support/temp_dir.h"
+
+namespace vorquill {
+namespace {
+
+using namespace vorquill::testing;
+
+const std::string kLibraryTool = VORQUILL_LIBRARY_TOOL;
+
+struct Result {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+std::string quoted(const std::string& text) {
+  std::string result = "'";
+  for (const char c : text) result += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return result + "'";
+}
+
+// Runs the tool in `dir` with `arguments` (shell words).
+Result runTool(const TempDir& dir, const std::string& arguments) {
+  const std::string command = "cd " + quoted(dir.path().string()) + " && " + quoted(kLibraryTool) + " " + arguments +
+                              " > stdout.txt 2> stderr.txt < /dev/null";
+  const int status = std::system(command.c_str());
+  Result result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, dir.read("stdout.txt"), dir.read("stderr.txt")};
+  return result;
+}
+
+TEST(LibraryToolBinary, ExitStatusesAndStreams) {
+  TempDir dir;
+  const Result help = runTool(dir, "--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("Exit status: 0 success, 1 problems found, 2 usage error."), std::string::npos);
+  EXPECT_EQ(help.err, "");
+
+  const Result usage = runTool(dir, "export 1 --to XX9 -o x.syx");
+  EXPECT_EQ(usage.status, 2);
+  EXPECT_EQ(usage.out, "");
+  EXPECT_EQ(usage.err,
+            "vorquill-library: export: 'XX9' is no K1 location; they go from IA1 to eD8\n"
+            "Try 'vorquill-library export --help'.\n");
+
+  const Result missing = runTool(dir, "check");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("k1Index.dat -- missing file.\nk1Index.txt -- missing file.\n"), std::string::npos)
+      << missing.err;
+}
+
+TEST(LibraryToolBinary, RealDumpsBuildCheckAndExport) {
+  const std::string folder = k1TestDataFolder().string();
+  if (!k1TestFile("knobkraft-block-card-kk00-singles.syx")) GTEST_SKIP() << "no K1 test data in " << folder;
+  TempDir dir;
+  const Result built = runTool(dir, "build --section-by bank " + quoted(folder) + "/*.syx");
+  EXPECT_EQ(built.status, 0) << built.err;
+  EXPECT_NE(built.err.find("vorquill-library: wrote 68 patches into .\n"), std::string::npos) << built.err;
+
+  const Result checked = runTool(dir, "check");
+  EXPECT_EQ(checked.status, 0) << checked.err;
+  EXPECT_EQ(checked.out, "68 patches, no problems found\n");
+
+  const Result exported = runTool(dir, "export 1 --to IA2 -o one.syx");
+  EXPECT_EQ(exported.status, 0) << exported.err;
+  EXPECT_EQ(dir.read("one.syx").size(), 97u);
+
+  const Result again = runTool(dir, "build " + quoted(folder) + "/*.syx");
+  EXPECT_EQ(again.status, 1);
+  EXPECT_NE(again.err.find("k1Index.dat already exists; nothing was written"), std::string::npos) << again.err;
+}
+
+}  // namespace
+}  // namespace vorquill

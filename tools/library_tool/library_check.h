@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "library/file_system.h"
+
+namespace vorquill::tool {
+
+struct CheckReport {
+  std::vector<std::string> lines;  // one per problem, at most a few of each kind
+  int problemCount = 0;            // all problems, also those not given a line
+  int patchCount = 0;              // 0 when the program would not load it
+};
+
+// Loads the library as the program does and looks for what would refuse,
+// hide or spoil a patch: a missing file, the margin and consistency
+// refusals, a data file too long, an incomplete last record, index names in
+// no data record, names used twice in the index or in the data, control
+// bytes in index text, lines of another length, and record bytes of 0x80
+// or more. Each line begins with the file it is about.
+CheckReport checkLibrary(FileSystem& files);
+
+}  // namespace vorquill::tool

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "common/bytes.h"
+#include "library/file_system.h"
+#include "library/library.h"
+
+namespace vorquill::tool {
+
+// Loads the library exactly as the program does at start-up, on a console
+// that shows nothing. Throws what loadLibrary throws: MissingFileError,
+// LibraryRefused, ProgramError.
+Library loadAsProgram(FileSystem& files);
+
+// The record the program sends for a patch: the first data record that
+// bears the patch's index name.
+struct PatchRecord {
+  int recordNo = 0;  // 0: the name is in no data record
+  Bytes record;      // fewer than 87 bytes for an incomplete last record
+
+  bool found() const { return recordNo != 0; }
+  bool complete() const { return record.size() == static_cast<std::size_t>(libraryFormat::recordSize); }
+};
+PatchRecord recordForPatch(const Library& library, int patch);
+
+}  // namespace vorquill::tool
