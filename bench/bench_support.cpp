@@ -1,10 +1,14 @@
 #include "bench_support.h"
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <map>
+
+#include "library_writer.h"
+#include "sample_library.h"
 
 namespace vorquill::bench {
 namespace {
@@ -27,6 +31,16 @@ class CollectingReporter : public benchmark::ConsoleReporter {
 };
 
 }  // namespace
+
+SampleLibraryDir::SampleLibraryDir(int count) {
+  static int made = 0;
+  path_ = std::filesystem::temp_directory_path() /
+          ("vorquill-bench-" + std::to_string(::getpid()) + "-" + std::to_string(++made));
+  const tool::LibraryImage image = tool::makeSampleLibrary(count);
+  tool::writeLibrary(path_.string(), image.data, image.index, true);
+}
+
+SampleLibraryDir::~SampleLibraryDir() { std::filesystem::remove_all(path_); }
 
 double secondsPerIteration(const std::string& name) {
   const auto found = results().find(name);

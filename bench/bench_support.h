@@ -1,9 +1,25 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace vorquill::bench {
+
+// A sample library of `count` patches in a folder of its own, removed at
+// the end.
+class SampleLibraryDir {
+ public:
+  explicit SampleLibraryDir(int count);
+  ~SampleLibraryDir();
+  SampleLibraryDir(const SampleLibraryDir&) = delete;
+  SampleLibraryDir& operator=(const SampleLibraryDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
 
 // A limit checked against the measurements of the same run.
 struct Target {

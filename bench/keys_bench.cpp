@@ -1,10 +1,8 @@
 // 10,000 keys at the patch prompt on a 32767-patch library: the cost of a
 // key, and the index reads made against one positioned read per patch passed.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <limits>
 #include <map>
 #include <memory>
@@ -16,8 +14,6 @@
 #include "host/posix_files.h"
 #include "host/steady_clock.h"
 #include "library/patch_prompt.h"
-#include "library_writer.h"
-#include "sample_library.h"
 #include "support/scripted_backend.h"
 #include "support/scripted_ports.h"
 
@@ -92,16 +88,15 @@ long expectedReads = 0;
 long actualReads = 0;
 
 void BM_PatchPromptKeys(benchmark::State& state) {
-  const auto dir = std::filesystem::temp_directory_path() / ("vorquill-bench-keys-" + std::to_string(::getpid()));
-  const tool::LibraryImage image = tool::makeSampleLibrary(kPatches);
-  tool::writeLibrary(dir.string(), image.data, image.index, true);
+  const SampleLibraryDir library(kPatches);
+  const std::string dir = library.path().string();
   SteadyClock clock;
   for (auto _ : state) {
     state.PauseTiming();
     std::vector<Bytes> keys;
     for (int i = 0; i < kKeys; ++i) keys.push_back(kCycle[static_cast<std::size_t>(i) % kCycle.size()]);
     testing::ScriptedBackend backend(keys);
-    CountingFiles files(dir.string());
+    CountingFiles files(dir);
     testing::ManualClock portClock;
     testing::ScriptedPorts ports(portClock);
     Program program(backend, files, ports, clock);
@@ -127,7 +122,6 @@ void BM_PatchPromptKeys(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kKeys);
-  std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_PatchPromptKeys)->Unit(benchmark::kMillisecond)->Iterations(2);
 

@@ -10,51 +10,26 @@
 #include <string>
 
 #include "bench_support.h"
-#include "console/console.h"
 #include "host/posix_files.h"
-#include "host/steady_clock.h"
 #include "library/library.h"
-#include "library_writer.h"
-#include "sample_library.h"
+#include "program_library.h"
 
 namespace vorquill::bench {
 namespace {
 
-class NoDisplay final : public ConsoleBackend {
- public:
-  void show(const TextScreen&) override {}
-  Bytes pollKey() override { return Bytes(); }
-  void waitForKey() override {}
-  void bell() override {}
-};
-
-struct LibraryDir {
-  explicit LibraryDir(int count) {
-    path = std::filesystem::temp_directory_path() /
-           ("vorquill-bench-" + std::to_string(::getpid()) + "-" + std::to_string(count));
-    const tool::LibraryImage image = tool::makeSampleLibrary(count);
-    tool::writeLibrary(path.string(), image.data, image.index, true);
-  }
-  ~LibraryDir() { std::filesystem::remove_all(path); }
-  std::filesystem::path path;
-};
-
-const LibraryDir& largeLibrary() {
-  static const LibraryDir dir(32767);
+const SampleLibraryDir& largeLibrary() {
+  static const SampleLibraryDir dir(32767);
   return dir;
 }
 
 Library load(const std::filesystem::path& dir) {
-  NoDisplay display;
-  SteadyClock clock;
-  Console console(display, clock);
   PosixFileSystem files(dir.string());
-  return loadLibrary(files, console);
+  return tool::loadAsProgram(files);
 }
 
 void BM_LoadLibrary32767(benchmark::State& state) {
   const auto& dir = largeLibrary();
-  for (auto _ : state) benchmark::DoNotOptimize(load(dir.path).patchCount);
+  for (auto _ : state) benchmark::DoNotOptimize(load(dir.path()).patchCount);
 }
 BENCHMARK(BM_LoadLibrary32767)->Unit(benchmark::kMillisecond);
 
@@ -65,7 +40,7 @@ void BM_ReadBothFiles32767(benchmark::State& state) {
   for (auto _ : state) {
     long total = 0;
     for (const char* name : {"k1Index.dat", "k1Index.txt"}) {
-      const int fd = ::open((dir.path / name).c_str(), O_RDONLY);
+      const int fd = ::open((dir.path() / name).c_str(), O_RDONLY);
       for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;) total += n;
       ::close(fd);
     }
@@ -79,9 +54,9 @@ constexpr const char* kPeakOption = "--peak-memory-of";
 // Peak resident memory of a fresh process of this program that loads the
 // library, in MB.
 double peakMegabytesOfLoading(int count) {
-  const LibraryDir dir(count);
+  const SampleLibraryDir dir(count);
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  const std::string command = "'" + self + "' " + kPeakOption + " '" + dir.path.string() + "'";
+  const std::string command = "'" + self + "' " + kPeakOption + " '" + dir.path().string() + "'";
   FILE* pipe = ::popen(command.c_str(), "r");
   long kilobytes = 0;
   if (pipe == nullptr || std::fscanf(pipe, "%ld", &kilobytes) != 1) kilobytes = 0;

@@ -11,9 +11,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "library_writer.h"
 #include "pty_program.h"
-#include "sample_library.h"
 
 namespace vorquill::bench {
 namespace {
@@ -21,20 +19,9 @@ namespace {
 const std::string kBinary = VORQUILL_BINARY;
 constexpr const char* kChannelPrompt = "ESC to quit:";
 
-struct LibraryDir {
-  explicit LibraryDir(int count) {
-    path = std::filesystem::temp_directory_path() /
-           ("vorquill-bench-" + std::to_string(::getpid()) + "-" + std::to_string(count));
-    const tool::LibraryImage image = tool::makeSampleLibrary(count);
-    tool::writeLibrary(path.string(), image.data, image.index, true);
-  }
-  ~LibraryDir() { std::filesystem::remove_all(path); }
-  std::filesystem::path path;
-};
-
-const LibraryDir& library(int count) {
-  static const LibraryDir large(32767);
-  static const LibraryDir small(1);
+const SampleLibraryDir& library(int count) {
+  static const SampleLibraryDir large(32767);
+  static const SampleLibraryDir small(1);
   return count == 1 ? small : large;
 }
 
@@ -52,9 +39,9 @@ double median(std::vector<double> values) {
 // From the start of the process to the channel prompt on the screen. The
 // ratio uses medians: a process start now and then takes far longer.
 void startUp(benchmark::State& state, int count) {
-  const LibraryDir& dir = library(count);
+  const SampleLibraryDir& dir = library(count);
   for (auto _ : state) {
-    PtyProgram program(kBinary, dir.path.string());
+    PtyProgram program(kBinary, dir.path().string());
     const double seconds = program.waitFor(kChannelPrompt).count();
     state.SetIterationTime(seconds);
     startUpTimes()[count].push_back(seconds);
@@ -73,7 +60,7 @@ struct IdleShares {
 };
 
 IdleShares measureIdle(std::chrono::seconds each) {
-  PtyProgram program(kBinary, library(32767).path.string());
+  PtyProgram program(kBinary, library(32767).path().string());
   const auto idle = [&] {
     const auto before = program.cpuTime();
     std::this_thread::sleep_for(each);

@@ -1,10 +1,8 @@
 // One send on a simulated K1: the program's own cost, and with a silent K1
 // the time from the dump's last byte to "...K1 not responding".
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -15,8 +13,6 @@
 #include "host/posix_files.h"
 #include "host/steady_clock.h"
 #include "k1/transfer.h"
-#include "library_writer.h"
-#include "sample_library.h"
 
 namespace vorquill::bench {
 namespace {
@@ -69,19 +65,13 @@ class TimedPorts final : public PortIo {
 
 struct Bench {
   explicit Bench(K1Settings settings, bool modelWire)
-      : dir(std::filesystem::temp_directory_path() / ("vorquill-bench-send-" + std::to_string(::getpid()))),
-        files((writeSample(dir), dir.string())),
+      : library(64),
+        files(library.path().string()),
         ports(std::make_unique<Mpu401Emulation>(std::make_unique<SimulatedK1>(clock, settings, modelWire)), clock),
         program(display, files, ports, clock) {
     program.library = loadLibrary(files, program.console);
   }
-  ~Bench() { std::filesystem::remove_all(dir); }
-  static void writeSample(const std::filesystem::path& path) {
-    const tool::LibraryImage image = tool::makeSampleLibrary(64);
-    tool::writeLibrary(path.string(), image.data, image.index, true);
-  }
-
-  std::filesystem::path dir;
+  SampleLibraryDir library;
   SteadyClock clock;
   WatchingDisplay display;
   PosixFileSystem files;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <string>
 
+#include "e2e/e2e_support.h"
 #include "e2e/tmux_session.h"
 #include "support/pty_k1.h"
 #include "support/temp_dir.h"
@@ -18,26 +19,15 @@ namespace {
 using namespace vorquill::testing;
 using namespace std::chrono_literals;
 
-const std::string kProgram = VORQUILL_BINARY;
-const std::string kLibraryTool = VORQUILL_LIBRARY_TOOL;
-
 class FaultsEndToEnd : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(std::system((kLibraryTool + " sample -o " + shellQuote(dir.path().string()) + " 2>/dev/null").c_str()),
-              0);
-  }
+  void SetUp() override { ASSERT_TRUE(writeSampleLibrary(dir)); }
   // The program in a pane that records its status, stderr and the terminal
   // settings around it.
   std::unique_ptr<TmuxSession> start(const std::string& midi) {
-    return std::make_unique<TmuxSession>(
-        "sh -c " + shellQuote("stty -g > stty.before; " + kProgram + " --midi " + midi +
-                              " 2> stderr.txt; echo $? > status.txt; stty -g > stty.after; exec sleep 600"),
-        dir.path().string());
+    return std::make_unique<TmuxSession>(recordedRun("--midi " + midi), dir.path().string());
   }
-  bool ended(TmuxSession& session) {
-    return session.waitFor([&] { return !dir.read("stty.after").empty(); });
-  }
+  bool ended(TmuxSession& session) { return waitForRecordedEnd(session, dir); }
 
   TempDir dir;
 };

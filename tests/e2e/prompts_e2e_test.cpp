@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "e2e/e2e_support.h"
 #include "e2e/tmux_session.h"
 #include "support/temp_dir.h"
 
@@ -11,8 +12,6 @@ namespace {
 
 using namespace vorquill::testing;
 
-const std::string kProgram = VORQUILL_BINARY;
-const std::string kLibraryTool = VORQUILL_LIBRARY_TOOL;
 const std::string kLeftRight = "\xE2\x86\x90 \xE2\x86\x92";
 const std::string kUpDown = "\xE2\x86\x91 \xE2\x86\x93";
 
@@ -36,10 +35,7 @@ void expectScreenRules(TmuxSession& session) {
 
 class PromptWalk : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(std::system((kLibraryTool + " sample -o " + shellQuote(dir.path().string()) + " 2>/dev/null").c_str()),
-              0);
-  }
+  void SetUp() override { ASSERT_TRUE(writeSampleLibrary(dir)); }
   bool rowIs(TmuxSession& session, int row, const std::string& text) {
     return session.waitFor([&] { return session.row(row) == text; }, std::chrono::seconds(5));
   }
@@ -48,8 +44,7 @@ class PromptWalk : public ::testing::Test {
 };
 
 TEST_F(PromptWalk, ThroughAllThreePromptsAndOutWithEsc) {
-  TmuxSession session("sh -c " + shellQuote(kProgram + " --midi sim; echo status=$? > status.txt; exec sleep 600"),
-                      dir.path().string());
+  TmuxSession session(recordedRun("--midi sim"), dir.path().string());
   const std::string channelRow = std::string(9, ' ') + "MIDI Channel for K1 or ESC to quit:";
   ASSERT_TRUE(rowIs(session, 4, channelRow + "1")) << session.dump();
 
@@ -113,17 +108,18 @@ TEST_F(PromptWalk, ThroughAllThreePromptsAndOutWithEsc) {
   EXPECT_EQ(session.row(12).substr(0, 11), "    1 Piano") << "row 12 keeps the last patch line";
 
   session.sendKeys("Escape");
-  ASSERT_TRUE(session.waitFor([&] { return !dir.read("status.txt").empty(); })) << session.dump();
-  EXPECT_EQ(dir.read("status.txt"), "status=0\n");
+  ASSERT_TRUE(waitForRecordedEnd(session, dir)) << session.dump();
+  EXPECT_EQ(dir.read("status.txt"), "0\n");
+  EXPECT_EQ(dir.read("stty.after"), dir.read("stty.before"));
 }
 
 TEST_F(PromptWalk, EscAtTheChannelPromptEnds) {
-  TmuxSession session("sh -c " + shellQuote(kProgram + " --midi sim; echo status=$? > status.txt; exec sleep 600"),
-                      dir.path().string());
+  TmuxSession session(recordedRun("--midi sim"), dir.path().string());
   ASSERT_TRUE(session.waitForText(4, "ESC to quit:1")) << session.dump();
   session.sendKeys("Escape");
-  ASSERT_TRUE(session.waitFor([&] { return !dir.read("status.txt").empty(); })) << session.dump();
-  EXPECT_EQ(dir.read("status.txt"), "status=0\n");
+  ASSERT_TRUE(waitForRecordedEnd(session, dir)) << session.dump();
+  EXPECT_EQ(dir.read("status.txt"), "0\n");
+  EXPECT_EQ(dir.read("stty.after"), dir.read("stty.before"));
 }
 
 }  // namespace

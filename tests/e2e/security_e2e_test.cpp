@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "e2e/e2e_support.h"
 #include "e2e/tmux_session.h"
 #include "support/library_fixture.h"
 #include "support/pty_k1.h"
@@ -17,14 +18,11 @@ namespace {
 
 using namespace vorquill::testing;
 
-const std::string kProgram = VORQUILL_BINARY;
-const std::string kLibraryTool = VORQUILL_LIBRARY_TOOL;
-
 TEST(SecurityEndToEnd, OpensOnlyTheLibraryReadOnlyAndTheMidiDeviceAndWritesNoFile) {
   if (shellOutput("command -v strace").empty()) GTEST_SKIP() << "strace is not installed";
   if (shellOutput("strace -qq -o /dev/null true 2>&1; echo $?") != "0\n") GTEST_SKIP() << "strace cannot trace here";
   TempDir dir;
-  ASSERT_EQ(std::system((kLibraryTool + " sample -o " + shellQuote(dir.path().string()) + " 2>/dev/null").c_str()), 0);
+  ASSERT_TRUE(writeSampleLibrary(dir));
   PtyK1 k1;
   TmuxSession session("strace -f -qq -e trace=%file,%desc -o " + shellQuote(dir.file("trace.txt")) + " " + kProgram +
                           " --midi " + k1.slavePath(),

@@ -5,7 +5,9 @@
 #include <chrono>
 #include <string>
 
+#include "e2e/e2e_support.h"
 #include "e2e/tmux_session.h"
+#include "support/library_fixture.h"
 #include "support/pty_k1.h"
 #include "support/temp_dir.h"
 
@@ -15,28 +17,13 @@ namespace {
 using namespace vorquill::testing;
 using namespace std::chrono_literals;
 
-const std::string kProgram = VORQUILL_BINARY;
-const std::string kLibraryTool = VORQUILL_LIBRARY_TOOL;
-
-Bytes bytes(std::initializer_list<int> values) {
-  Bytes result;
-  for (const int value : values) result += static_cast<char>(value);
-  return result;
-}
-
 class SendEndToEnd : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(std::system((kLibraryTool + " sample -o " + shellQuote(dir.path().string()) + " 2>/dev/null").c_str()),
-              0);
-  }
+  void SetUp() override { ASSERT_TRUE(writeSampleLibrary(dir)); }
   // The program on the K1's device, at the patch prompt for channel 3 and
   // location iD8.
   std::unique_ptr<TmuxSession> startAtPatchPrompt(const PtyK1& k1) {
-    auto session = std::make_unique<TmuxSession>(
-        "sh -c " + shellQuote("stty -g > stty.before; " + kProgram + " --midi " + k1.slavePath() +
-                              " 2> stderr.txt; echo $? > status.txt; stty -g > stty.after; exec sleep 600"),
-        dir.path().string());
+    auto session = std::make_unique<TmuxSession>(recordedRun("--midi " + k1.slavePath()), dir.path().string());
     EXPECT_TRUE(session->waitForText(4, "ESC to quit:1")) << session->dump();
     session->sendKeys("BSpace");
     session->typeText("3");
@@ -65,14 +52,15 @@ TEST_F(SendEndToEnd, ThePatchArrivesFramedByTwoProgramChanges) {
 
   int sum = 0xA5;
   for (const char byte : record(2)) sum += static_cast<unsigned char>(byte);
-  const Bytes dump = bytes({0xF0, 0x40, 0x02, 0x20, 0x00, 0x03, 0x00, 0x3F}) + record(2) + bytes({sum & 0x7F, 0xF7});
-  EXPECT_EQ(k1.received(), bytes({0xC2, 64}) + dump + bytes({0xC2, 63}));
+  const Bytes dump =
+      byteString({0xF0, 0x40, 0x02, 0x20, 0x00, 0x03, 0x00, 0x3F}) + record(2) + byteString({sum & 0x7F, 0xF7});
+  EXPECT_EQ(k1.received(), byteString({0xC2, 64}) + dump + byteString({0xC2, 63}));
   EXPECT_EQ(k1.single(63), record(2)) << "stored at iD8";
   EXPECT_EQ(session->row(13), "     ...Sent to K1");
 
   session->sendKeys("Escape");
   session->sendKeys("Escape");
-  ASSERT_TRUE(session->waitFor([&] { return !dir.read("stty.after").empty(); })) << session->dump();
+  ASSERT_TRUE(waitForRecordedEnd(*session, dir)) << session->dump();
   EXPECT_EQ(dir.read("status.txt"), "0\n");
   EXPECT_EQ(dir.read("stty.after"), dir.read("stty.before"));
 }
@@ -101,7 +89,7 @@ TEST_F(SendEndToEnd, ADeviceThatGoesAwayIsReportedAndNothingHangs) {
   ASSERT_TRUE(session->waitForText(12, "    2 Piano")) << "the prompt goes on";
   session->sendKeys("Escape");
   session->sendKeys("Escape");
-  ASSERT_TRUE(session->waitFor([&] { return !dir.read("stty.after").empty(); })) << session->dump();
+  ASSERT_TRUE(waitForRecordedEnd(*session, dir)) << session->dump();
   EXPECT_EQ(dir.read("status.txt"), "0\n");
   EXPECT_EQ(dir.read("stty.after"), dir.read("stty.before"));
 }

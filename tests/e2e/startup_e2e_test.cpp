@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "e2e/e2e_support.h"
 #include "e2e/tmux_session.h"
 #include "support/temp_dir.h"
 
@@ -11,36 +12,22 @@ namespace {
 
 using namespace vorquill::testing;
 
-const std::string kProgram = VORQUILL_BINARY;
-const std::string kLibraryTool = VORQUILL_LIBRARY_TOOL;
-
-// Runs the program in a pane and records its exit status, its stderr and the
-// terminal settings around it; the pane then keeps the last screen.
-std::string wrapped(const std::string& arguments = "") {
-  return "sh -c " + shellQuote("stty -g > stty.before; " + kProgram + " " + arguments +
-                               " 2> stderr.txt; echo $? > status.txt; stty -g > stty.after; exec sleep 600");
-}
-
-bool waitForExit(TmuxSession& session, const TempDir& dir) {
-  return session.waitFor([&] { return !dir.read("stty.after").empty(); });
-}
-
 TEST(StartupEndToEnd, ShowsTitleAndPatchCountAndLeavesTheTerminalAsFound) {
   TempDir dir;
-  ASSERT_EQ(std::system((kLibraryTool + " sample -o " + shellQuote(dir.path().string()) + " 2>/dev/null").c_str()), 0);
-  TmuxSession session(wrapped("--midi sim"), dir.path().string());
+  ASSERT_TRUE(writeSampleLibrary(dir));
+  TmuxSession session(recordedRun("--midi sim"), dir.path().string());
   ASSERT_TRUE(session.waitForText(2, "Patches Available")) << session.dump();
   EXPECT_EQ(session.row(1).substr(0, 23), std::string(15, ' ') + "Vorquill") << session.dump();
   EXPECT_EQ(session.row(2).substr(16), " 64  Patches Available") << session.dump();
   session.sendKeys("Escape");
-  ASSERT_TRUE(waitForExit(session, dir)) << session.dump();
+  ASSERT_TRUE(waitForRecordedEnd(session, dir)) << session.dump();
   EXPECT_EQ(dir.read("stty.after"), dir.read("stty.before"));
 }
 
 TEST(StartupEndToEnd, MissingFileExitShowsItsMessageAndRestoresTheTerminal) {
   TempDir dir;
-  TmuxSession session(wrapped(), dir.path().string());
-  ASSERT_TRUE(waitForExit(session, dir)) << session.dump();
+  TmuxSession session(recordedRun(""), dir.path().string());
+  ASSERT_TRUE(waitForRecordedEnd(session, dir)) << session.dump();
   EXPECT_EQ(session.row(1).substr(0, 23), std::string(15, ' ') + "Vorquill") << session.dump();
   EXPECT_EQ(session.row(2), std::string(16, ' ') + "k1Index.dat -- missing file.") << session.dump();
   EXPECT_EQ(dir.read("status.txt"), "1\n");
@@ -52,14 +39,13 @@ TEST(StartupEndToEnd, SignalsRestoreTheTerminalAndEndTheProgramBySignal) {
   const std::pair<const char*, int> cases[] = {{"TERM", 128 + 15}, {"HUP", 128 + 1}};
   for (const auto& [signalName, status] : cases) {
     TempDir dir;
-    ASSERT_EQ(std::system((kLibraryTool + " sample -o " + shellQuote(dir.path().string()) + " 2>/dev/null").c_str()),
-              0);
-    TmuxSession session(wrapped(), dir.path().string());
+    ASSERT_TRUE(writeSampleLibrary(dir));
+    TmuxSession session(recordedRun(""), dir.path().string());
     ASSERT_TRUE(session.waitForText(2, "Patches Available")) << session.dump();
     int pid = 0;
     ASSERT_TRUE(session.waitFor([&] { return (pid = session.childPid()) > 0; }));
     ASSERT_EQ(std::system(("kill -" + std::string(signalName) + " " + std::to_string(pid)).c_str()), 0);
-    ASSERT_TRUE(waitForExit(session, dir)) << signalName;
+    ASSERT_TRUE(waitForRecordedEnd(session, dir)) << signalName;
     EXPECT_EQ(dir.read("status.txt"), std::to_string(status) + "\n") << signalName;
     EXPECT_EQ(dir.read("stty.after"), dir.read("stty.before")) << signalName;
   }
@@ -67,8 +53,8 @@ TEST(StartupEndToEnd, SignalsRestoreTheTerminalAndEndTheProgramBySignal) {
 
 TEST(StartupEndToEnd, AResizeRedrawsTheScreenFromTheModel) {
   TempDir dir;
-  ASSERT_EQ(std::system((kLibraryTool + " sample -o " + shellQuote(dir.path().string()) + " 2>/dev/null").c_str()), 0);
-  TmuxSession session(wrapped(), dir.path().string());
+  ASSERT_TRUE(writeSampleLibrary(dir));
+  TmuxSession session(recordedRun(""), dir.path().string());
   ASSERT_TRUE(session.waitForText(4, "ESC to quit:1")) << session.dump();
   session.scribble("\033[2J");
   ASSERT_TRUE(session.waitFor([&] { return session.row(2).empty(); })) << "the screen was wiped";
@@ -81,8 +67,8 @@ TEST(StartupEndToEnd, AResizeRedrawsTheScreenFromTheModel) {
 
 TEST(StartupEndToEnd, RefusesTerminalsThatAreTooSmall) {
   TempDir dir;
-  TmuxSession session(wrapped(), dir.path().string(), 79, 25);
-  ASSERT_TRUE(waitForExit(session, dir)) << session.dump();
+  TmuxSession session(recordedRun(""), dir.path().string(), 79, 25);
+  ASSERT_TRUE(waitForRecordedEnd(session, dir)) << session.dump();
   EXPECT_EQ(dir.read("status.txt"), "2\n");
   EXPECT_NE(dir.read("stderr.txt").find("at least 80 columns and 19 rows"), std::string::npos)
       << dir.read("stderr.txt");

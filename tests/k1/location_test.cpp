@@ -21,9 +21,18 @@ TEST(LocationCodes, AllCodesRoundTrip) {
 
 TEST(LocationCodes, KnownCodes) {
   const std::pair<Bytes, int> cases[] = {
-      {"IA1", 0},  {"IA8", 7},  {"IB1", 8},  {"ID8", 31},  {"iA1", 32}, {"iD8", 63},
-      {"EA1", 64}, {"ED8", 95}, {"eA1", 96}, {"eD8", 127}, {"ia1", 32},  // the bank letter in either case; the group
-                                                                         // letter's case counts
+      {"IA1", 0},
+      {"IA8", 7},
+      {"IB1", 8},
+      {"ID8", 31},
+      {"iA1", 32},
+      {"iD8", 63},
+      {"EA1", 64},
+      {"ED8", 95},
+      {"eA1", 96},
+      {"eD8", 127},
+      {"ia1", 32},  // the bank letter in either case; the group
+                    // letter's case counts
       {"Ed5", 92},
   };
   for (const auto& [code, location] : cases) EXPECT_EQ(parseLocation(code), location) << code;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <string>
 
+#include "support/library_fixture.h"
 #include "support/manual_clock.h"
 #include "support/scripted_ports.h"
 
@@ -12,16 +13,11 @@ namespace vorquill {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::byteString;
 using testing::ManualClock;
 using testing::ScriptedPorts;
 
-Bytes bytes(std::initializer_list<int> values) {
-  Bytes result;
-  for (const int value : values) result += static_cast<char>(value);
-  return result;
-}
-
-const Bytes kAnswer = bytes({0xF0, 0x40, 0x00, 0x40, 0x00, 0x03, 0xF7});
+const Bytes kAnswer = byteString({0xF0, 0x40, 0x00, 0x40, 0x00, 0x03, 0xF7});
 
 // The accesses as text: "s80" a status read giving 0x80, "dFE" a data read,
 // "C3F" a command write, "D90" a data write.
@@ -68,10 +64,10 @@ TEST_F(Mpu401Test, SendingNothingOnlyDrains) {
 }
 
 TEST_F(Mpu401Test, ReplyStopsAtF7AndKeepsLeadingBytes) {
-  ports.addInput(start + 10ms, bytes({0xFE, 0xF0, 0x40, 0x00, 0x40, 0xF7, 0x12}), 1ms);
+  ports.addInput(start + 10ms, byteString({0xFE, 0xF0, 0x40, 0x00, 0x40, 0xF7, 0x12}), 1ms);
   Bytes reply = "old";
   mpu.mpuReceiveReply(reply);
-  EXPECT_EQ(reply, bytes({0xFE, 0xF0, 0x40, 0x00, 0x40, 0xF7}));
+  EXPECT_EQ(reply, byteString({0xFE, 0xF0, 0x40, 0x00, 0x40, 0xF7}));
   EXPECT_EQ(ports.inputLeft(), 1u) << "the byte after F7 is not read";
 }
 

@@ -13,14 +13,9 @@ namespace vorquill {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::byteString;
 using testing::fixtureRecord;
 using testing::ProgramFixture;
-
-Bytes bytes(std::initializer_list<int> values) {
-  Bytes result;
-  for (const int value : values) result += static_cast<char>(value);
-  return result;
-}
 
 // Answers every dump (the data byte F7) after 10 ms with `reply`.
 void answerDumps(ProgramFixture& fixture, const Bytes& reply) {
@@ -48,18 +43,18 @@ TEST(ReplyCode, FoundAfterTheFirstHeaderOfTheChannel) {
     int channel;
     int code;
   } cases[] = {
-      {"clean answer", bytes({0xF0, 0x40, 0x00, 0x40, 0x00, 0x03, 0xF7}), 1, 0x40},
-      {"leading bytes", bytes({0xFE, 0xF0, 0x40, 0x00, 0x40, 0x00, 0x03, 0xF7}), 1, 0x40},
-      {"channel 16", bytes({0xF0, 0x40, 0x0F, 0x42, 0x00, 0x03, 0xF7}), 16, 0x42},
-      {"wrong channel: the third byte decides", bytes({0xF0, 0x40, 0x00, 0x40, 0x00, 0x03, 0xF7}), 2, 0x00},
-      {"wrong channel, third byte not zero", bytes({0xF0, 0x40, 0x05, 0x40, 0x00, 0x03, 0xF7}), 2, 0x05},
-      {"the header at the end, cut off", bytes({0x12, 0x34, 0x56, 0xF0, 0x40, 0x00}), 1, 0},
-      {"one byte", bytes({0xF0}), 1, 0},
-      {"two bytes", bytes({0xF0, 0x40}), 1, 0},
+      {"clean answer", byteString({0xF0, 0x40, 0x00, 0x40, 0x00, 0x03, 0xF7}), 1, 0x40},
+      {"leading bytes", byteString({0xFE, 0xF0, 0x40, 0x00, 0x40, 0x00, 0x03, 0xF7}), 1, 0x40},
+      {"channel 16", byteString({0xF0, 0x40, 0x0F, 0x42, 0x00, 0x03, 0xF7}), 16, 0x42},
+      {"wrong channel: the third byte decides", byteString({0xF0, 0x40, 0x00, 0x40, 0x00, 0x03, 0xF7}), 2, 0x00},
+      {"wrong channel, third byte not zero", byteString({0xF0, 0x40, 0x05, 0x40, 0x00, 0x03, 0xF7}), 2, 0x05},
+      {"the header at the end, cut off", byteString({0x12, 0x34, 0x56, 0xF0, 0x40, 0x00}), 1, 0},
+      {"one byte", byteString({0xF0}), 1, 0},
+      {"two bytes", byteString({0xF0, 0x40}), 1, 0},
       {"empty", Bytes(), 1, 0},
-      {"0x00 answer", bytes({0xF0, 0x40, 0x00, 0x00, 0xF7}), 1, 0},
-      {"unknown code", bytes({0xF0, 0x40, 0x00, 0x55, 0xF7}), 1, 0x55},
-      {"the first header wins", bytes({0xF0, 0x40, 0x00, 0x43, 0xF0, 0x40, 0x00, 0x40, 0xF7}), 1, 0x43},
+      {"0x00 answer", byteString({0xF0, 0x40, 0x00, 0x00, 0xF7}), 1, 0},
+      {"unknown code", byteString({0xF0, 0x40, 0x00, 0x55, 0xF7}), 1, 0x55},
+      {"the first header wins", byteString({0xF0, 0x40, 0x00, 0x43, 0xF0, 0x40, 0x00, 0x40, 0xF7}), 1, 0x43},
   };
   for (const auto& c : cases) EXPECT_EQ(replyCode(c.reply, c.channel), c.code) << c.what;
 }
@@ -93,17 +88,18 @@ TEST_F(SendTest, OneSendAtThePortsForChannelsAndLocations) {
     local.program.midiChannel = c.channel;
     local.program.k1Program = c.location;
     local.program.patchNo = 2;
-    answerDumps(local, bytes({0xF0, 0x40, c.channel - 1, 0x40, 0x00, 0x03, 0xF7}));
+    answerDumps(local, byteString({0xF0, 0x40, c.channel - 1, 0x40, 0x00, 0x03, 0xF7}));
     sendCurrentPatch(local.program);
 
     const int status = 0xC0 + c.channel - 1;
     const Bytes record = fixtureRecord("Brass");
-    const Bytes dump = bytes({0xF0, 0x40, c.channel - 1, 0x20, 0x00, 0x03, c.bank, c.number}) + record +
-                       bytes({dumpChecksum(record), 0xF7});
+    const Bytes dump = byteString({0xF0, 0x40, c.channel - 1, 0x20, 0x00, 0x03, c.bank, c.number}) + record +
+                       byteString({dumpChecksum(record), 0xF7});
     ASSERT_EQ(dump.size(), 97u);
-    EXPECT_EQ(local.ports.written(mpuDataPort), bytes({status, c.firstChange}) + dump + bytes({status, c.location}))
+    EXPECT_EQ(local.ports.written(mpuDataPort),
+              byteString({status, c.firstChange}) + dump + byteString({status, c.location}))
         << "channel " << c.channel << " location " << c.location;
-    EXPECT_EQ(local.ports.written(mpuCommandPort), bytes({0xFF, 0x3F, 0xFF}));
+    EXPECT_EQ(local.ports.written(mpuCommandPort), byteString({0xFF, 0x3F, 0xFF}));
     EXPECT_EQ(local.at(13, 6, 40), "...Sent to K1" + Bytes(27, ' '));
     EXPECT_EQ(local.bells(), 0);
 
@@ -130,7 +126,7 @@ TEST_F(SendTest, AnswersAreShownOnRow13) {
   for (const auto& c : cases) {
     ProgramFixture local;
     local.load({"Pad"});
-    answerDumps(local, bytes({0xF0, 0x40, 0x00, c.code, 0x00, 0x03, 0xF7}));
+    answerDumps(local, byteString({0xF0, 0x40, 0x00, c.code, 0x00, 0x03, 0xF7}));
     sendCurrentPatch(local.program);
     EXPECT_EQ(local.at(13, 6, 40), c.text + Bytes(40 - c.text.size(), ' ')) << c.code;
     EXPECT_EQ(local.bells(), 0) << "answers are not beeped";
@@ -141,7 +137,7 @@ TEST_F(SendTest, SilenceShowsNotRespondingAfterTheBudgetAndStillFinishes) {
   const auto start = fixture.clock.current();
   sendCurrentPatch(program);
   EXPECT_EQ(status(), "...K1 not responding" + Bytes(20, ' '));
-  EXPECT_EQ(fixture.ports.written(mpuCommandPort), bytes({0xFF, 0x3F, 0xFF}));
+  EXPECT_EQ(fixture.ports.written(mpuCommandPort), byteString({0xFF, 0x3F, 0xFF}));
   EXPECT_EQ(fixture.ports.written(mpuDataPort).size(), 101u);
   EXPECT_GE(fixture.clock.current() - start, kReplyBudget);
   EXPECT_LT(fixture.clock.current() - start, kReplyBudget + 50ms);
@@ -217,7 +213,7 @@ TEST_F(SendTest, ADeviceThatEchoesEveryByte) {
     });
     sendCurrentPatch(local.program);
     EXPECT_EQ(local.at(13, 6, 40), text + Bytes(40 - text.size(), ' ')) << delay.count();
-    EXPECT_EQ(local.ports.written(mpuCommandPort), bytes({0xFF, 0x3F, 0xFF})) << "the send went through";
+    EXPECT_EQ(local.ports.written(mpuCommandPort), byteString({0xFF, 0x3F, 0xFF})) << "the send went through";
   }
 }
 
@@ -238,7 +234,7 @@ TEST_F(SendTest, ADataFileGrownWhileTheProgramRunsIsReadAsItIsNow) {
   data.replace(87 + 40, 1, "");  // patch 2's record changed on disk
   data += fixtureRecord("Later");
   program.patchNo = 2;
-  answerDumps(fixture, bytes({0xF0, 0x40, 0x00, 0x40, 0x00, 0x03, 0xF7}));
+  answerDumps(fixture, byteString({0xF0, 0x40, 0x00, 0x40, 0x00, 0x03, 0xF7}));
   sendCurrentPatch(program);
   EXPECT_EQ(fixture.ports.written(mpuDataPort).substr(10, 87), data.substr(87, 87));
   EXPECT_EQ(fixture.at(13, 6, 13), "...Sent to K1");

@@ -32,12 +32,6 @@ inline std::optional<Bytes> k1TestFile(const std::string& name) {
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-inline Bytes byteString(std::initializer_list<int> values) {
-  Bytes result;
-  for (const int value : values) result += static_cast<char>(value);
-  return result;
-}
-
 // A K1 single record with 7-bit filler bytes.
 inline Bytes k1Record(const std::string& name, char filler = 0x31) { return fixtureRecord(name, filler); }
 

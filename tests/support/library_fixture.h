@@ -1,11 +1,19 @@
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "common/bytes.h"
 
 namespace vorquill::testing {
+
+// Bytes from their values, for texts with NUL and high bytes in them.
+inline Bytes byteString(std::initializer_list<int> values) {
+  Bytes result;
+  for (const int value : values) result += static_cast<char>(value);
+  return result;
+}
 
 // A data record named `name` (padded to 10) with recognisable filler bytes.
 inline Bytes fixtureRecord(const std::string& name, char filler = 0x11) {

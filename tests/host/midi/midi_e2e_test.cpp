@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "e2e/e2e_support.h"
 #include "e2e/tmux_session.h"
 #include "host/midi/midi_devices.h"
 #include "support/pty_k1.h"
@@ -18,29 +19,16 @@ namespace {
 
 using namespace vorquill::testing;
 
-const std::string kProgram = VORQUILL_BINARY;
-const std::string kLibraryTool = VORQUILL_LIBRARY_TOOL;
-
-// Runs the program with `environment` in front, recording its exit status,
-// its stderr and the terminal settings around it.
-std::string wrapped(const std::string& environment, const std::string& arguments) {
-  return "sh -c " + shellQuote("stty -g > stty.before; env " + environment + " " + kProgram + " " + arguments +
-                               " 2> stderr.txt; echo $? > status.txt; stty -g > stty.after; exec sleep 600");
-}
-
 class MidiEndToEnd : public ::testing::Test {
  protected:
-  void writeLibrary() {
-    ASSERT_EQ(std::system((kLibraryTool + " sample -o " + shellQuote(dir.path().string()) + " 2>/dev/null").c_str()),
-              0);
-  }
+  void writeLibrary() { ASSERT_TRUE(writeSampleLibrary(dir)); }
   // Runs until the program ends; its stderr then.
   std::string runToTheEnd(const std::string& environment, const std::string& arguments) {
     for (const char* record : {"stty.before", "stty.after", "status.txt", "stderr.txt"}) {
       std::filesystem::remove(dir.path() / record);
     }
-    TmuxSession session(wrapped(environment, arguments), dir.path().string());
-    const bool ended = session.waitFor([&] { return !dir.read("stty.after").empty(); });
+    TmuxSession session(recordedRun(arguments, environment), dir.path().string());
+    const bool ended = waitForRecordedEnd(session, dir);
     EXPECT_TRUE(ended) << session.dump();
     screenRow1 = session.row(1);
     return dir.read("stderr.txt");
@@ -88,13 +76,13 @@ TEST_F(MidiEndToEnd, RunsOnADeviceFileAndGivesItsSettingsBack) {
   ASSERT_EQ(::tcgetattr(fd, &before), 0);
   {
     // --midi wins over the environment.
-    TmuxSession session(wrapped("VORQUILL_MIDI=bogus", "--midi " + far.slavePath()), dir.path().string());
+    TmuxSession session(recordedRun("--midi " + far.slavePath(), "VORQUILL_MIDI=bogus"), dir.path().string());
     ASSERT_TRUE(session.waitForText(2, "Patches Available")) << session.dump() << dir.read("stderr.txt");
     termios during{};
     ASSERT_EQ(::tcgetattr(fd, &during), 0);
     EXPECT_EQ(during.c_lflag & (ECHO | ICANON), 0u);
     session.sendKeys("Escape");
-    ASSERT_TRUE(session.waitFor([&] { return !dir.read("stty.after").empty(); })) << session.dump();
+    ASSERT_TRUE(waitForRecordedEnd(session, dir)) << session.dump();
   }
   termios after{};
   ASSERT_EQ(::tcgetattr(fd, &after), 0);
