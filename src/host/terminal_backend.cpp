@@ -116,7 +116,7 @@ void TerminalBackend::show(const TextScreen& screen) {
       drawn = cell;
     }
   }
-  drawnValid_ = rows == TextScreen::kRows && columns == TextScreen::kColumns;
+  drawnValid_ = true;  // what is visible is drawn; a resize draws it all again
   move(std::min(screen.cursorRow(), rows) - 1, std::min(screen.cursorColumn(), columns) - 1);
   refresh();
 }

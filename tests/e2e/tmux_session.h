@@ -37,7 +37,9 @@ inline std::string shellQuote(const std::string& text) {
 // The pane stays after the program ends, showing its last screen.
 class TmuxSession {
  public:
-  // `command` runs in `directory` through sh, with a UTF-8 locale.
+  // `command` runs in `directory` through sh, with a UTF-8 locale and the
+  // simulated K1 as the MIDI link unless it names another: a device that
+  // happens to be plugged in is never used.
   TmuxSession(const std::string& command, const std::string& directory, int columns = 80, int rows = 25)
       : socket_("vorquill-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++)) {
     config_.write("tmux.conf",
@@ -48,7 +50,7 @@ class TmuxSession {
                   "set -g escape-time 0\n");
     tmux("-f " + shellQuote(config_.file("tmux.conf")) + " new-session -d -s main -x " + std::to_string(columns) +
          " -y " + std::to_string(rows) + " -c " + shellQuote(directory) + " " +
-         shellQuote("LANG=C.UTF-8 LC_ALL=C.UTF-8 exec " + command));
+         shellQuote("LANG=C.UTF-8 LC_ALL=C.UTF-8 VORQUILL_MIDI=sim exec " + command));
   }
   ~TmuxSession() { kill(); }
   TmuxSession(const TmuxSession&) = delete;
