@@ -51,7 +51,7 @@ fuzz-run:
 
 demo: build
 	@$(BUILD)/vorquill-library sample -o $(BUILD)/demo --force
-	@cd $(BUILD)/demo && ../vorquill --midi sim
+	@cd $(BUILD)/demo && $(abspath $(BUILD))/vorquill --midi sim
 
 # Speed and memory against their targets (see README, Performance).
 bench: packages-bench
@@ -61,7 +61,8 @@ bench: packages-bench
 
 # Address and undefined-behaviour sanitizers, in a build folder of their own.
 asan: packages-test
-	@$(MAKE) --no-print-directory test BUILD=build-asan BUILD_TYPE=Debug CMAKE_EXTRA=-DVORQUILL_SANITIZE=ON
+	@LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
+	  $(MAKE) --no-print-directory test BUILD=build-asan BUILD_TYPE=Debug CMAKE_EXTRA=-DVORQUILL_SANITIZE=ON
 
 clean:
 	rm -rf $(BUILD) build-asan $(FUZZ_BUILD)

@@ -1,5 +1,6 @@
 #include "common/numeric_value.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -57,27 +58,47 @@ double decimalValue(std::string_view text) {
   std::size_t i = 0;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  // The power of ten of the first digit that is not 0, to tell a number too
+  // large for a double from one too small.
+  long magnitude = 0;
+  bool nonZero = false;
   std::size_t mantissaDigits = 0;
-  for (; i < text.size() && isDecimalDigit(text[i]); ++i, ++mantissaDigits) number += text[i];
+  for (; i < text.size() && isDecimalDigit(text[i]); ++i, ++mantissaDigits) {
+    number += text[i];
+    if (nonZero) ++magnitude;
+    nonZero = nonZero || text[i] != '0';
+  }
   if (i < text.size() && text[i] == '.') {
     number += '.';
-    for (++i; i < text.size() && isDecimalDigit(text[i]); ++i, ++mantissaDigits) number += text[i];
+    for (++i; i < text.size() && isDecimalDigit(text[i]); ++i, ++mantissaDigits) {
+      number += text[i];
+      if (!nonZero) --magnitude;
+      nonZero = nonZero || text[i] != '0';
+    }
   }
   if (mantissaDigits == 0) return 0;
+  long exponentValue = 0;
   if (i < text.size() && (upperAscii(text[i]) == 'E' || upperAscii(text[i]) == 'D')) {
     std::size_t j = i + 1;
     std::string exponent = "e";
-    if (j < text.size() && (text[j] == '+' || text[j] == '-')) exponent += text[j++];
+    bool negativeExponent = false;
+    if (j < text.size() && (text[j] == '+' || text[j] == '-')) {
+      negativeExponent = text[j] == '-';
+      exponent += text[j++];
+    }
     if (j >= text.size() || !isDecimalDigit(text[j])) return 0;
-    for (; j < text.size() && isDecimalDigit(text[j]); ++j) exponent += text[j];
+    for (; j < text.size() && isDecimalDigit(text[j]); ++j) {
+      exponent += text[j];
+      exponentValue = std::min(exponentValue * 10 + (text[j] - '0'), 100000000L);
+    }
+    if (negativeExponent) exponentValue = -exponentValue;
     number += exponent;
   }
   double value = 0;
   const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
   if (result.ec == std::errc::result_out_of_range) {
     // Too large gives infinity (out of every caller's range), too small 0.
-    const bool large = number.find("e-") == std::string::npos && number.find('e') != std::string::npos;
-    value = large ? std::numeric_limits<double>::infinity() : 0.0;
+    value = nonZero && magnitude + exponentValue > 0 ? std::numeric_limits<double>::infinity() : 0.0;
   }
   return negative ? -value : value;
 }

@@ -51,4 +51,19 @@ Bytes pcKeyForCharacter(char32_t character) {
   return byte ? Bytes(1, static_cast<char>(*byte)) : Bytes();
 }
 
+EscapeResult decodeEscape(const std::function<std::optional<RawInput>()>& next) {
+  const std::optional<RawInput> first = next();
+  if (!first) return {keyEsc, std::nullopt};
+  if (!first->keyCode && first->value == 0x1B) return {keyEsc, first};
+  if (!first->keyCode && first->value == U'[') {
+    // CSI: parameter and intermediate bytes up to a final byte 0x40-0x7E.
+    for (std::optional<RawInput> input = next(); input && !input->keyCode; input = next()) {
+      if (input->value >= 0x40 && input->value <= 0x7E) break;
+    }
+  } else if (!first->keyCode && first->value == U'O') {
+    next();  // SS3 and one byte
+  }
+  return {Bytes(), std::nullopt};
+}
+
 }  // namespace vorquill

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <optional>
+
 #include "common/bytes.h"
 
 namespace vorquill {
@@ -12,5 +15,22 @@ Bytes pcKeyForKeyCode(int keyCode);
 // (DEL as Backspace), other characters as their code page 437 byte; "" for
 // NUL and for characters the code page lacks.
 Bytes pcKeyForCharacter(char32_t character);
+
+// One input as ncurses gives it: a character, or a function-key code.
+struct RawInput {
+  bool keyCode = false;
+  char32_t value = 0;
+};
+
+// What an Esc stands for, given the inputs that follow it at once (`next`
+// gives nothing when no more input is waiting): a lone Esc is keyEsc. Esc
+// followed by more is Alt with a key, or an escape sequence the terminal's
+// description lacks (Ctrl-Left, say): no PC key, and the whole sequence is
+// taken. A second Esc right behind is a key of its own and is handed back.
+struct EscapeResult {
+  Bytes key;
+  std::optional<RawInput> handBack;
+};
+EscapeResult decodeEscape(const std::function<std::optional<RawInput>()>& next);
 
 }  // namespace vorquill

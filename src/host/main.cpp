@@ -71,6 +71,9 @@ int main(int argc, char** argv) {
     TerminalBackend terminal;
     Program program(terminal, files, *ports, clock);
     result = runProgram(program);
+  } catch (const TerminalSetupError& error) {
+    std::cerr << "vorquill: " << error.what() << "\n";
+    return kUsageError;
   } catch (const std::exception& error) {
     std::cerr << "vorquill: " << error.what() << "\n";
     return 1;

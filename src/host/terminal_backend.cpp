@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <stdexcept>
@@ -82,7 +83,11 @@ TerminalBackend::TerminalBackend() {
   for (int byte = 0; byte < 256; ++byte) {
     glyphs_[static_cast<std::size_t>(byte)] = displayable(cp437Glyph(static_cast<std::uint8_t>(byte)));
   }
-  if (newterm(nullptr, stdout, stdin) == nullptr) throw std::runtime_error("cannot set up the terminal");
+  if (newterm(nullptr, stdout, stdin) == nullptr) {
+    const char* type = std::getenv("TERM");
+    throw TerminalSetupError(std::string("cannot use the terminal type '") + (type ? type : "") +
+                             "' (TERM); set TERM to your terminal's type, for example xterm-256color");
+  }
   terminalRestore::setResetSequence(capability("rmcup") + capability("rmkx") + capability("sgr0") +
                                     capability("cnorm"));
   raw();
@@ -127,32 +132,41 @@ void TerminalBackend::redrawAll() {
   if (lastScreen_ != nullptr) show(*lastScreen_);
 }
 
+std::optional<RawInput> TerminalBackend::nextInput() {
+  wint_t value = 0;
+  const int status = get_wch(&value);
+  if (status == ERR) return std::nullopt;
+  return RawInput{status == KEY_CODE_YES, static_cast<char32_t>(value)};
+}
+
 Bytes TerminalBackend::pollKey() {
-  for (;;) {
-    wint_t value = 0;
-    const int status = get_wch(&value);
-    if (status == ERR) return Bytes();
+  for (std::optional<RawInput> input; (input = nextInput());) {
     Bytes key;
-    if (status == KEY_CODE_YES) {
-      if (value == KEY_RESIZE) {
-        redrawAll();
-        continue;
-      }
-      key = pcKeyForKeyCode(static_cast<int>(value));
+    if (input->keyCode && input->value == KEY_RESIZE) {
+      redrawAll();
+    } else if (input->keyCode) {
+      key = pcKeyForKeyCode(static_cast<int>(input->value));
+    } else if (input->value == 0x1B) {
+      // ncurses has waited the escape delay for a sequence it knows; what
+      // still follows at once is one it does not know, or an Alt key.
+      const EscapeResult escape = decodeEscape([this] { return nextInput(); });
+      if (escape.handBack) unget_wch(static_cast<wchar_t>(escape.handBack->value));
+      key = escape.key;
     } else {
-      key = pcKeyForCharacter(static_cast<char32_t>(value));
+      key = pcKeyForCharacter(input->value);
     }
     if (!key.empty()) return key;
   }
+  return Bytes();
 }
 
 void TerminalBackend::waitForKey() {
   pollfd input{STDIN_FILENO, POLLIN, 0};
   const int ready = ::poll(&input, 1, -1);
   if (ready < 0 && errno != EINTR) throw ProgramError(std::string("waiting for a key: ") + std::strerror(errno));
-  if (ready > 0 && (input.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(input.revents & POLLIN)) {
-    throw ProgramError("the terminal has gone");
-  }
+  // Called only when no key could be read: a hang-up now means no more keys
+  // will come, even where the poll also reports input (the end of the file).
+  if (ready > 0 && (input.revents & (POLLHUP | POLLERR | POLLNVAL))) throw ProgramError("the terminal has gone");
 }
 
 void TerminalBackend::bell() { beep(); }

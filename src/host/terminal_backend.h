@@ -2,10 +2,12 @@
 
 #include <array>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "console/console_backend.h"
 #include "console/text_screen.h"
+#include "host/key_map.h"
 
 namespace vorquill {
 
@@ -23,6 +25,12 @@ std::optional<std::string> terminalProblem(bool inputIsTerminal, bool outputIsTe
 // The same for the terminal on standard input and output.
 std::optional<std::string> checkTerminal();
 
+// The terminal type cannot be set up (an unknown TERM, say).
+class TerminalSetupError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // The real terminal through ncursesw: the screen model drawn through the
 // code page 437 glyphs, keys turned into PC key strings, the wait for a key
 // blocking in the kernel. The terminal is restored on destruction and, by
@@ -30,7 +38,8 @@ std::optional<std::string> checkTerminal();
 class TerminalBackend final : public ConsoleBackend {
  public:
   // Takes over the terminal on standard input and output. Call
-  // checkTerminal first. Throws std::runtime_error when curses fails.
+  // checkTerminal first. Throws TerminalSetupError when curses cannot
+  // handle the terminal.
   TerminalBackend();
   ~TerminalBackend() override;
   TerminalBackend(const TerminalBackend&) = delete;
@@ -44,6 +53,7 @@ class TerminalBackend final : public ConsoleBackend {
 
  private:
   void redrawAll();
+  std::optional<RawInput> nextInput();
 
   std::array<wchar_t, 256> glyphs_{};  // what each byte is drawn as here
   const TextScreen* lastScreen_ = nullptr;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 
 namespace vorquill::terminalRestore {
@@ -17,9 +18,13 @@ termios savedSettings{};
 std::array<char, 256> resetSequence{};
 std::size_t resetLength = 0;
 
+std::atomic<void (*)(const void*)> deviceRestore{nullptr};
+std::atomic<const void*> deviceData{nullptr};
+
 constexpr std::array<int, 5> kSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT};
 
 extern "C" void restoreAndDie(int signalNumber) {
+  if (const auto restore = deviceRestore.load()) restore(deviceData.load());
   if (savedFd >= 0) {
     // Only async-signal-safe calls here.
     if (resetLength > 0) {
@@ -47,7 +52,18 @@ void installSignalHandlers() {
   action.sa_handler = restoreAndDie;
   sigemptyset(&action.sa_mask);
   for (const int signalNumber : kSignals) sigaddset(&action.sa_mask, signalNumber);
-  for (const int signalNumber : kSignals) ::sigaction(signalNumber, &action, nullptr);
+  for (const int signalNumber : kSignals) {
+    struct sigaction current {};
+    ::sigaction(signalNumber, nullptr, &current);
+    if (current.sa_handler == SIG_IGN) continue;  // as under nohup: left ignored
+    ::sigaction(signalNumber, &action, nullptr);
+  }
+}
+
+void setDeviceRestore(void (*restore)(const void* data), const void* data) {
+  if (restore == nullptr) deviceRestore = nullptr;  // forget the function before its data
+  deviceData = data;
+  deviceRestore = restore;
 }
 
 void restoreSettings() {

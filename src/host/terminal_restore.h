@@ -10,9 +10,14 @@ void capture(int fd);
 // (alternate screen, keypad mode, attributes, cursor).
 void setResetSequence(const std::string& sequence);
 // SIGTERM, SIGHUP, SIGINT, SIGQUIT and SIGABRT restore the terminal, then
-// end the program by the same signal.
+// end the program by the same signal; a signal ignored at the start stays
+// ignored.
 void installSignalHandlers();
 // Puts back the saved settings exactly.
 void restoreSettings();
+
+// A second line for the signal handlers to put back: the MIDI device's, when
+// it is a terminal. `restore` must be async-signal-safe; nullptr forgets it.
+void setDeviceRestore(void (*restore)(const void* data), const void* data);
 
 }  // namespace vorquill::terminalRestore

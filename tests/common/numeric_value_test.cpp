@@ -57,10 +57,26 @@ TEST(NumericValue, ReadsTextsAsNumbers) {
   }
 }
 
-TEST(NumericValue, HugeExponentsLeaveEveryRange) {
-  EXPECT_TRUE(std::isinf(numericValue("1E999")));
-  EXPECT_TRUE(std::isinf(-numericValue("-1E999")));
-  EXPECT_EQ(numericValue("1E-999"), 0.0);
+TEST(NumericValue, NumbersBeyondADoubleLeaveEveryRange) {
+  const std::string manyDigits(400, '9');
+  const std::pair<std::string, double> cases[] = {
+      {"1E999", INFINITY},
+      {"-1E999", -INFINITY},
+      {"1E-999", 0.0},
+      {manyDigits, INFINITY},                     // no exponent, still too large
+      {"0." + std::string(400, '0') + "1", 0.0},  // too small
+      {manyDigits + "E-395", 1e5},                // large digits, small exponent: in range
+      {"0.00" + manyDigits + "E999", INFINITY},
+      {std::string(400, '0') + "E999", 0.0},  // zero stays zero
+      {"1E99999999999999999999", INFINITY},
+  };
+  for (const auto& [text, value] : cases) {
+    if (std::isinf(value)) {
+      EXPECT_EQ(numericValue(text), value) << text.substr(0, 30);
+    } else {
+      EXPECT_NEAR(numericValue(text), value, value * 1e-9) << text.substr(0, 30);
+    }
+  }
 }
 
 TEST(RoundHalfEven, HalvesGoToTheEvenNeighbour) {

@@ -93,7 +93,7 @@ TEST(EditField, EditsAndReports) {
        "",
        keyEnter,
        false,
-       "    ",
+       "   x",
        0},
       {"K is a letter although it is Left's scan code",
        "IA1",
@@ -123,7 +123,7 @@ TEST(EditField, EditsAndReports) {
        "1",
        keyEnter,
        false,
-       "1  ",
+       "1 x",
        0},
       {"bytes 127 to 255 are entered like letters",
        "",
@@ -153,7 +153,7 @@ TEST(EditField, EditsAndReports) {
        "ab",
        keyEnter,
        false,
-       "ab         ",
+       "ab        x",
        0},
       {"backspace to the start, then more",
        "ab",
@@ -163,13 +163,15 @@ TEST(EditField, EditsAndReports) {
        "z",
        keyEsc,
        false,
-       "z    ",
+       "z   x",
        0},
   };
   for (const auto& c : cases) {
     ScriptedBackend backend(c.keys);
     ManualClock clock;
     Console console(backend, clock);
+    console.locate(6, 55);
+    console.printText(Bytes(16, 'x'));  // what stood there before: every cell the editor leaves must be written
     console.locate(6, 55);
     Bytes text = c.defaultText;
     Bytes exitKey = "stale";

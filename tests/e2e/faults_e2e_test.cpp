@@ -4,6 +4,7 @@
 // exactly those from before.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <termios.h>
 
 #include <chrono>
 #include <string>
@@ -58,16 +59,22 @@ TEST_F(FaultsEndToEnd, SignalsAtEveryPromptAndDuringASendRestoreTheTerminal) {
       session->sendKeys("Enter");
       ASSERT_TRUE(session->waitForText(15, "change patch:")) << what << session->dump();
     }
-    if (c.where == Where::sending) {
-      session->sendKeys("Enter");
-      ASSERT_TRUE(k1.waitForBytes(99)) << what << ": the dump went out, the answer is awaited";
-    }
     int pid = 0;
     ASSERT_TRUE(session->waitFor([&] { return (pid = session->childPid()) > 0; })) << what;
-    ASSERT_EQ(::kill(pid, c.signal), 0) << what;
+    if (c.where == Where::sending) {
+      // The signal comes the moment the dump has arrived, while the answer is awaited.
+      k1.atByteCount(99, [pid, signal = c.signal] { ::kill(pid, signal); });
+      session->sendKeys("Enter");
+    } else {
+      ASSERT_EQ(::kill(pid, c.signal), 0) << what;
+    }
     ASSERT_TRUE(ended(*session)) << what << session->dump();
     EXPECT_EQ(dir.read("status.txt"), std::to_string(128 + c.signal) + "\n") << what;
     EXPECT_EQ(dir.read("stty.after"), dir.read("stty.before")) << what;
+    const auto line = k1.slaveSettings();
+    ASSERT_TRUE(line.has_value());
+    EXPECT_EQ(line->c_lflag & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO))
+        << what << ": the MIDI device's line is put back too";
   }
 }
 
@@ -79,9 +86,8 @@ TEST_F(FaultsEndToEnd, TheDeviceGoingAwayDuringASendIsReported) {
   ASSERT_TRUE(session->waitForText(4, "ESC to quit:1")) << session->dump();
   session->sendKeys("Enter Enter");
   ASSERT_TRUE(session->waitForText(15, "change patch:")) << session->dump();
+  k1.hangUpAfter(99);  // the moment the dump has arrived, while the answer is awaited
   session->sendKeys("Enter");
-  ASSERT_TRUE(k1.waitForBytes(99));
-  k1.hangUp();  // while the answer is awaited
   ASSERT_TRUE(session->waitForText(13, "...MIDI interface not responding")) << session->dump();
   session->sendKeys("Escape Escape");
   ASSERT_TRUE(ended(*session)) << session->dump();
@@ -110,6 +116,24 @@ TEST_F(FaultsEndToEnd, ClosingTheTerminalEndsTheProgram) {
   session.kill();
   const bool gone = session.waitFor([&] { return ::kill(pid, 0) != 0; }, 5s);
   EXPECT_TRUE(gone) << "the program went on after its terminal closed";
+}
+
+TEST_F(FaultsEndToEnd, ClosingTheTerminalEndsTheProgramAlsoWithHangUpsIgnored) {
+  // As under nohup: no SIGHUP comes; the wait for a key sees the hang-up.
+  TmuxSession session("sh -c " + shellQuote("trap '' HUP; exec " + kProgram + " --midi sim"), dir.path().string());
+  ASSERT_TRUE(session.waitForText(4, "ESC to quit:1")) << session.dump();
+  const int pid = session.panePid();
+  session.kill();
+  EXPECT_TRUE(session.waitFor([&] { return ::kill(pid, 0) != 0; }, 5s)) << "the program went on without a terminal";
+}
+
+TEST_F(FaultsEndToEnd, AnUnknownTerminalTypeIsAUsageError) {
+  auto session = std::make_unique<TmuxSession>(recordedRun("--midi sim", "TERM=bogus"), dir.path().string());
+  ASSERT_TRUE(ended(*session)) << session->dump();
+  EXPECT_EQ(dir.read("status.txt"), "2\n");
+  EXPECT_NE(dir.read("stderr.txt").find("cannot use the terminal type 'bogus' (TERM)"), std::string::npos)
+      << dir.read("stderr.txt");
+  EXPECT_EQ(dir.read("stty.after"), dir.read("stty.before"));
 }
 
 }  // namespace

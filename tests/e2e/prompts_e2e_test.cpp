@@ -113,6 +113,23 @@ TEST_F(PromptWalk, ThroughAllThreePromptsAndOutWithEsc) {
   EXPECT_EQ(dir.read("stty.after"), dir.read("stty.before"));
 }
 
+TEST_F(PromptWalk, AltKeysAndUnknownSequencesAreNotEsc) {
+  // A PC gives extended keys for these, which no prompt uses.
+  TmuxSession session(recordedRun("--midi sim"), dir.path().string());
+  const std::string locationRow = std::string(9, ' ') + "Enter K1 Patch Location (IA1/iA1...ED8/eD8): ";
+  ASSERT_TRUE(session.waitForText(4, "ESC to quit:1")) << session.dump();
+  session.sendKeys("C-Left M-i");
+  session.sendKeys("Enter");
+  ASSERT_TRUE(rowIs(session, 6, locationRow + "IA1")) << session.dump();
+  session.sendKeys("C-Right M-x C-Up");
+  session.typeText("\x1b[99z");  // a sequence no terminal description has
+  session.sendKeys("Enter");
+  ASSERT_TRUE(session.waitForText(15, "change patch:")) << "nothing ended the location prompt\n" << session.dump();
+  session.sendKeys("M-x Escape Escape");
+  ASSERT_TRUE(waitForRecordedEnd(session, dir)) << session.dump();
+  EXPECT_EQ(dir.read("status.txt"), "0\n");
+}
+
 TEST_F(PromptWalk, EscAtTheChannelPromptEnds) {
   TmuxSession session(recordedRun("--midi sim"), dir.path().string());
   ASSERT_TRUE(session.waitForText(4, "ESC to quit:1")) << session.dump();

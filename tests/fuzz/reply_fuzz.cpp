@@ -44,11 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Bytes shown = fixture.at(13, 6, 60);
   while (!shown.empty() && shown.back() == ' ') shown.pop_back();
   FUZZ_CHECK(endings.count(shown) == 1);
-  // Input arriving keeps the drains busy until it stops; after that one
-  // bounded wait and the reply budget at most.
+  // Input arriving keeps the drains busy until it stops; after that come at
+  // most one bounded wait and the reply budget, and the polling of a send's
+  // 101 bytes and 3 commands (a few accesses each, with bit 6 set for up to
+  // 3 reads after a byte).
   const auto spent = fixture.clock.current() - start;
-  const auto accesses = static_cast<long>(fixture.ports.accesses().size());
-  FUZZ_CHECK(spent <= (at - start) + kReplyBudget + kPortWaitBound + accesses * perAccess + 1ms);
+  const auto sendPolling = 104 * 8 * perAccess;
+  FUZZ_CHECK(spent <= (at - start) + kReplyBudget + kPortWaitBound + sendPolling);
   FUZZ_CHECK(fixture.screen().scrollCount() == 0);
   return 0;
 }

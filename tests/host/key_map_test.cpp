@@ -3,6 +3,9 @@
 #include <curses.h>
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "console/keys.h"
 
 namespace vorquill {
@@ -57,6 +60,42 @@ TEST(KeyMap, CharactersBecomeTheirCodePageByte) {
   };
   for (const auto& [character, key] : cases) {
     EXPECT_EQ(pcKeyForCharacter(character), key) << "U+" << std::hex << static_cast<unsigned>(character);
+  }
+}
+
+struct EscapeCase {
+  const char* what;
+  std::vector<RawInput> following;  // what comes at once after the Esc
+  Bytes key;
+  std::size_t taken;  // of `following`
+  bool handsBack;
+};
+
+TEST(KeyMap, AnEscWithMoreBehindItIsNoKey) {
+  const auto chars = [](const std::string& text) {
+    std::vector<RawInput> inputs;
+    for (const char c : text) inputs.push_back({false, static_cast<char32_t>(static_cast<unsigned char>(c))});
+    return inputs;
+  };
+  const EscapeCase cases[] = {
+      {"a lone Esc", {}, keyEsc, 0, false},
+      {"Alt-x", chars("x"), "", 1, false},
+      {"Ctrl-Left as xterm sends it", chars("[1;5D"), "", 5, false},
+      {"a CSI sequence stops at its final byte", chars("[15~z"), "", 4, false},
+      {"SS3 and one byte", chars("OPq"), "", 2, false},
+      {"Alt with a function key", {{true, static_cast<char32_t>(KEY_UP)}}, "", 1, false},
+      {"Esc Esc: the second is a key of its own", chars(""), keyEsc, 1, true},
+      {"a sequence cut off", chars("[1;"), "", 3, false},
+  };
+  for (const auto& c : cases) {
+    std::size_t taken = 0;
+    const EscapeResult result = decodeEscape([&]() -> std::optional<RawInput> {
+      if (taken == c.following.size()) return std::nullopt;
+      return c.following[taken++];
+    });
+    EXPECT_EQ(result.key, c.key) << c.what;
+    EXPECT_EQ(taken, c.taken) << c.what;
+    EXPECT_EQ(result.handBack.has_value(), c.handsBack) << c.what;
   }
 }
 

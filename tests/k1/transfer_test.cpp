@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <numeric>
+#include <regex>
 #include <string>
 
 #include "k1/mpu401.h"
@@ -112,6 +114,69 @@ TEST_F(SendTest, OneSendAtThePortsForChannelsAndLocations) {
       if (accesses[i].write && accesses[i].port == mpuDataPort && accesses[i].value == status) lastChange = i;
     }
     EXPECT_LT(lastReplyRead, lastChange);
+  }
+}
+
+// The port accesses as text: "sBF" a status read giving 0xBF, "d40" a data
+// read, "CFF" a command, "DF0" a data byte written; one space between.
+std::string trace(const testing::ScriptedPorts& ports) {
+  std::string text;
+  char access[8];
+  for (const auto& a : ports.accesses()) {
+    const char kind = a.write ? (a.port == mpuCommandPort ? 'C' : 'D') : (a.port == mpuStatusPort ? 's' : 'd');
+    std::snprintf(access, sizeof access, "%c%02X ", kind, a.value);
+    text += access;
+  }
+  return text;
+}
+
+// The protocol as a pattern of port accesses. A drain reads the status until
+// bit 7 shows nothing waiting; a data byte goes out after a drain and once
+// bit 6 has cleared; each message and command ends with a drain.
+std::string hex(int value) {
+  char text[4];
+  std::snprintf(text, sizeof text, "%02X", value & 0xFF);
+  return text;
+}
+const std::string kDrain = "s[BF]F ";
+const std::string kBit6Wait = "(?:sFF )*sBF ";
+std::string commandPattern(int command) { return kDrain + "C" + hex(command) + " " + kDrain; }
+std::string messagePattern(const Bytes& message) {
+  std::string pattern;
+  for (const char byte : message) pattern += kDrain + kBit6Wait + "D" + hex(static_cast<unsigned char>(byte)) + " ";
+  return pattern + kDrain;
+}
+std::string replyPattern(const Bytes& reply) {
+  std::string pattern;
+  for (const char byte : reply) pattern += "(?:s[BF]F )*s[37]F d" + hex(static_cast<unsigned char>(byte)) + " ";
+  return pattern;
+}
+
+TEST_F(SendTest, TheWholeSendAtThePorts) {
+  const struct {
+    int channel;
+    int location;
+  } cases[] = {{1, 0}, {1, 63}, {16, 64}, {16, 127}};
+  for (const auto& c : cases) {
+    ProgramFixture local;
+    local.load({"Brass"});
+    local.program.midiChannel = c.channel;
+    local.program.k1Program = c.location;
+    local.ports.setBusyReadsPerByte(2);  // bit 6 stays set for two reads after each byte
+    const Bytes answer = byteString({0xF0, 0x40, c.channel - 1, 0x40, 0x00, 0x03, 0xF7});
+    // The answer comes a few polls after the dump, a byte every 2 us.
+    local.ports.onWrite([&local, answer](std::uint16_t port, std::uint8_t value) {
+      if (port == mpuDataPort && value == 0xF7) local.ports.addInput(local.clock.current() + 3us, answer, 2us);
+    });
+    sendCurrentPatch(local.program);
+    const int status = 0xC0 + c.channel - 1;
+    const std::string expected =
+        commandPattern(0xFF) + commandPattern(0x3F) + messagePattern(byteString({status, (c.location + 1) & 127})) +
+        messagePattern(dumpMessage(fixtureRecord("Brass"), c.location, c.channel)) + replyPattern(answer) +
+        messagePattern(byteString({status, c.location})) + commandPattern(0xFF);
+    EXPECT_TRUE(std::regex_match(trace(local.ports), std::regex(expected)))
+        << "channel " << c.channel << " location " << c.location << "\n"
+        << trace(local.ports).substr(0, 400);
   }
 }
 

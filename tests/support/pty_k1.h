@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -10,11 +11,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "common/bytes.h"
 #include "host/midi/k1_model.h"
@@ -75,16 +78,38 @@ class PtyK1 {
     return arrived_.wait_for(lock, limit, [&] { return received_.size() >= count; });
   }
 
+  // Runs `action` on the K1's own thread as soon as `count` bytes have come
+  // in, before anything is answered: a fault at an exact point of a send.
+  // Set it before the bytes come.
+  void atByteCount(std::size_t count, std::function<void()> action) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    triggerCount_ = count;
+    trigger_ = std::move(action);
+  }
+  // The far end goes away by itself once `count` bytes have come in.
+  void hangUpAfter(std::size_t count) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    hangUpCount_ = count;
+  }
+
+  // The line settings of the program's end of the pty, as they are now.
+  std::optional<termios> slaveSettings() const {
+    termios settings{};
+    if (::tcgetattr(slaveHold_, &settings) != 0) return std::nullopt;
+    return settings;
+  }
+
   // Writes bytes to the program under test, as if the K1 had sent them.
   void send(const Bytes& bytes) { writeAll(bytes); }
 
   // The far end goes away: the thread stops and both sides of the pty the
   // K1 holds are closed, so the program under test sees a hang-up.
   void hangUp() {
-    if (master_ < 0) return;
+    if (wake_[1] < 0) return;
     stop_ = true;
     [[maybe_unused]] const auto written = ::write(wake_[1], "x", 1);
     if (thread_.joinable()) thread_.join();
+    if (hungUpByItself_) master_ = slaveHold_ = -1;  // closed on the K1's thread
     for (int* fd : {&master_, &slaveHold_, &wake_[0], &wake_[1]}) {
       if (*fd >= 0) ::close(*fd);
       *fd = -1;
@@ -110,12 +135,24 @@ class PtyK1 {
       const ssize_t n = ::read(master_, buffer, sizeof buffer);
       if (n <= 0) continue;
       Bytes answer;
+      std::function<void()> trigger;
+      bool hangUpNow = false;
       {
         std::lock_guard<std::mutex> lock(mutex_);
         received_.append(buffer, static_cast<std::size_t>(n));
         answer = k1_.receive(Bytes(buffer, static_cast<std::size_t>(n)));
+        if (trigger_ && received_.size() >= triggerCount_) trigger = std::exchange(trigger_, nullptr);
+        hangUpNow = hangUpCount_ > 0 && received_.size() >= hangUpCount_;
       }
       arrived_.notify_all();
+      if (trigger) trigger();
+      if (hangUpNow) {
+        // Both ends of the pty that the K1 holds close: the program sees a hang-up.
+        ::close(master_);
+        ::close(slaveHold_);
+        hungUpByItself_ = true;
+        return;
+      }
       if (answer.empty()) continue;
       pollfd wake{wake_[0], POLLIN, 0};
       if (::poll(&wake, 1, static_cast<int>(answerDelay_.count())) > 0) return;  // stopping
@@ -149,6 +186,10 @@ class PtyK1 {
   K1Model k1_;
   std::chrono::milliseconds answerDelay_;
   Bytes received_;
+  std::size_t triggerCount_ = 0;
+  std::function<void()> trigger_;
+  std::size_t hangUpCount_ = 0;
+  bool hungUpByItself_ = false;  // read after the thread has ended
 };
 
 }  // namespace vorquill::testing

@@ -68,6 +68,21 @@ TEST(LibraryWriter, NeverOverwritesWithoutForce) {
   EXPECT_EQ(entries, 2u) << "no temporary files are left behind";
 }
 
+TEST(LibraryWriter, AFailureBetweenTheTwoFilesLeavesTheOldLibrary) {
+  // The index cannot be replaced (its name is a folder with something in
+  // it), so the new data file must not stay either.
+  TempDir dir;
+  dir.write("k1Index.dat", "old data");
+  std::filesystem::create_directory(dir.path() / "k1Index.txt");
+  dir.write("k1Index.txt/keep", "x");
+  const tool::LibraryImage image = tool::makeSampleLibrary(3);
+  EXPECT_THROW(tool::writeLibrary(dir.path().string(), image.data, image.index, true), tool::ToolError);
+  EXPECT_EQ(dir.read("k1Index.dat"), "old data");
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++entries;
+  EXPECT_EQ(entries, 2u) << "no temporary or backup file is left behind";
+}
+
 TEST(LibraryWriter, PatchLineLayout) {
   tool::IndexEntry entry;
   entry.number = 12;

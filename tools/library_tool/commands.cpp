@@ -146,7 +146,7 @@ struct Io {
 
 // An option: its names (the last is the one looked up) and whether a value
 // follows it.
-struct OptionSpec {
+struct OptionRule {
   std::vector<std::string> names;
   bool takesValue;
 };
@@ -164,7 +164,7 @@ struct Parsed {
 
 // Options anywhere among the operands, "--name=value" for long ones, and
 // "--" before operands that begin with '-'.
-Parsed parseArguments(const std::string& command, const Arguments& arguments, const std::vector<OptionSpec>& specs) {
+Parsed parseArguments(const std::string& command, const Arguments& arguments, const std::vector<OptionRule>& rules) {
   Parsed parsed;
   bool optionsEnded = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -183,15 +183,15 @@ Parsed parseArguments(const std::string& command, const Arguments& arguments, co
     }
     const auto equals = argument.rfind("--", 0) == 0 ? argument.find('=') : std::string::npos;
     const std::string name = argument.substr(0, equals);
-    const OptionSpec* spec = nullptr;
-    for (const OptionSpec& candidate : specs) {
+    const OptionRule* rule = nullptr;
+    for (const OptionRule& candidate : rules) {
       for (const std::string& known : candidate.names) {
-        if (known == name) spec = &candidate;
+        if (known == name) rule = &candidate;
       }
     }
-    if (spec == nullptr) throw UsageError(command + ": unknown option '" + name + "'");
+    if (rule == nullptr) throw UsageError(command + ": unknown option '" + name + "'");
     std::string value;
-    if (spec->takesValue) {
+    if (rule->takesValue) {
       if (equals != std::string::npos) {
         value = argument.substr(equals + 1);
       } else if (i + 1 < arguments.size()) {
@@ -202,7 +202,7 @@ Parsed parseArguments(const std::string& command, const Arguments& arguments, co
     } else if (equals != std::string::npos) {
       throw UsageError(command + ": " + name + " takes no value");
     }
-    parsed.values[spec->names.back()] = value;
+    parsed.values[rule->names.back()] = value;
   }
   return parsed;
 }

@@ -64,6 +64,22 @@ void refuseExisting(const fs::path& path, const std::string& what) {
   }
 }
 
+// Gives the written temporary file its final name unless that name is taken,
+// even by a file that appeared after the check. Where the file system has
+// no hard links, a rename after a last check has to do.
+bool putInPlace(const fs::path& temporary, const fs::path& target) {
+  if (::link(temporary.c_str(), target.c_str()) == 0) {
+    ::unlink(temporary.c_str());
+    return true;
+  }
+  if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP) return false;
+  if (fs::exists(fs::symlink_status(target))) {
+    errno = EEXIST;
+    return false;
+  }
+  return std::rename(temporary.c_str(), target.c_str()) == 0;
+}
+
 // Holds back the signals that end a run from the keyboard or the system
 // while files are put in place, so that an interruption leaves either the
 // old files or the new ones; they arrive when the guard ends.
@@ -129,13 +145,41 @@ void writeLibrary(const std::string& directory, const Bytes& data, const Bytes& 
     ::unlink(dataTemporary.c_str());
     throw;
   }
-  if (std::rename(dataTemporary.c_str(), dataPath.c_str()) != 0 ||
-      std::rename(indexTemporary.c_str(), indexPath.c_str()) != 0) {
-    const std::string message = systemError("cannot put the library into", dir);
+  const auto fail = [&](const std::string& message) {
     ::unlink(dataTemporary.c_str());
     ::unlink(indexTemporary.c_str());
     throw ToolError(message);
+  };
+  if (!force) {
+    // link, unlike rename, never replaces a file that appeared meanwhile.
+    if (!putInPlace(dataTemporary, dataPath)) fail(systemError("cannot put the library into", dir));
+    if (!putInPlace(indexTemporary, indexPath)) {
+      const std::string message = systemError("cannot put the library into", dir);
+      ::unlink(dataPath.c_str());
+      fail(message);
+    }
+    return;
   }
+  // The old data file stays reachable under a second name until the index
+  // is in place too, so a failure in between puts it back: never new data
+  // beside an old index.
+  const fs::path dataBackup = dir / ("." + dataFileName + ".old-" + std::to_string(::getpid()));
+  const bool backedUp = ::link(dataPath.c_str(), dataBackup.c_str()) == 0;
+  if (std::rename(dataTemporary.c_str(), dataPath.c_str()) != 0) {
+    const std::string message = systemError("cannot put the library into", dir);
+    if (backedUp) ::unlink(dataBackup.c_str());
+    fail(message);
+  }
+  if (std::rename(indexTemporary.c_str(), indexPath.c_str()) != 0) {
+    const std::string message = systemError("cannot put the library into", dir);
+    if (backedUp) {
+      std::rename(dataBackup.c_str(), dataPath.c_str());
+    } else {
+      ::unlink(dataPath.c_str());
+    }
+    fail(message + "; the old library is left as it was");
+  }
+  if (backedUp) ::unlink(dataBackup.c_str());
 }
 
 void writeWholeFile(const std::string& path, const Bytes& bytes, bool force) {
@@ -143,7 +187,8 @@ void writeWholeFile(const std::string& path, const Bytes& bytes, bool force) {
   if (!force) refuseExisting(target, "it");
   const SignalHold hold;
   const fs::path temporary = writeTemporary(target, bytes);
-  if (std::rename(temporary.c_str(), target.c_str()) != 0) {
+  const bool placed = force ? std::rename(temporary.c_str(), target.c_str()) == 0 : putInPlace(temporary, target);
+  if (!placed) {
     const std::string message = systemError("cannot write", target);
     ::unlink(temporary.c_str());
     throw ToolError(message);

@@ -52,11 +52,17 @@ bool isOssName(const std::string& name) {
   return std::all_of(name.begin() + 4, name.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
 }
 
+// A port's name as the driver gives it (from the device's own descriptors),
+// for a terminal: printable ASCII only, so no name can act as an escape
+// sequence.
 std::string firstLine(const std::string& path) {
   std::ifstream in(path);
   std::string line;
   std::getline(in, line);
   while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
+  for (char& c : line) {
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
+  }
   return line;
 }
 

@@ -6,6 +6,8 @@
 #include <asm/termbits.h>
 #include <sys/ioctl.h>
 
+#include "host/terminal_restore.h"
+
 namespace vorquill {
 namespace {
 
@@ -35,18 +37,32 @@ void setMidiSpeed(termios2& settings) {
 }  // namespace
 
 struct SerialLine::Saved {
+  int fd = -1;
   termios2 settings{};
 };
+
+namespace {
+
+// For the signal handlers: an ioctl and nothing else.
+void restoreSaved(const void* saved) {
+  const auto* line = static_cast<const SerialLine::Saved*>(saved);
+  setSettings(line->fd, line->settings);
+}
+
+}  // namespace
 
 SerialLine::SerialLine(int fd, std::unique_ptr<Saved> saved) : fd_(fd), saved_(std::move(saved)) {}
 
 std::unique_ptr<SerialLine> SerialLine::takeOver(int fd) {
   auto saved = std::make_unique<Saved>();
+  saved->fd = fd;
   if (getSettings(fd, saved->settings) != 0) return nullptr;
   termios2 raw = saved->settings;
   makeRaw(raw);
   if (setSettings(fd, raw) != 0) return nullptr;
   std::unique_ptr<SerialLine> line(new SerialLine(fd, std::move(saved)));
+  // A signal that ends the program puts the line back too.
+  terminalRestore::setDeviceRestore(restoreSaved, line->saved_.get());
 
   // A driver that cannot do the speed refuses it or reports back another.
   termios2 fast = raw;
@@ -59,6 +75,9 @@ std::unique_ptr<SerialLine> SerialLine::takeOver(int fd) {
 
 // TCSETS2, not TCSETSW2: waiting for the output to drain would hang on a
 // line whose far end stopped reading.
-SerialLine::~SerialLine() { setSettings(fd_, saved_->settings); }
+SerialLine::~SerialLine() {
+  terminalRestore::setDeviceRestore(nullptr, nullptr);
+  setSettings(fd_, saved_->settings);
+}
 
 }  // namespace vorquill

@@ -21,8 +21,10 @@ class SerialLine final {
   // Whether the driver took the MIDI speed (a pseudo-terminal ignores it).
   bool atMidiSpeed() const { return atMidiSpeed_; }
 
- private:
+  // The settings found (the kernel's structure, kept out of this header).
   struct Saved;
+
+ private:
   SerialLine(int fd, std::unique_ptr<Saved> saved);
 
   int fd_;

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "k1/transfer.h"
+#include "support/k1_dumps.h"
 #include "support/library_fixture.h"
 
 namespace vorquill {
@@ -159,7 +160,7 @@ class RealDumps : public ::testing::Test {
     EXPECT_FALSE(bytes.empty()) << name;
     return bytes;
   }
-  const std::filesystem::path kFolder = VORQUILL_K1_TESTDATA;
+  const std::filesystem::path kFolder = testing::k1TestDataFolder();
 };
 
 TEST_F(RealDumps, SinglesAreWrittenWhereTheySay) {

@@ -65,6 +65,16 @@ TEST_F(MidiDevicesTest, FindsAlsaAndOssDevicesInOrder) {
   EXPECT_EQ(devices.oss[2].path, devices.oss[2].name);
 }
 
+TEST_F(MidiDevicesTest, PortNamesCannotReachTheTerminalAsControls) {
+  device("snd/midiC1D0");
+  portName(1, 0,
+           "Evil\x1B]0;pwned\x07\x9B"
+           "2J port\n");
+  const auto devices = found();
+  ASSERT_EQ(devices.alsa.size(), 1u);
+  EXPECT_EQ(devices.alsa[0].description, "Evil?]0;pwned??2J port");
+}
+
 TEST_F(MidiDevicesTest, NoFoldersNoDevices) {
   const auto devices = found();
   EXPECT_TRUE(devices.alsa.empty());

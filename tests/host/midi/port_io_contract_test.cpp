@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
+#include <vector>
 
 #include "host/midi/midi_device.h"
 #include "host/midi/midi_link.h"
@@ -143,15 +145,32 @@ TEST_P(PortIoContract, ARecordByteOf0x80OrMoreIsAWriteError) {
   EXPECT_FALSE(link.single(0).has_value());
 }
 
-TEST_P(PortIoContract, LeavesNothingWaitingAfterTheFinalReset) {
+// With a far end that can send on its own.
+class PortIoAcrossAPty : public PortIoContract {};
+
+TEST_P(PortIoAcrossAPty, InputBetweenSendsNeverReachesTheNextReply) {
   SCOPED_TRACE(backend.name);
   send(fixtureRecord("Bass"), 64);
-  const std::uint8_t status = link.ports->readPort(mpuStatusPort);
-  EXPECT_TRUE(status & mpuInputEmpty);
-  EXPECT_FALSE(status & mpuOutputBusy);
+  EXPECT_FALSE(link.ports->readPort(mpuStatusPort) & mpuOutputBusy) << "ready for the next send";
+  // Stray bytes, even a whole answer, while the interface is out of UART mode.
+  link.far->send(answer(0x43) + Bytes("\xFE\x12", 2));
+  std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(link.ports->readPort(mpuStatusPort) & mpuInputEmpty);
+  EXPECT_EQ(send(fixtureRecord("Pad"), 3), answer(backend.internalAnswer));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryBackend, PortIoContract, ::testing::ValuesIn(kBackends),
+                         [](const ::testing::TestParamInfo<Backend>& info) { return info.param.name; });
+
+std::vector<Backend> ptyBackends() {
+  std::vector<Backend> backends;
+  for (const Backend& backend : kBackends) {
+    if (backend.name.rfind("pty", 0) == 0) backends.push_back(backend);
+  }
+  return backends;
+}
+
+INSTANTIATE_TEST_SUITE_P(PtyBackends, PortIoAcrossAPty, ::testing::ValuesIn(ptyBackends()),
                          [](const ::testing::TestParamInfo<Backend>& info) { return info.param.name; });
 
 }  // namespace
