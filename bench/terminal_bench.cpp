@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <thread>
 #include <vector>
@@ -36,23 +37,28 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-// From the start of the process to the channel prompt on the screen. The
-// ratio uses medians: a process start now and then takes far longer.
-void startUp(benchmark::State& state, int count) {
-  const SampleLibraryDir& dir = library(count);
+double startUpSeconds(int count) {
+  PtyProgram program(kBinary, library(count).path().string());
+  const double seconds = program.waitFor(kChannelPrompt).count();
+  program.type("\x1B");
+  program.waitForExit();
+  return seconds;
+}
+
+// From the start of the process to the channel prompt on the screen, the
+// two libraries in turn so that both meet the same conditions of the
+// machine; the ratio uses medians, as a process start now and then takes
+// far longer.
+void BM_StartUpLargeThenSmall(benchmark::State& state) {
   for (auto _ : state) {
-    PtyProgram program(kBinary, dir.path().string());
-    const double seconds = program.waitFor(kChannelPrompt).count();
-    state.SetIterationTime(seconds);
-    startUpTimes()[count].push_back(seconds);
-    program.type("\x1B");
-    program.waitForExit();
+    const double large = startUpSeconds(32767);
+    const double small = startUpSeconds(1);
+    startUpTimes()[32767].push_back(large);
+    startUpTimes()[1].push_back(small);
+    state.SetIterationTime(large + small);
   }
 }
-void BM_StartUpLarge(benchmark::State& state) { startUp(state, 32767); }
-void BM_StartUpSmall(benchmark::State& state) { startUp(state, 1); }
-BENCHMARK(BM_StartUpLarge)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StartUpSmall)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartUpLargeThenSmall)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
 
 // The share of one core used while nobody types, at each prompt.
 struct IdleShares {
@@ -83,8 +89,11 @@ IdleShares measureIdle(std::chrono::seconds each) {
 }
 
 std::vector<Target> targets() {
+  const double infinity = std::numeric_limits<double>::infinity();
   const IdleShares idle = measureIdle(std::chrono::seconds(std::getenv("VORQUILL_BENCH_QUICK") ? 1 : 10));
   return {
+      {"start-up to the channel prompt, 32767 patches (median)", median(startUpTimes()[32767]) * 1e3, infinity, "ms"},
+      {"start-up to the channel prompt, 1 patch (median)", median(startUpTimes()[1]) * 1e3, infinity, "ms"},
       {"start-up to the channel prompt, 32767 patches / 1 patch (medians)",
        median(startUpTimes()[32767]) / median(startUpTimes()[1]), 1.3, "x"},
       {"CPU while idle 10 s at the channel prompt", idle.channel, 0.5, "%"},
