@@ -192,6 +192,15 @@ class EditFieldScreen : public ::testing::Test {
  protected:
   Cell cellAt(int column) const { return console.screen().cell(4, column); }
 
+  // Edits `text` in a field at row 4, column 45; the edited text.
+  Bytes edit(Bytes text, const Bytes& exitKeySet, int width) {
+    console.locate(4, 45);
+    Bytes exitKey;
+    bool untouched = false;
+    editField(console, text, exitKey, exitKeySet, width, untouched);
+    return text;
+  }
+
   ScriptedBackend backend;
   ManualClock clock;
   Console console{backend, clock};
@@ -206,12 +215,7 @@ TEST_F(EditFieldScreen, BlinkingMarkerStandsBehindAFullFieldUntilTheClose) {
     cursorColumn = console.cursorColumn();
   });
   backend.addKeys({keyEnter});
-  console.locate(4, 45);
-  Bytes text = "1";
-  Bytes exitKey;
-  bool untouched = true;
-  editField(console, text, exitKey, keyEsc + keyEnter, 2, untouched);
-
+  edit("1", keyEsc + keyEnter, 2);
   EXPECT_EQ(marker.character, '_');
   EXPECT_EQ(marker.attribute, 0x8F) << "bright white, blinking";
   EXPECT_EQ(cursorColumn, 47) << "the cursor stands on the marker";
@@ -227,11 +231,7 @@ TEST_F(EditFieldScreen, NoMarkerWhileWaitingForTheFirstKey) {
     cursorColumn = console.cursorColumn();
   });
   backend.addKeys({keyEnter});
-  console.locate(4, 45);
-  Bytes text = "1";
-  Bytes exitKey;
-  bool untouched = false;
-  editField(console, text, exitKey, keyEsc + keyEnter, 2, untouched);
+  edit("1", keyEsc + keyEnter, 2);
   EXPECT_EQ(before, "1   ");
   EXPECT_EQ(cursorColumn, 46) << "just behind the default text";
 }
@@ -245,23 +245,14 @@ TEST_F(EditFieldScreen, BackspaceLeavesTheCursorOnTheDroppedCharacter) {
     cursorColumn = console.cursorColumn();
   });
   backend.addKeys({keyEnter});
-  console.locate(4, 45);
-  Bytes text = "IA1";
-  Bytes exitKey;
-  bool untouched = false;
-  editField(console, text, exitKey, locationKeys, 3, untouched);
+  edit("IA1", locationKeys, 3);
   EXPECT_EQ(shown, "IA1 ") << "the 1 stays visible until the next key";
   EXPECT_EQ(cursorColumn, 47);
 }
 
 TEST_F(EditFieldScreen, KeysAlreadyWaitingAreRead) {
   backend.addKeys({"a", "b", keyEnter, "c"});
-  console.locate(4, 45);
-  Bytes text;
-  Bytes exitKey;
-  bool untouched = false;
-  editField(console, text, exitKey, keyEsc + keyEnter, 5, untouched);
-  EXPECT_EQ(text, "ab");
+  EXPECT_EQ(edit("", keyEsc + keyEnter, 5), "ab");
   EXPECT_EQ(backend.keysLeft(), 1u) << "the key after the exit key stays for the next edit";
 }
 
