@@ -2,6 +2,7 @@
 
 #include <curses.h>
 
+#include <algorithm>
 #include <array>
 
 #include "console/cp437.h"
@@ -41,6 +42,15 @@ Bytes pcKeyForKeyCode(int keyCode) {
     if (entry.keyCode == keyCode) return extended(entry.scanCode);
   }
   return Bytes();
+}
+
+std::vector<Bytes> extendedPcKeys() {
+  std::vector<Bytes> keys;
+  for (const auto& entry : kExtendedKeys) {
+    const Bytes key = extended(entry.scanCode);
+    if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+  }
+  return keys;
 }
 
 Bytes pcKeyForCharacter(char32_t character) {

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "common/bytes.h"
 
@@ -10,6 +11,9 @@ namespace vorquill {
 // The PC key string for an ncurses function-key code (KEY_UP, KEY_F(1), ...),
 // "" for a code no PC key stands for.
 Bytes pcKeyForKeyCode(int keyCode);
+
+// Every two-byte key string a function key can give, once each.
+std::vector<Bytes> extendedPcKeys();
 
 // The PC key string for a typed character: control characters as they are
 // (DEL as Backspace), other characters as their code page 437 byte; "" for

@@ -62,7 +62,7 @@ void sendCurrentPatch(Program& program) {
   Console& console = program.console;
   const Library& library = program.library;
   console.locate(kStatusRow, kStatusColumn);
-  const int recordNo = findName(library.dataNames, Library::slotName(library.indexNames, program.patchNo));
+  const int recordNo = library.recordOfPatch(program.patchNo);
   if (recordNo == 0) {
     console.printText("...Patch not in data file");
     console.beep();

@@ -74,6 +74,8 @@ Bytes Library::readDataRecord(int record) const {
   return dataFile->readAt(static_cast<std::int64_t>(record - 1) * recordSize, recordSize);
 }
 
+int Library::recordOfPatch(int patch) const { return findName(dataNames, slotName(indexNames, patch)); }
+
 Bytes Library::slotName(const Bytes& table, int slot) {
   const auto offset = static_cast<std::size_t>(slotSize) * static_cast<std::size_t>(slot);
   if (slot < 0 || offset >= table.size()) return Bytes();

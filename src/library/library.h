@@ -47,6 +47,9 @@ struct Library {
   Bytes readSectionField(int patch) const;
   // The 87 bytes of data record r; fewer for an incomplete last record.
   Bytes readDataRecord(int record) const;
+  // The data record sent for patch k: the first that bears the patch's index
+  // name; 0 when none does.
+  int recordOfPatch(int patch) const;
   // The 10 name bytes of slot k of a table.
   static Bytes slotName(const Bytes& table, int slot);
 };

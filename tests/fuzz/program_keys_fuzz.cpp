@@ -9,6 +9,7 @@
 
 #include "flow/program.h"
 #include "fuzz_check.h"
+#include "host/key_map.h"
 #include "host/midi/mpu401_emulation.h"
 #include "host/midi/simulated_k1.h"
 #include "support/library_fixture.h"
@@ -19,13 +20,9 @@ using namespace vorquill;
 
 namespace {
 
-// Every key string the terminal backend can give.
-const std::vector<Bytes> kExtendedKeys = {
-    {"\0\x48", 2}, {"\0\x50", 2}, {"\0\x4B", 2}, {"\0\x4D", 2}, {"\0\x49", 2}, {"\0\x51", 2},
-    {"\0\x47", 2}, {"\0\x4F", 2}, {"\0\x52", 2}, {"\0\x53", 2}, {"\0\x0F", 2}, {"\0\x3B", 2},
-    {"\0\x3C", 2}, {"\0\x3D", 2}, {"\0\x3E", 2}, {"\0\x3F", 2}, {"\0\x40", 2}, {"\0\x41", 2},
-    {"\0\x42", 2}, {"\0\x43", 2}, {"\0\x44", 2}, {"\0\x85", 2}, {"\0\x86", 2},
-};
+// Every key string the terminal backend can give: control bytes and
+// printable bytes come from the input as they are, these from a table.
+const std::vector<Bytes> kExtendedKeys = extendedPcKeys();
 
 // Hands out the keys and checks the rules before each one is read.
 class CheckedKeys final : public ConsoleBackend {

@@ -3,6 +3,7 @@
 #include <curses.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,15 @@ TEST(KeyMap, CharactersBecomeTheirCodePageByte) {
   for (const auto& [character, key] : cases) {
     EXPECT_EQ(pcKeyForCharacter(character), key) << "U+" << std::hex << static_cast<unsigned>(character);
   }
+}
+
+TEST(KeyMap, TheExtendedKeysAreListedOnceEach) {
+  const std::vector<Bytes> keys = extendedPcKeys();
+  for (const Bytes& key :
+       {keyUp, keyDown, keyLeft, keyRight, keyPgUp, keyPgDn, keyHome, extended(0x3B), extended(0x86)}) {
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), key), 1) << static_cast<int>(static_cast<unsigned char>(key[1]));
+  }
+  for (const Bytes& key : keys) EXPECT_EQ(key.size(), 2u);
 }
 
 struct EscapeCase {

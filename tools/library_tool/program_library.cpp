@@ -27,7 +27,7 @@ Library loadAsProgram(FileSystem& files) {
 
 PatchRecord recordForPatch(const Library& library, int patch) {
   PatchRecord result;
-  result.recordNo = findName(library.dataNames, Library::slotName(library.indexNames, patch));
+  result.recordNo = library.recordOfPatch(patch);
   if (result.found()) result.record = library.readDataRecord(result.recordNo);
   return result;
 }
