@@ -13,6 +13,8 @@ FUZZ_SECONDS       ?= 300
 FUZZ_BUILD         := build-fuzz
 
 CMAKE_EXTRA  ?=
+# The compiler's progress, without the sub-makes' directory lines.
+MAKEFLAGS += --no-print-directory
 CMAKE := cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_EXTRA)
 
 .PHONY: all build test demo bench fuzz fuzz-run asan clean packages-build packages-test packages-bench

@@ -11,9 +11,9 @@
 #include "bench_support.h"
 #include "console/keys.h"
 #include "flow/program.h"
-#include "host/posix_files.h"
-#include "host/steady_clock.h"
-#include "library/patch_prompt.h"
+#include "flow/prompt_loop.h"
+#include "host/posix/posix_files.h"
+#include "host/posix/steady_clock.h"
 #include "support/scripted_backend.h"
 #include "support/scripted_ports.h"
 
@@ -100,9 +100,9 @@ void BM_PatchPromptKeys(benchmark::State& state) {
     testing::ManualClock portClock;
     testing::ScriptedPorts ports(portClock);
     Program program(backend, files, ports, clock);
-    program.library = loadLibrary(files, program.console);
-    program.shownPatchNo = 1;  // row 12 already shows patch 1
-    program.currentLine = program.library.readIndexLine(1);
+    program.library = loadLibrary(files);
+    program.patchState.shownPatchNo = 1;  // row 12 already shows patch 1
+    program.patchState.currentLine = program.library.readIndexLine(1);
     const long before = files.reads("k1Index.txt");
     state.ResumeTiming();
     try {
@@ -118,7 +118,7 @@ void BM_PatchPromptKeys(benchmark::State& state) {
       patch = next;
       expectedReads += reads;
     }
-    if (patch != program.patchNo) state.SkipWithError("the keys ended on another patch than expected");
+    if (patch != program.selection.patchNo) state.SkipWithError("the keys ended on another patch than expected");
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kKeys);

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "bench_support.h"
-#include "host/posix_files.h"
+#include "host/posix/posix_files.h"
 #include "library/library.h"
 #include "program_library.h"
 
@@ -24,7 +24,7 @@ const SampleLibraryDir& largeLibrary() {
 
 Library load(const std::filesystem::path& dir) {
   PosixFileSystem files(dir.string());
-  return tool::loadAsProgram(files);
+  return loadLibrary(files);
 }
 
 void BM_LoadLibrary32767(benchmark::State& state) {

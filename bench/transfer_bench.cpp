@@ -8,11 +8,13 @@
 
 #include "bench_support.h"
 #include "flow/program.h"
-#include "host/midi/mpu401_emulation.h"
-#include "host/midi/simulated_k1.h"
-#include "host/posix_files.h"
-#include "host/steady_clock.h"
+#include "flow/send_patch.h"
+#include "host/posix/posix_files.h"
+#include "host/posix/steady_clock.h"
+#include "k1/sysex.h"
 #include "k1/transfer.h"
+#include "sim/mpu401_emulation.h"
+#include "sim/simulated_k1.h"
 
 namespace vorquill::bench {
 namespace {
@@ -53,7 +55,7 @@ class TimedPorts final : public PortIo {
   std::uint8_t readPort(std::uint16_t port) override { return ports_->readPort(port); }
   void writePort(std::uint16_t port, std::uint8_t value) override {
     ports_->writePort(port, value);
-    if (port == mpuDataPort && value == kSysexEnd) dumpEnd_ = clock_.now();
+    if (port == mpuDataPort && value == midi::kSysexEnd) dumpEnd_ = clock_.now();
   }
   Clock::TimePoint dumpEnd() const { return dumpEnd_; }
 
@@ -69,7 +71,7 @@ struct Bench {
         files(library.path().string()),
         ports(std::make_unique<Mpu401Emulation>(std::make_unique<SimulatedK1>(clock, settings, modelWire)), clock),
         program(display, files, ports, clock) {
-    program.library = loadLibrary(files, program.console);
+    program.library = loadLibrary(files);
   }
   SampleLibraryDir library;
   SteadyClock clock;

@@ -18,13 +18,12 @@ bool isExitKey(const Bytes& key, const Bytes& exitKeySet) {
   return !key.empty() && static_cast<unsigned char>(key[0]) < 32 && exitKeySet.find(key) != Bytes::npos;
 }
 
-void editField(Console& console, Bytes& text, Bytes& exitKey, const Bytes& exitKeySet, int width, bool& untouched) {
+FieldExit editField(Console& console, Bytes& text, const Bytes& exitKeySet, int width) {
   const int startColumn = console.cursorColumn();
   const int row = console.cursorRow();
   console.printText(text + Bytes(static_cast<std::size_t>(width) - text.size(), ' '));
   console.locate(row, startColumn + static_cast<int>(text.size()));
-  untouched = true;
-  exitKey.clear();
+  bool untouched = true;
 
   Bytes key = console.waitForKey();
   while (!isExitKey(key, exitKeySet)) {
@@ -54,9 +53,9 @@ void editField(Console& console, Bytes& text, Bytes& exitKey, const Bytes& exitK
     untouched = false;
     key = console.waitForKey();
   }
-  exitKey = key;
   console.printText(" ");
   console.locate(row, startColumn);
+  return FieldExit{key, untouched};
 }
 
 }  // namespace vorquill

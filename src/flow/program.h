@@ -8,10 +8,13 @@
 #include "k1/port_io.h"
 #include "library/file_system.h"
 #include "library/library.h"
+#include "library/patch_prompt.h"
+#include "library/selection.h"
 
 namespace vorquill {
 
-// The one program state, shared by every operation for the whole run.
+// The whole program: its services, what the prompts have chosen, the
+// library, and each prompt's own state, for the whole run.
 struct Program {
   Program(ConsoleBackend& consoleBackend, FileSystem& fileSystem, PortIo& portIo, Clock& tickClock)
       : console(consoleBackend, tickClock), files(fileSystem), ports(portIo), clock(tickClock) {}
@@ -21,19 +24,13 @@ struct Program {
   PortIo& ports;
   Clock& clock;
 
-  int midiChannel = 1;  // 1 to 16
-  int patchNo = 1;      // 1 to patchCount
-  int k1Program = 0;    // 0 (IA1) to 127 (eD8)
+  Selection selection;
   Library library;
 
-  // The prompts' fields and places.
-  Bytes channelText;
-  Bytes locationText;
-  int locationColumn = 55;    // the location field on row 6
-  int patchFieldColumn = 59;  // the patch field on row 15
-  int shownPatchNo = 0;       // the patch whose line row 12 shows
-  Bytes currentLine;          // that line, as read when it was shown
-  Bytes patchEntry;           // the patch field's text, kept across visits
+  Bytes channelText;        // the channel field
+  Bytes locationText;       // the location field
+  int locationColumn = 55;  // its column on row 6
+  PatchPromptState patchState;
 };
 
 // How a run ended.

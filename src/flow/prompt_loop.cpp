@@ -6,6 +6,7 @@
 #include "console/field_editor.h"
 #include "console/keys.h"
 #include "flow/program.h"
+#include "flow/send_patch.h"
 #include "k1/location.h"
 #include "library/patch_prompt.h"
 
@@ -14,12 +15,13 @@ namespace {
 
 constexpr int kChannelFieldWidth = 2;
 constexpr int kLocationFieldWidth = 3;
+constexpr int kLocationRow = 6;
 
 // After the patch prompt: its help rows blanked up to the field's end.
 void blankPatchHelp(Program& program) {
   for (int row = 15; row <= 18; ++row) {
     program.console.locate(row, 1);
-    program.console.printText(Bytes(static_cast<std::size_t>(10 + program.patchFieldColumn), ' '));
+    program.console.printText(Bytes(static_cast<std::size_t>(10 + program.patchState.patchFieldColumn), ' '));
     program.console.newLine();
   }
 }
@@ -30,25 +32,21 @@ bool channelPrompt(Program& program) {
   Console& console = program.console;
   console.locate(4, 10);
   console.printText("MIDI Channel for K1 or ESC to quit:");
-  const std::string digits = std::to_string(program.midiChannel);
+  const std::string digits = std::to_string(program.selection.midiChannel);
   program.channelText = digits.substr(digits.size() - 1);
-  Bytes exitKey;
-  while (exitKey.empty()) {
-    bool untouched = false;
-    editField(console, program.channelText, exitKey, keyEsc + keyEnter, kChannelFieldWidth, untouched);
-    if (exitKey == keyEsc) {
+  for (;;) {
+    const FieldExit exit = editField(console, program.channelText, keyEsc + keyEnter, kChannelFieldWidth);
+    if (exit.exitKey == keyEsc) {
       console.clearScreen();
       return false;
     }
     const double channel = roundHalfEven(numericValue(program.channelText));
-    if (channel < 1 || channel > 16) {
-      console.beep();
-      exitKey.clear();
-    } else {
-      program.midiChannel = static_cast<int>(channel);
+    if (channel >= 1 && channel <= 16) {
+      program.selection.midiChannel = static_cast<int>(channel);
+      return true;
     }
+    console.beep();
   }
-  return true;
 }
 
 void showIndexHeader(Program& program) {
@@ -61,9 +59,31 @@ void showIndexHeader(Program& program) {
   }
 }
 
+void showLocation(Program& program) {
+  program.locationText = formatLocation(program.selection.k1Program);
+  program.console.locate(kLocationRow, program.locationColumn);
+  program.console.printText(program.locationText);
+}
+
+void locationDown(Program& program) {
+  program.selection.k1Program = locationBelow(program.selection.k1Program);
+  showLocation(program);
+}
+
+void locationUp(Program& program) {
+  program.selection.k1Program = locationAbove(program.selection.k1Program);
+  showLocation(program);
+}
+
+void patchPrompt(Program& program) {
+  const PatchPromptActions actions{[&program] { sendCurrentPatch(program); }, [&program] { locationDown(program); },
+                                   [&program] { locationUp(program); }};
+  patchPrompt(program.console, program.library, program.selection, program.patchState, actions);
+}
+
 void locationPrompt(Program& program) {
   Console& console = program.console;
-  console.locate(6, 10);
+  console.locate(kLocationRow, 10);
   console.printText("Enter K1 Patch Location (IA1/iA1...ED8/eD8): ");
   program.locationColumn = console.cursorColumn();
   console.locate(7, 10);
@@ -72,19 +92,17 @@ void locationPrompt(Program& program) {
   console.printText(" to adjust;  ESC to quit)");
 
   for (;;) {
-    formatLocation(program);
-    Bytes exitKey;
+    program.locationText = formatLocation(program.selection.k1Program);
     for (bool entered = false; !entered;) {
-      console.locate(6, program.locationColumn);
-      bool untouched = false;
-      editField(console, program.locationText, exitKey, locationKeys, kLocationFieldWidth, untouched);
+      console.locate(kLocationRow, program.locationColumn);
+      const Bytes exitKey = editField(console, program.locationText, locationKeys, kLocationFieldWidth).exitKey;
       if (exitKey == keyEsc) {
         console.clearScreen();
         return;
       }
       if (exitKey == keyEnter) {
         if (const auto location = parseLocation(program.locationText)) {
-          program.k1Program = *location;
+          program.selection.k1Program = *location;
           patchPrompt(program);
           blankPatchHelp(program);
           entered = true;

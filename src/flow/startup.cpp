@@ -17,9 +17,7 @@ void showStartupFailure(Console& console, const Bytes& message) {
 }
 
 void startUp(Program& program) {
-  program.midiChannel = 1;
-  program.patchNo = 1;
-  program.k1Program = 0;
+  program.selection = Selection{};
 
   Console& console = program.console;
   console.clearScreen();
@@ -28,7 +26,9 @@ void startUp(Program& program) {
   console.newLine();
   console.locate(2, 17);
 
-  program.library = loadLibrary(program.files, console);
+  program.library = openLibrary(program.files);
+  console.printText("loading...");
+  buildNameTables(program.library);
 
   console.locate(2, 17);
   console.printNumber(program.library.patchCount);

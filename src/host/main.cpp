@@ -11,9 +11,9 @@
 #include "host/midi/midi_link.h"
 #include "host/midi/midi_link_error.h"
 #include "host/options.h"
-#include "host/posix_files.h"
-#include "host/steady_clock.h"
-#include "host/terminal_backend.h"
+#include "host/posix/posix_files.h"
+#include "host/posix/steady_clock.h"
+#include "host/terminal/terminal_backend.h"
 
 namespace {
 

@@ -3,29 +3,31 @@
 #include <stdexcept>
 
 #include "host/midi/midi_link.h"
+#include "host/posix/command_line.h"
 
 namespace vorquill {
 
 Options parseOptions(const std::vector<std::string>& arguments) {
-  Options options;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    if (argument == "--help" || argument == "-h") {
-      options.help = true;
-    } else if (argument == "--version") {
-      options.version = true;
-    } else if (argument == "--list-midi") {
-      options.listMidi = true;
-    } else if (argument == "--midi") {
-      if (i + 1 >= arguments.size()) throw std::invalid_argument("--midi needs a device name");
-      options.midiDevice = arguments[++i];
-    } else if (argument.rfind("--midi=", 0) == 0) {
-      options.midiDevice = argument.substr(7);
-    } else {
-      throw std::invalid_argument("unknown argument '" + argument + "'");
+  CommandLine line;
+  try {
+    line = parseCommandLine(arguments,
+                            {{"help", 'h', false}, {"version", 0, false}, {"list-midi", 0, false}, {"midi", 0, true}});
+  } catch (const CommandLineError& error) {
+    if (error.problem() == CommandLineError::Problem::missingValue) {
+      throw std::invalid_argument(error.option() + " needs a device name");
     }
-    if (options.midiDevice && options.midiDevice->empty()) throw std::invalid_argument("--midi needs a device name");
+    if (error.problem() == CommandLineError::Problem::unexpectedValue) {
+      throw std::invalid_argument(error.option() + " takes no value");
+    }
+    throw std::invalid_argument("unknown argument '" + error.option() + "'");
   }
+  if (!line.operands.empty()) throw std::invalid_argument("unknown argument '" + line.operands.front() + "'");
+  Options options;
+  options.help = line.has("help");
+  options.version = line.has("version");
+  options.listMidi = line.has("list-midi");
+  options.midiDevice = line.value("midi");
+  if (options.midiDevice && options.midiDevice->empty()) throw std::invalid_argument("--midi needs a device name");
   return options;
 }
 

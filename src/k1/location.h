@@ -6,7 +6,8 @@
 
 namespace vorquill {
 
-struct Program;
+constexpr int kFirstLocation = 0;   // IA1
+constexpr int kLastLocation = 127;  // eD8
 
 // A K1 location code (IA1 to eD8) as its number 0 to 127, or nothing when
 // the text is no valid code. The group letter's case selects the group; the
@@ -15,13 +16,8 @@ std::optional<int> parseLocation(const Bytes& text);
 // The code of a location number 0 to 127, bank letter upper-case.
 Bytes formatLocation(int k1Program);
 
-// locationText from k1Program.
-void formatLocation(Program& program);
-// The code of k1Program into the location field on row 6; the cursor is
-// left behind it.
-void showLocation(Program& program);
-// One location down or up within 0 to 127, then showLocation.
-void locationDown(Program& program);
-void locationUp(Program& program);
+// The location one below or above, held at IA1 and eD8.
+int locationBelow(int k1Program);
+int locationAbove(int k1Program);
 
 }  // namespace vorquill

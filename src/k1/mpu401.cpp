@@ -1,5 +1,7 @@
 #include "k1/mpu401.h"
 
+#include "k1/midi_status.h"
+
 namespace vorquill {
 
 void Mpu401::mpuDrainInput() {
@@ -29,23 +31,24 @@ void Mpu401::mpuSendBytes(const Bytes& bytes) {
   mpuDrainInput();
 }
 
-void Mpu401::mpuReceiveReply(Bytes& replyText) {
-  replyText.clear();
+Bytes Mpu401::mpuReceiveReply() {
+  Bytes replyText;
   int lastByte = 0;
   Clock::Duration spent{};  // the budget clock: counts only while waiting
-  while (lastByte != 0xF7) {
-    if (replyText.size() >= kMaxReplyLength) return;
+  while (lastByte != midi::kSysexEnd) {
+    if (replyText.size() >= kMaxReplyLength) return replyText;
     const auto start = clock_.now();
     for (;;) {
-      if (spent + (clock_.now() - start) >= kReplyBudget) return;
+      if (spent + (clock_.now() - start) >= kReplyBudget) return replyText;
       if (!(status() & mpuInputEmpty)) break;
     }
     const auto waited = clock_.now() - start;
-    if (spent + waited >= kReplyBudget) return;  // a byte waits, but the budget is gone
+    if (spent + waited >= kReplyBudget) return replyText;  // a byte waits, but the budget is gone
     spent += waited;
     lastByte = ports_.readPort(mpuDataPort);
     replyText += static_cast<char>(lastByte);
   }
+  return replyText;
 }
 
 }  // namespace vorquill

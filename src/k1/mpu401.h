@@ -48,7 +48,7 @@ class Mpu401 {
   void mpuSendBytes(const Bytes& bytes);
   // The bytes received up to and including the first 0xF7, or what came
   // before the budget of waiting time was spent (or kMaxReplyLength).
-  void mpuReceiveReply(Bytes& replyText);
+  Bytes mpuReceiveReply();
 
  private:
   std::uint8_t status() { return ports_.readPort(mpuStatusPort); }

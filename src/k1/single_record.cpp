@@ -3,6 +3,12 @@
 #include <stdexcept>
 
 namespace vorquill {
+namespace {
+
+constexpr int kPolyModeMask = 0x03;
+constexpr int kFourSourcesBit = 0x04;
+
+}  // namespace
 
 SingleSummary summarizeSingle(const Bytes& record) {
   if (record.size() <= static_cast<std::size_t>(k1Single::modeOffset)) {
@@ -11,8 +17,8 @@ SingleSummary summarizeSingle(const Bytes& record) {
   const auto mode = static_cast<unsigned char>(record[k1Single::modeOffset]);
   SingleSummary summary;
   summary.volume = static_cast<unsigned char>(record[k1Single::volumeOffset]);
-  summary.polyMode = mode & 0x03;
-  summary.sources = (mode & 0x04) ? 4 : 2;
+  summary.polyMode = mode & kPolyModeMask;
+  summary.sources = (mode & kFourSourcesBit) ? 4 : 2;
   return summary;
 }
 
@@ -24,5 +30,7 @@ const char* polyModeName(int polyMode) {
     default: return "Mode?";
   }
 }
+
+Bytes singleName(const Bytes& record) { return record.substr(k1Single::nameOffset, k1Single::nameLength); }
 
 }  // namespace vorquill

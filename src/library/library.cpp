@@ -8,7 +8,6 @@
 
 #include "common/errors.h"
 #include "common/upper_case.h"
-#include "console/console.h"
 
 namespace vorquill {
 
@@ -86,7 +85,7 @@ void checkFilePresent(FileSystem& files, const std::string& fileName) {
   if (!files.isPresent(fileName)) throw MissingFileError(fileName);
 }
 
-Library loadLibrary(FileSystem& files, Console& console) {
+Library openLibrary(FileSystem& files) {
   Library library;
 
   checkFilePresent(files, dataFileName);
@@ -108,13 +107,20 @@ Library loadLibrary(FileSystem& files, Console& console) {
   library.lineLength = static_cast<int>(firstCr) + 2;  // the text, the CR and the byte after it
   const std::int64_t needed = static_cast<std::int64_t>(headerLineCount + library.patchCount) * library.lineLength;
   if (library.indexFile->length() < needed) throw LibraryRefused("Mismatched index and data files");
+  return library;
+}
 
-  console.printText("loading...");
+void buildNameTables(Library& library) {
   library.dataNames = buildNameTable(*library.dataFile, 0, recordSize, library.patchCount);
   library.indexNames =
       buildNameTable(*library.indexFile, static_cast<std::int64_t>(headerLineCount) * library.lineLength + nameColumn,
                      library.lineLength, library.patchCount);
   library.indexNamesUpper = upperCase(library.indexNames);
+}
+
+Library loadLibrary(FileSystem& files) {
+  Library library = openLibrary(files);
+  buildNameTables(library);
   return library;
 }
 

@@ -5,22 +5,21 @@
 #include <string>
 
 #include "common/bytes.h"
+#include "k1/single_record.h"
 #include "library/file_system.h"
 
 namespace vorquill {
-
-class Console;
 
 // The library formats, binding for every reader and writer.
 namespace libraryFormat {
 inline const std::string baseName = "k1Index";
 inline const std::string dataFileName = baseName + ".dat";
 inline const std::string indexFileName = baseName + ".txt";
-constexpr int recordSize = 87;    // one K1 single record
-constexpr int nameLength = 10;    // bytes 0-9 of a record
-constexpr int slotSize = 11;      // a name and a NUL in the name tables
-constexpr int nameColumn = 13;    // offset of the name in a patch line
-constexpr int sectionColumn = 6;  // offset of the section field
+constexpr int recordSize = k1Single::recordSize;  // the data file: K1 single records
+constexpr int nameLength = k1Single::nameLength;  // bytes 0-9 of a record
+constexpr int slotSize = 11;                      // a name and a NUL in the name tables
+constexpr int nameColumn = 13;                    // offset of the name in a patch line
+constexpr int sectionColumn = 6;                  // offset of the section field
 constexpr int sectionLength = 6;
 constexpr int headerLineCount = 3;    // lines before patch 1
 constexpr int maxLineLength = 80;     // CR LF included
@@ -57,10 +56,15 @@ struct Library {
 // Opens a file's presence check. Throws MissingFileError.
 void checkFilePresent(FileSystem& files, const std::string& fileName);
 
-// Checks, opens and loads both library files, writing "loading..." at the
-// cursor once both are accepted. Throws MissingFileError, LibraryRefused
-// (the margin and consistency rules) and ProgramError.
-Library loadLibrary(FileSystem& files, Console& console);
+// Checks and opens both library files, data file first, and counts the
+// patches; the name tables are still empty. Throws MissingFileError,
+// LibraryRefused (the margin and consistency rules) and ProgramError.
+Library openLibrary(FileSystem& files);
+// Reads the names of the records and of the patch lines into the three
+// name tables. Throws ProgramError.
+void buildNameTables(Library& library);
+// Both steps.
+Library loadLibrary(FileSystem& files);
 
 // Slot number of the first occurrence of a name in a table, 0 when none.
 int findName(const Bytes& table, const Bytes& name);

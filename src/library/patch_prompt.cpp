@@ -3,11 +3,9 @@
 #include <algorithm>
 
 #include "common/numeric_value.h"
+#include "console/console.h"
 #include "console/field_editor.h"
 #include "console/keys.h"
-#include "flow/program.h"
-#include "k1/location.h"
-#include "k1/transfer.h"
 
 namespace vorquill {
 namespace {
@@ -20,121 +18,139 @@ Bytes sectionOf(const Bytes& line) {
   return line.size() > static_cast<std::size_t>(sectionColumn) ? line.substr(sectionColumn, sectionLength) : Bytes();
 }
 
-void showHelp(Program& program) {
-  Console& console = program.console;
-  console.locate(15, 1);
-  console.printText("Enter number, name or ");
-  console.printText(glyphsUpDown);
-  console.printText(" PgUp PgDn Home to change patch: ");
-  program.patchFieldColumn = console.cursorColumn();
-  console.locate(16, 1);
-  console.printText("Press ENTER to send patch, ");
-  console.printText(glyphsLeftRight);
-  console.printText(" or ESC to change K1 location.");
-  console.locate(17, 1);
-  console.printText("Press TAB to search forward for a partial name string.");
-  console.locate(18, 1);
-  console.printText("(Patch namess are case-insensitive, but not string searches)");
+// One visit of the prompt: what it works on.
+class PatchPrompt {
+ public:
+  PatchPrompt(Console& console, const Library& library, Selection& selection, PatchPromptState& state)
+      : console_(console), library_(library), selection_(selection), state_(state) {}
+
+  void showHelp();
+  void showCurrentPatch();
+  void nextSection();
+  void previousSection();
+  void searchForward();
+  void selectByEntry();
+
+ private:
+  Console& console_;
+  const Library& library_;
+  Selection& selection_;
+  PatchPromptState& state_;
+};
+
+void PatchPrompt::showHelp() {
+  console_.locate(15, 1);
+  console_.printText("Enter number, name or ");
+  console_.printText(glyphsUpDown);
+  console_.printText(" PgUp PgDn Home to change patch: ");
+  state_.patchFieldColumn = console_.cursorColumn();
+  console_.locate(16, 1);
+  console_.printText("Press ENTER to send patch, ");
+  console_.printText(glyphsLeftRight);
+  console_.printText(" or ESC to change K1 location.");
+  console_.locate(17, 1);
+  console_.printText("Press TAB to search forward for a partial name string.");
+  console_.locate(18, 1);
+  console_.printText("(Patch namess are case-insensitive, but not string searches)");
 }
 
 // Row 12 follows the current patch; the transfer's status row is cleared.
-void showCurrentPatch(Program& program) {
-  Console& console = program.console;
-  program.shownPatchNo = program.patchNo;
-  console.locate(13, 6);
-  console.printText(Bytes(60, ' '));
-  program.currentLine = program.library.readIndexLine(program.patchNo);
-  console.locate(12, 1);
-  console.printGlyphs(program.currentLine.substr(0, static_cast<std::size_t>(program.library.lineLength - 2)));
-  console.newLine();
+void PatchPrompt::showCurrentPatch() {
+  state_.shownPatchNo = selection_.patchNo;
+  console_.locate(13, 6);
+  console_.printText(Bytes(60, ' '));
+  state_.currentLine = library_.readIndexLine(selection_.patchNo);
+  console_.locate(12, 1);
+  console_.printGlyphs(state_.currentLine.substr(0, static_cast<std::size_t>(library_.lineLength - 2)));
+  console_.newLine();
 }
 
 // Forward to the first patch of the next section; none in the last section.
-void nextSection(Program& program) {
-  const Library& library = program.library;
-  int walkPatch = program.patchNo;
-  const Bytes section = sectionOf(program.currentLine);
+void PatchPrompt::nextSection() {
+  int walkPatch = selection_.patchNo;
+  const Bytes section = sectionOf(state_.currentLine);
   Bytes value = section;
-  while (value == section && walkPatch < library.patchCount) value = library.readSectionField(++walkPatch);
-  if (value != section) program.patchNo = walkPatch;
+  while (value == section && walkPatch < library_.patchCount) value = library_.readSectionField(++walkPatch);
+  if (value != section) selection_.patchNo = walkPatch;
 }
 
 // Back to the first patch of the previous section, or to patch 1.
-void previousSection(Program& program) {
-  const Library& library = program.library;
-  int walkPatch = program.patchNo;
-  Bytes section = sectionOf(program.currentLine);
+void PatchPrompt::previousSection() {
+  int walkPatch = selection_.patchNo;
+  Bytes section = sectionOf(state_.currentLine);
   Bytes value = section;
   for (int pass = 0; pass < 2; ++pass) {
     section = value;
-    while (value == section && walkPatch > 1) value = library.readSectionField(--walkPatch);
+    while (value == section && walkPatch > 1) value = library_.readSectionField(--walkPatch);
   }
-  if (walkPatch > 1 && walkPatch < library.patchCount) ++walkPatch;
-  program.patchNo = walkPatch;
+  if (walkPatch > 1 && walkPatch < library_.patchCount) ++walkPatch;
+  selection_.patchNo = walkPatch;
 }
 
-void searchForward(Program& program) {
-  const int found = searchNames(program.library.indexNamesUpper, program.patchEntry, program.patchNo);
+void PatchPrompt::searchForward() {
+  const int found = searchNames(library_.indexNamesUpper, state_.patchEntry, selection_.patchNo);
   if (found > 0) {
-    program.patchNo = found;
+    selection_.patchNo = found;
   } else {
-    program.console.beep();
+    console_.beep();
   }
 }
 
 // A typed entry: a number, or a name when it reads as 0.
-void selectByEntry(Program& program) {
-  double number = roundHalfEven(numericValue(program.patchEntry));
+void PatchPrompt::selectByEntry() {
+  double number = roundHalfEven(numericValue(state_.patchEntry));
   if (number < -32768 || number > 32767) {
-    program.console.beep();
+    console_.beep();
     return;
   }
   if (number == 0) {
-    Bytes name = program.patchEntry;
+    Bytes name = state_.patchEntry;
     name.resize(nameLength, ' ');
-    number = findName(program.library.indexNames, name);
+    number = findName(library_.indexNames, name);
   }
-  if (number < 1 || number > program.library.patchCount) {
-    program.console.beep();
+  if (number < 1 || number > library_.patchCount) {
+    console_.beep();
     return;
   }
-  program.patchNo = static_cast<int>(number);
-  program.patchEntry.clear();
+  selection_.patchNo = static_cast<int>(number);
+  state_.patchEntry.clear();
 }
 
 }  // namespace
 
-void patchPrompt(Program& program) {
-  showHelp(program);
+void patchPrompt(Console& console, const Library& library, Selection& selection, PatchPromptState& state,
+                 const PatchPromptActions& actions) {
+  PatchPrompt prompt(console, library, selection, state);
+  prompt.showHelp();
   Bytes exitKey;
   while (exitKey != keyEsc) {
-    if (program.patchNo != program.shownPatchNo) showCurrentPatch(program);
-    program.console.locate(15, program.patchFieldColumn);
-    bool untouched = false;
-    editField(program.console, program.patchEntry, exitKey, patchKeys, kPatchFieldWidth, untouched);
+    if (selection.patchNo != state.shownPatchNo) prompt.showCurrentPatch();
+    console.locate(15, state.patchFieldColumn);
+    const FieldExit exit = editField(console, state.patchEntry, patchKeys, kPatchFieldWidth);
+    exitKey = exit.exitKey;
 
     if (exitKey == keyHome) {
-      program.patchNo = 1;
+      selection.patchNo = 1;
     } else if (exitKey == keyUp) {
-      if (program.patchNo < program.library.patchCount) ++program.patchNo;
+      if (selection.patchNo < library.patchCount) ++selection.patchNo;
     } else if (exitKey == keyDown) {
-      if (program.patchNo > 1) --program.patchNo;
+      if (selection.patchNo > 1) --selection.patchNo;
     } else if (exitKey == keyPgUp) {
-      nextSection(program);
+      prompt.nextSection();
     } else if (exitKey == keyPgDn) {
-      previousSection(program);
+      prompt.previousSection();
     } else if (exitKey == keyTab) {
-      searchForward(program);
+      prompt.searchForward();
     } else if (exitKey == keyEnter) {
-      if (untouched) {
-        sendCurrentPatch(program);
+      if (exit.untouched) {
+        actions.sendCurrentPatch();
       } else {
-        selectByEntry(program);
+        prompt.selectByEntry();
       }
     } else if (exitKey == keyLeft) {
-      locationDown(program);
+      actions.locationDown();
     } else if (exitKey == keyRight) {
-      locationUp(program);
+      actions.locationUp();
     }
   }
 }

@@ -174,9 +174,9 @@ TEST(EditField, EditsAndReports) {
     console.printText(Bytes(16, 'x'));  // what stood there before: every cell the editor leaves must be written
     console.locate(6, 55);
     Bytes text = c.defaultText;
-    Bytes exitKey = "stale";
-    bool untouched = false;
-    editField(console, text, exitKey, c.exitKeySet, c.width, untouched);
+    const FieldExit exit = editField(console, text, c.exitKeySet, c.width);
+    const Bytes& exitKey = exit.exitKey;
+    const bool untouched = exit.untouched;
     EXPECT_EQ(text, c.text) << c.what;
     EXPECT_EQ(exitKey, c.exitKey) << c.what;
     EXPECT_EQ(untouched, c.untouched) << c.what;
@@ -195,9 +195,7 @@ class EditFieldScreen : public ::testing::Test {
   // Edits `text` in a field at row 4, column 45; the edited text.
   Bytes edit(Bytes text, const Bytes& exitKeySet, int width) {
     console.locate(4, 45);
-    Bytes exitKey;
-    bool untouched = false;
-    editField(console, text, exitKey, exitKeySet, width, untouched);
+    editField(console, text, exitKeySet, width);
     return text;
   }
 

@@ -42,10 +42,10 @@ TEST(ChannelPrompt, AcceptsOneTo16) {
     EXPECT_EQ(fixture.bells(), c.bells) << what << " channel " << c.channel;
     if (c.channel == 0) {
       EXPECT_FALSE(returned) << "still at the prompt";
-      EXPECT_EQ(fixture.program.midiChannel, 1);
+      EXPECT_EQ(fixture.program.selection.midiChannel, 1);
     } else {
       EXPECT_TRUE(returned && going);
-      EXPECT_EQ(fixture.program.midiChannel, c.channel);
+      EXPECT_EQ(fixture.program.selection.midiChannel, c.channel);
     }
     EXPECT_EQ(fixture.at(4, 10, 35), "MIDI Channel for K1 or ESC to quit:");
   }
@@ -125,14 +125,14 @@ TEST_F(LocationPromptTest, InvalidCodesBeepAndStay) {
     local.keys({keyEnter});
     EXPECT_FALSE(local.run([&] { locationPrompt(local.program); }));
     EXPECT_EQ(local.bells(), 1);
-    EXPECT_EQ(local.program.k1Program, 0);
+    EXPECT_EQ(local.program.selection.k1Program, 0);
     EXPECT_EQ(local.row(15), Bytes(80, ' ')) << "the patch prompt was not entered";
   }
 }
 
 TEST_F(LocationPromptTest, LowerCaseBankIsAcceptedAndComesBackFormatted) {
   EXPECT_FALSE(run({"i", "a", "1", keyEnter, keyEsc}));
-  EXPECT_EQ(program.k1Program, 32);
+  EXPECT_EQ(program.selection.k1Program, 32);
   EXPECT_EQ(fixture.at(6, 55, 3), "iA1");
   for (int r = 15; r <= 18; ++r) EXPECT_EQ(fixture.at(r, 1, 69), Bytes(69, ' ')) << r;
   EXPECT_EQ(fixture.at(12, 1, 9), "    1 Sec") << "row 12 keeps the last patch line";
@@ -140,10 +140,10 @@ TEST_F(LocationPromptTest, LowerCaseBankIsAcceptedAndComesBackFormatted) {
 
 TEST_F(LocationPromptTest, ArrowsStepFromTheLastLocationNotTheTypedText) {
   EXPECT_FALSE(run({"e", keyRight}));
-  EXPECT_EQ(program.k1Program, 1);
+  EXPECT_EQ(program.selection.k1Program, 1);
   EXPECT_EQ(fixture.at(6, 55, 4), "IA2 ");
   EXPECT_FALSE(run({keyLeft, keyLeft}));
-  EXPECT_EQ(program.k1Program, 0);
+  EXPECT_EQ(program.selection.k1Program, 0);
   EXPECT_EQ(fixture.at(6, 55, 3), "IA1");
 }
 

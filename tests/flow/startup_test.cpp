@@ -154,13 +154,13 @@ TEST_F(StartupTest, EscAtTheLocationPromptEndsCleanly) {
 TEST_F(StartupTest, StateStartsAtChannel1PatchAndProgramZero) {
   files.setFile("k1Index.dat", fixtureDataFile({"A", "B"}));
   files.setFile("k1Index.txt", fixtureIndexFile(fixturePatches({"A", "B"})));
-  program.midiChannel = 9;
-  program.patchNo = 2;
-  program.k1Program = 5;
+  program.selection.midiChannel = 9;
+  program.selection.patchNo = 2;
+  program.selection.k1Program = 5;
   run();
-  EXPECT_EQ(program.midiChannel, 1);
-  EXPECT_EQ(program.patchNo, 1);
-  EXPECT_EQ(program.k1Program, 0);
+  EXPECT_EQ(program.selection.midiChannel, 1);
+  EXPECT_EQ(program.selection.patchNo, 1);
+  EXPECT_EQ(program.selection.k1Program, 0);
 }
 
 }  // namespace

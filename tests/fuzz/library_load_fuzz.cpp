@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Console console(backend, clock);
   console.locate(2, 17);
   try {
-    const Library library = loadLibrary(files, console);
+    const Library library = loadLibrary(files);
     FUZZ_CHECK(library.patchCount >= 0 && library.patchCount <= libraryFormat::maxPatchCount);
     FUZZ_CHECK(library.lineLength >= 2 && library.lineLength <= libraryFormat::maxLineLength);
     const auto tableSize = static_cast<std::size_t>(libraryFormat::slotSize) * (library.patchCount + 1);

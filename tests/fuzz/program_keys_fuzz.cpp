@@ -9,9 +9,9 @@
 
 #include "flow/program.h"
 #include "fuzz_check.h"
-#include "host/key_map.h"
-#include "host/midi/mpu401_emulation.h"
-#include "host/midi/simulated_k1.h"
+#include "host/terminal/key_map.h"
+#include "sim/mpu401_emulation.h"
+#include "sim/simulated_k1.h"
 #include "support/library_fixture.h"
 #include "support/manual_clock.h"
 #include "support/memory_files.h"
@@ -51,9 +51,9 @@ class CheckedKeys final : public ConsoleBackend {
       if (row > 18) FUZZ_CHECK(screen.rowText(row) == Bytes(80, ' '));
     }
     const int patches = program_->library.patchCount;
-    FUZZ_CHECK(program_->patchNo >= 1 && program_->patchNo <= (patches > 0 ? patches : 1));
-    FUZZ_CHECK(program_->k1Program >= 0 && program_->k1Program <= 127);
-    FUZZ_CHECK(program_->midiChannel >= 1 && program_->midiChannel <= 16);
+    FUZZ_CHECK(program_->selection.patchNo >= 1 && program_->selection.patchNo <= (patches > 0 ? patches : 1));
+    FUZZ_CHECK(program_->selection.k1Program >= 0 && program_->selection.k1Program <= 127);
+    FUZZ_CHECK(program_->selection.midiChannel >= 1 && program_->selection.midiChannel <= 16);
   }
 
   std::vector<Bytes> keys_;

@@ -5,8 +5,10 @@
 #include <chrono>
 #include <set>
 
+#include "flow/send_patch.h"
 #include "fuzz_check.h"
 #include "k1/mpu401.h"
+#include "k1/sysex.h"
 #include "k1/transfer.h"
 #include "support/program_fixture.h"
 
@@ -21,9 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fixture.ports.setTimePerAccess(perAccess);
   fixture.load({"Fretless", "Brass"});
   Program& program = fixture.program;
-  program.midiChannel = input.ConsumeIntegralInRange<int>(1, 16);
-  program.k1Program = input.ConsumeIntegralInRange<int>(0, 127);
-  program.patchNo = input.ConsumeIntegralInRange<int>(1, 2);
+  program.selection.midiChannel = input.ConsumeIntegralInRange<int>(1, 16);
+  program.selection.k1Program = input.ConsumeIntegralInRange<int>(0, 127);
+  program.selection.patchNo = input.ConsumeIntegralInRange<int>(1, 2);
   fixture.ports.setBusyReadsPerByte(input.ConsumeIntegralInRange<int>(0, 3));
   const auto start = fixture.clock.current();
   auto at = start;

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "host/terminal_backend.h"
+#include "host/terminal/terminal_backend.h"
 
 namespace vorquill {
 namespace {
@@ -15,10 +15,13 @@ TEST(Options, ReadsTheCommandLine) {
   EXPECT_TRUE(parseOptions({"--list-midi"}).listMidi);
   EXPECT_TRUE(parseOptions({"-h"}).help);
   EXPECT_FALSE(parseOptions({}).midiDevice.has_value());
+  EXPECT_EQ(parseOptions({"--mid", "sim:protect"}).midiDevice, "sim:protect") << "an unambiguous prefix";
+  EXPECT_EQ(parseOptions({"--midi=sim", "--"}).midiDevice, "sim");
 }
 
 TEST(Options, UsageErrors) {
-  for (const auto& arguments : std::vector<std::vector<std::string>>{{"--midi"}, {"--midi="}, {"--bogus"}, {"file"}}) {
+  for (const auto& arguments : std::vector<std::vector<std::string>>{
+           {"--midi"}, {"--midi="}, {"--bogus"}, {"file"}, {"--", "file"}, {"--help=x"}}) {
     EXPECT_THROW(parseOptions(arguments), std::invalid_argument) << arguments[0];
   }
 }

@@ -61,10 +61,10 @@ TEST_F(LocationStepTest, StepsCrossGroupsAndStopAtTheEnds) {
       {31, true, 32, "iA1"}, {64, false, 63, "iD8"}, {0, false, 0, "IA1"}, {127, true, 127, "eD8"}, {5, true, 6, "IA7"},
   };
   for (const auto& c : cases) {
-    program.k1Program = c.from;
+    program.selection.k1Program = c.from;
     program.console.locate(15, 59);
     c.up ? locationUp(program) : locationDown(program);
-    EXPECT_EQ(program.k1Program, c.to) << c.from;
+    EXPECT_EQ(program.selection.k1Program, c.to) << c.from;
     EXPECT_EQ(fixture.at(6, 55, 3), c.shown) << c.from << ": reprinted on row 6";
     EXPECT_EQ(program.locationText, c.shown);
     EXPECT_EQ(program.console.cursorRow(), 6);

@@ -66,14 +66,14 @@ TEST_F(Mpu401Test, SendingNothingOnlyDrains) {
 TEST_F(Mpu401Test, ReplyStopsAtF7AndKeepsLeadingBytes) {
   ports.addInput(start + 10ms, byteString({0xFE, 0xF0, 0x40, 0x00, 0x40, 0xF7, 0x12}), 1ms);
   Bytes reply = "old";
-  mpu.mpuReceiveReply(reply);
+  reply = mpu.mpuReceiveReply();
   EXPECT_EQ(reply, byteString({0xFE, 0xF0, 0x40, 0x00, 0x40, 0xF7}));
   EXPECT_EQ(ports.inputLeft(), 1u) << "the byte after F7 is not read";
 }
 
 TEST_F(Mpu401Test, NothingArrivingEndsAfterTheBudget) {
   Bytes reply = "old";
-  mpu.mpuReceiveReply(reply);
+  reply = mpu.mpuReceiveReply();
   EXPECT_EQ(reply, "");
   const auto waited = clock.current() - start;
   EXPECT_GE(waited, kReplyBudget);
@@ -85,7 +85,7 @@ TEST_F(Mpu401Test, TheBudgetCoversTheWholeReply) {
   // The first byte after 0.8 s leaves about 0.19 s for the rest.
   ports.addInput(start + 800ms, kAnswer, 100ms);
   Bytes reply;
-  mpu.mpuReceiveReply(reply);
+  reply = mpu.mpuReceiveReply();
   EXPECT_EQ(reply, "\xF0\x40");
   EXPECT_LT(clock.current() - start, kReplyBudget + 10us);
 }
@@ -97,7 +97,7 @@ TEST_F(Mpu401Test, TimeBetweenWaitsIsNotCounted) {
   slow.addInput(clock.current(), kAnswer);
   Mpu401 slowMpu(slow, clock);
   Bytes reply;
-  slowMpu.mpuReceiveReply(reply);
+  reply = slowMpu.mpuReceiveReply();
   EXPECT_EQ(reply.size(), 7u) << "7 status reads of 100 ms each stay within the budget";
 }
 
@@ -109,7 +109,7 @@ TEST_F(Mpu401Test, AByteWaitingWhenTheBudgetIsFoundSpentIsNotRead) {
   instant.addInput(clock.current() + kReplyBudget, "\x40");
   Mpu401 timed(instant, clock);
   Bytes reply;
-  timed.mpuReceiveReply(reply);
+  reply = timed.mpuReceiveReply();
   EXPECT_EQ(reply, "");
   EXPECT_EQ(instant.inputLeft(), 1u);
   EXPECT_EQ(instant.dataRead(), "");
@@ -118,7 +118,7 @@ TEST_F(Mpu401Test, AByteWaitingWhenTheBudgetIsFoundSpentIsNotRead) {
 TEST_F(Mpu401Test, LongRepliesAreCut) {
   ports.addInput(start, Bytes(5000, '\x01'));
   Bytes reply;
-  mpu.mpuReceiveReply(reply);
+  reply = mpu.mpuReceiveReply();
   EXPECT_EQ(reply.size(), kMaxReplyLength);
   EXPECT_EQ(ports.inputLeft(), 5000 - kMaxReplyLength);
 }

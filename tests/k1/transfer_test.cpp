@@ -8,7 +8,9 @@
 #include <regex>
 #include <string>
 
+#include "flow/send_patch.h"
 #include "k1/mpu401.h"
+#include "k1/sysex.h"
 #include "support/program_fixture.h"
 
 namespace vorquill {
@@ -87,9 +89,9 @@ TEST_F(SendTest, OneSendAtThePortsForChannelsAndLocations) {
   for (const auto& c : cases) {
     ProgramFixture local;
     local.load({"Fretless", "Brass"});
-    local.program.midiChannel = c.channel;
-    local.program.k1Program = c.location;
-    local.program.patchNo = 2;
+    local.program.selection.midiChannel = c.channel;
+    local.program.selection.k1Program = c.location;
+    local.program.selection.patchNo = 2;
     answerDumps(local, byteString({0xF0, 0x40, c.channel - 1, 0x40, 0x00, 0x03, 0xF7}));
     sendCurrentPatch(local.program);
 
@@ -160,8 +162,8 @@ TEST_F(SendTest, TheWholeSendAtThePorts) {
   for (const auto& c : cases) {
     ProgramFixture local;
     local.load({"Brass"});
-    local.program.midiChannel = c.channel;
-    local.program.k1Program = c.location;
+    local.program.selection.midiChannel = c.channel;
+    local.program.selection.k1Program = c.location;
     local.ports.setBusyReadsPerByte(2);  // bit 6 stays set for two reads after each byte
     const Bytes answer = byteString({0xF0, 0x40, c.channel - 1, 0x40, 0x00, 0x03, 0xF7});
     // The answer comes a few polls after the dump, a byte every 2 us.
@@ -241,7 +243,7 @@ TEST_F(SendTest, AnIncompleteLastRecordIsNotSent) {
                      testing::fixtureIndexFile(testing::fixturePatches({"Whole", "Part"})));
   fixture.load();
   ASSERT_EQ(program.library.patchCount, 2);
-  program.patchNo = 2;
+  program.selection.patchNo = 2;
   sendCurrentPatch(program);
   EXPECT_EQ(fixture.at(13, 6, 27), "...Patch record incomplete ");
   EXPECT_EQ(fixture.bells(), 1);
@@ -284,12 +286,12 @@ TEST_F(SendTest, ADeviceThatEchoesEveryByte) {
 
 TEST_F(SendTest, ARecordCutShortWhileTheProgramRunsIsRefused) {
   fixture.files.contents("k1Index.dat").resize(87 + 50);  // the second record loses its tail
-  program.patchNo = 2;
+  program.selection.patchNo = 2;
   sendCurrentPatch(program);
   EXPECT_EQ(fixture.at(13, 6, 26), "...Patch record incomplete");
   EXPECT_TRUE(fixture.ports.accesses().empty());
   fixture.files.contents("k1Index.dat").clear();
-  program.patchNo = 1;
+  program.selection.patchNo = 1;
   sendCurrentPatch(program);
   EXPECT_EQ(fixture.at(13, 6, 26), "...Patch record incomplete") << "a data file emptied meanwhile";
 }
@@ -298,7 +300,7 @@ TEST_F(SendTest, ADataFileGrownWhileTheProgramRunsIsReadAsItIsNow) {
   Bytes& data = fixture.files.contents("k1Index.dat");
   data.replace(87 + 40, 1, "");  // patch 2's record changed on disk
   data += fixtureRecord("Later");
-  program.patchNo = 2;
+  program.selection.patchNo = 2;
   answerDumps(fixture, byteString({0xF0, 0x40, 0x00, 0x40, 0x00, 0x03, 0xF7}));
   sendCurrentPatch(program);
   EXPECT_EQ(fixture.ports.written(mpuDataPort).substr(10, 87), data.substr(87, 87));

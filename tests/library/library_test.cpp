@@ -6,11 +6,8 @@
 #include <string>
 
 #include "common/errors.h"
-#include "console/console.h"
 #include "support/library_fixture.h"
-#include "support/manual_clock.h"
 #include "support/memory_files.h"
-#include "support/scripted_backend.h"
 
 namespace vorquill {
 namespace {
@@ -19,12 +16,9 @@ using namespace vorquill::testing;
 
 class LoadLibraryTest : public ::testing::Test {
  protected:
-  Library load() { return loadLibrary(files, console); }
+  Library load() { return loadLibrary(files); }
 
   MemoryFileSystem files;
-  ScriptedBackend backend;
-  ManualClock clock;
-  Console console{backend, clock};
 };
 
 Bytes indexOfLines(int lines, int lineLength) {
@@ -85,17 +79,21 @@ TEST_F(LoadLibraryTest, LineLengthCountsTheTextTheCrAndTheByteAfter) {
   EXPECT_EQ(load().lineLength, 62);
 }
 
-TEST_F(LoadLibraryTest, LoadingIsWrittenOnlyOnceBothFilesAreAccepted) {
-  files.setFile("k1Index.dat", fixtureDataFile({"A"}));
-  files.setFile("k1Index.txt", indexOfLines(3, 40));  // one line short
-  console.locate(2, 17);
-  EXPECT_THROW(load(), LibraryRefused);
-  EXPECT_EQ(console.screen().rowText(2).substr(16, 10), Bytes(10, ' '));
+TEST_F(LoadLibraryTest, OpeningChecksBothFilesBeforeAnyNameIsRead) {
+  files.setFile("k1Index.dat", fixtureDataFile({"A", "B"}));
+  files.setFile("k1Index.txt", indexOfLines(4, 40));  // one line short
+  EXPECT_THROW(openLibrary(files), LibraryRefused);
+  EXPECT_EQ(files.readsOf("k1Index.dat"), 0) << "the refusal comes before the names";
 
-  files.setFile("k1Index.txt", indexOfLines(4, 40));
-  console.locate(2, 17);
-  load();
-  EXPECT_EQ(console.screen().rowText(2).substr(16, 10), "loading...");
+  files.setFile("k1Index.txt", indexOfLines(5, 40));
+  Library library = openLibrary(files);
+  EXPECT_EQ(library.patchCount, 2);
+  EXPECT_EQ(library.lineLength, 40);
+  EXPECT_TRUE(library.dataNames.empty());
+  EXPECT_EQ(files.readsOf("k1Index.dat"), 0);
+  buildNameTables(library);
+  EXPECT_EQ(Library::slotName(library.dataNames, 2), "B         ");
+  EXPECT_EQ(library.indexNamesUpper.size(), 33u);
 }
 
 TEST_F(LoadLibraryTest, MissingFilesAreNamedDataFileFirst) {

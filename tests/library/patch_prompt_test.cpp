@@ -49,10 +49,11 @@ TEST(PatchPromptSections, PgUpAndPgDnWalkSections) {
   for (const auto& c : cases) {
     ProgramFixture fixture;
     loadSections(fixture, c.sections);
-    fixture.program.patchNo = c.from;
+    fixture.program.selection.patchNo = c.from;
     fixture.keys({c.key, keyEsc});
     patchPrompt(fixture.program);
-    EXPECT_EQ(fixture.program.patchNo, c.to) << "from " << c.from << " in " << c.sections.size() << " patches";
+    EXPECT_EQ(fixture.program.selection.patchNo, c.to)
+        << "from " << c.from << " in " << c.sections.size() << " patches";
     EXPECT_EQ(fixture.bells(), 0);
   }
 }
@@ -60,12 +61,12 @@ TEST(PatchPromptSections, PgUpAndPgDnWalkSections) {
 TEST(PatchPromptSections, OneSectionReadPerPatchPassed) {
   ProgramFixture fixture;
   loadSections(fixture, {"A", "A", "A", "B", "B", "B", "C", "C", "C"});
-  fixture.program.patchNo = 8;
+  fixture.program.selection.patchNo = 8;
   fixture.run([&] { patchPrompt(fixture.program); });  // shows patch 8, then waits
   const long before = fixture.files.readsOf("k1Index.txt");
   fixture.keys({keyPgDn});
   fixture.run([&] { patchPrompt(fixture.program); });
-  EXPECT_EQ(fixture.program.patchNo, 4);
+  EXPECT_EQ(fixture.program.selection.patchNo, 4);
   // Back over 7, 6 (B), 5, 4 and 3 (A): five section fields; then the line
   // of patch 4 for row 12.
   EXPECT_EQ(fixture.files.readsOf("k1Index.txt") - before, 6);
@@ -98,7 +99,7 @@ class PatchPromptTest : public ::testing::Test {
 TEST_F(PatchPromptTest, EntryShowsHelpRowsAndTheCurrentLine) {
   runKeys({});
   EXPECT_EQ(fixture.at(15, 1, 59), "Enter number, name or \x18 \x19 PgUp PgDn Home to change patch:  ");
-  EXPECT_EQ(program.patchFieldColumn, 59);
+  EXPECT_EQ(program.patchState.patchFieldColumn, 59);
   EXPECT_EQ(fixture.at(16, 1, 61), "Press ENTER to send patch, \x1B \x1A or ESC to change K1 location. ");
   EXPECT_EQ(fixture.at(17, 1, 55), "Press TAB to search forward for a partial name string. ");
   EXPECT_EQ(fixture.at(18, 1, 61), "(Patch namess are case-insensitive, but not string searches) ");
@@ -149,20 +150,20 @@ TEST(PatchPromptCommands, SelectPatches) {
     fixture.keys(c.keys);
     fixture.keys({keyEsc});
     patchPrompt(fixture.program);
-    EXPECT_EQ(fixture.program.patchNo, c.patchNo) << c.what;
-    EXPECT_EQ(fixture.program.patchEntry, c.entry) << c.what;
+    EXPECT_EQ(fixture.program.selection.patchNo, c.patchNo) << c.what;
+    EXPECT_EQ(fixture.program.patchState.patchEntry, c.entry) << c.what;
     EXPECT_EQ(fixture.bells(), c.bells) << c.what;
   }
 }
 
 TEST_F(PatchPromptTest, UpAtTheLastPatchChangesNothingAndKeepsRow13) {
-  program.patchNo = 7;
+  program.selection.patchNo = 7;
   runKeys({});
   fixture.program.console.locate(13, 6);
   fixture.program.console.printText("...Sent to K1");
   const long reads = fixture.files.readsOf("k1Index.txt");
   runKeys({keyUp, keyHome});
-  EXPECT_EQ(program.patchNo, 1);
+  EXPECT_EQ(program.selection.patchNo, 1);
   EXPECT_EQ(fixture.at(13, 6, 13), Bytes(13, ' ')) << "Home changed the patch: row 13 cleared";
   EXPECT_EQ(fixture.files.readsOf("k1Index.txt") - reads, 1) << "one line read for patch 1";
   fixture.program.console.locate(13, 6);
@@ -173,11 +174,11 @@ TEST_F(PatchPromptTest, UpAtTheLastPatchChangesNothingAndKeepsRow13) {
 }
 
 TEST_F(PatchPromptTest, LeftAndRightStepTheLocationWithoutRedrawingRow12) {
-  program.k1Program = 31;
+  program.selection.k1Program = 31;
   runKeys({});
   const long reads = fixture.files.readsOf("k1Index.txt");
   runKeys({keyRight, keyRight, keyLeft});
-  EXPECT_EQ(program.k1Program, 32);
+  EXPECT_EQ(program.selection.k1Program, 32);
   EXPECT_EQ(fixture.at(6, 55, 3), "iA1");
   EXPECT_EQ(fixture.files.readsOf("k1Index.txt"), reads) << "row 12 was not read again";
   EXPECT_EQ(program.console.cursorRow(), 15) << "back on the patch field";
@@ -185,7 +186,7 @@ TEST_F(PatchPromptTest, LeftAndRightStepTheLocationWithoutRedrawingRow12) {
 
 TEST_F(PatchPromptTest, StateIsKeptAcrossVisits) {
   runKeys({"w", "a", "r", "m", keyTab});
-  EXPECT_EQ(program.patchNo, 2);
+  EXPECT_EQ(program.selection.patchNo, 2);
   Bytes fieldOnReturn;
   fixture.backend.beforeNextKey([&] { fieldOnReturn = fixture.at(15, 59, 10); });
   const long reads = fixture.files.readsOf("k1Index.txt");
@@ -198,7 +199,7 @@ TEST_F(PatchPromptTest, EnterOnTheUntouchedFieldSends) {
   runKeys({"x", "y", keyEnter, keyEnter});  // the failed lookup, then ENTER as the first key
   EXPECT_EQ(fixture.bells(), 1);
   EXPECT_FALSE(fixture.ports.written(mpuCommandPort).empty()) << "the interface was used";
-  EXPECT_EQ(program.patchEntry, "xy");
+  EXPECT_EQ(program.patchState.patchEntry, "xy");
 }
 
 TEST(PatchPromptEmpty, AnEmptyLibraryStaysOnPatch1) {
@@ -206,14 +207,14 @@ TEST(PatchPromptEmpty, AnEmptyLibraryStaysOnPatch1) {
   fixture.load({});
   fixture.keys({keyUp, keyPgUp, keyPgDn, keyTab, "1", keyEnter, keyHome, keyEnter, keyEsc});
   patchPrompt(fixture.program);
-  EXPECT_EQ(fixture.program.patchNo, 1);
+  EXPECT_EQ(fixture.program.selection.patchNo, 1);
   EXPECT_EQ(fixture.at(13, 6, 25), "...Patch not in data file");
   EXPECT_EQ(fixture.bells(), 3) << "TAB, the number 1 and the send";
 }
 
 TEST_F(PatchPromptTest, ALineShorterThanTheOthersShowsWhatExists) {
   fixture.files.contents("k1Index.txt").resize(static_cast<std::size_t>(9 * 40 + 20));  // patch 7 cut short
-  program.patchNo = 7;
+  program.selection.patchNo = 7;
   runKeys({});
   EXPECT_EQ(fixture.at(12, 1, 20), "    7 Misc   12abc  ");
 }
@@ -227,10 +228,10 @@ TEST(PatchPromptFiles, SectionWalksOverAnIndexCutShortStopAtItsEnd) {
   // the end; PgDn goes back to 1; Up to 2, whose line still shows.
   fixture.keys({keyPgUp, keyPgUp});
   fixture.run([&] { patchPrompt(fixture.program); });
-  EXPECT_EQ(fixture.program.patchNo, 3);
+  EXPECT_EQ(fixture.program.selection.patchNo, 3);
   fixture.keys({keyPgDn, keyUp, keyEsc});
   patchPrompt(fixture.program);
-  EXPECT_EQ(fixture.program.patchNo, 2);
+  EXPECT_EQ(fixture.program.selection.patchNo, 2);
   EXPECT_EQ(fixture.at(12, 1, 9), "    2 A  ");
   EXPECT_EQ(fixture.bells(), 0);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/bytes.h"
+#include "k1/sysex.h"
 #include "k1/transfer.h"
 #include "support/library_fixture.h"
 

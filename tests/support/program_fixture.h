@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "flow/program.h"
+#include "flow/prompt_loop.h"
+#include "flow/send_patch.h"
 #include "library/library.h"
 #include "support/library_fixture.h"
 #include "support/manual_clock.h"
@@ -27,8 +29,8 @@ struct ProgramFixture {
     files.setFile("k1Index.dat", data);
     files.setFile("k1Index.txt", index);
   }
-  // Loads the library files as start-up does.
-  void load() { program.library = loadLibrary(files, program.console); }
+  // Loads the library files as start-up does, without the screen.
+  void load() { program.library = loadLibrary(files); }
   void load(const std::vector<std::string>& names) {
     setLibrary(fixtureDataFile(names), fixtureIndexFile(fixturePatches(names)));
     load();

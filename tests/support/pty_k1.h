@@ -20,7 +20,7 @@
 #include <utility>
 
 #include "common/bytes.h"
-#include "host/midi/k1_model.h"
+#include "sim/k1_model.h"
 
 namespace vorquill::testing {
 

@@ -8,7 +8,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "host/posix_files.h"
+#include "host/posix/posix_files.h"
+#include "k1/sysex.h"
 #include "k1/transfer.h"
 #include "patch_export.h"
 #include "program_library.h"
@@ -126,6 +127,24 @@ TEST_F(CommandFiles, BuildNeverReplacesALibraryWithoutForce) {
       << "no temporary files are left";
 }
 
+TEST_F(CommandFiles, OptionsTakeEveryUsualForm) {
+  dir.write("-odd.syx", oneSingleDump(k1Record("Odd"), 0));
+  const std::vector<std::vector<std::string>> forms = {
+      {"build", "-o", path("a"), "--", path("-odd.syx")},       {"build", "-o" + path("b"), "--", path("-odd.syx")},
+      {"build", "--out", path("c"), "--", path("-odd.syx")},    {"build", "--out=" + path("d"), "--", path("-odd.syx")},
+      {"build", "-o", path("e"), "--", path("-odd.syx"), "-o"},  // after "--", -o is a file name
+  };
+  for (std::size_t i = 0; i + 1 < forms.size(); ++i) {
+    const Outcome result = run(forms[i]);
+    EXPECT_EQ(result.status, 0) << forms[i][1] << ": " << result.err;
+    EXPECT_EQ(dir.read(std::string(1, static_cast<char>('a' + i)) + "/k1Index.dat"), k1Record("Odd")) << forms[i][1];
+  }
+  const Outcome late = run(forms.back());
+  EXPECT_EQ(late.status, 1);
+  EXPECT_NE(late.err.find("-o: problem: cannot open it"), std::string::npos) << late.err;
+  EXPECT_EQ(dir.read("e/k1Index.dat"), k1Record("Odd"));
+}
+
 TEST_F(CommandFiles, BuildReportsBadInputsAndWritesTheRest) {
   const Bytes bad = k1Record("Bad");
   Bytes badDump = oneSingleDump(bad, 3);
@@ -191,7 +210,7 @@ TEST_F(CommandFiles, CheckAndListSayWhetherTheLibraryIsSound) {
 TEST_F(CommandFiles, ExportWritesTheProgramsDumpAndKeepsExistingFiles) {
   ASSERT_EQ(run({"sample", "-o", path("lib"), "--count", "5"}).status, 0);
   PosixFileSystem files(path("lib"));
-  const Library library = tool::loadAsProgram(files);
+  const Library library = loadLibrary(files);
 
   const Outcome written =
       run({"export", "3", "--to", "eD8", "--channel", "16", "--library", path("lib"), "-o", path("out.syx")});

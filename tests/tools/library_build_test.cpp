@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/console.h"
-#include "host/posix_files.h"
+#include "host/posix/posix_files.h"
 #include "library/library.h"
 #include "library_writer.h"
 #include "support/k1_dumps.h"
@@ -27,7 +27,7 @@ Library writtenAndLoaded(const tool::BuildResult& built, const TempDir& dir) {
   ManualClock clock;
   Console console(backend, clock);
   PosixFileSystem files(dir.path().string());
-  return loadLibrary(files, console);
+  return loadLibrary(files);
 }
 
 Bytes indexLine(const Library& library, int patch) {

@@ -23,7 +23,7 @@ TEST(ListLibrary, SummariesOfTheRecordsSentAndLibraryBytesAsGlyphs) {
   MemoryFileSystem files;
   files.setFile("k1Index.dat", solo + odd + fixtureRecord("Spare") + fixtureRecord("Part").substr(0, 60));
   files.setFile("k1Index.txt", fixtureIndexFile({{oddName, "\x01Keys\xB0"}, {"Gone"}, {"Solo"}, {"Part"}}));
-  const tool::Listing listing = tool::listLibrary(tool::loadAsProgram(files));
+  const tool::Listing listing = tool::listLibrary(loadLibrary(files));
   const std::vector<std::string> expected = {
       "   No Sect.  Name        Vol  Mode   Sources",    "    1 \u263AKeys\u2591 Caf\u00E9\u2190[2J     77  Poly2  4",
       "    2 Sect   Gone        (not in the data file)", "    3 Sect   Solo          5  Solo   2",

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "k1/mpu401.h"
+#include "k1/sysex.h"
 #include "k1/transfer.h"
 #include "program_library.h"
 #include "support/program_fixture.h"
@@ -31,19 +32,19 @@ class ExportTest : public ::testing::Test {
     ProgramFixture fixture;
     fixture.setLibrary(data, index);
     fixture.load();
-    fixture.program.patchNo = patch;
-    fixture.program.k1Program = location;
-    fixture.program.midiChannel = channel;
+    fixture.program.selection.patchNo = patch;
+    fixture.program.selection.k1Program = location;
+    fixture.program.selection.midiChannel = channel;
     sendCurrentPatch(fixture.program);
     const Bytes written = fixture.ports.written(mpuDataPort);
-    return written.size() < 2 ? Bytes() : written.substr(2, kDumpLength);
+    return written.size() < 2 ? Bytes() : written.substr(2, sysex::kOneSingleLength);
   }
 
   Bytes exported(int patch, int location, int channel) {
     MemoryFileSystem files;
     files.setFile("k1Index.dat", data);
     files.setFile("k1Index.txt", index);
-    return exportDump(tool::loadAsProgram(files), patch, location, channel);
+    return exportDump(loadLibrary(files), patch, location, channel);
   }
 
   Bytes high;

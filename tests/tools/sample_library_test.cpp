@@ -5,7 +5,7 @@
 #include <set>
 
 #include "console/console.h"
-#include "host/posix_files.h"
+#include "host/posix/posix_files.h"
 #include "library/library.h"
 #include "library_writer.h"
 #include "support/manual_clock.h"
@@ -23,7 +23,7 @@ Library loadFrom(const TempDir& dir) {
   ManualClock clock;
   Console console(backend, clock);
   PosixFileSystem files(dir.path().string());
-  return loadLibrary(files, console);
+  return loadLibrary(files);
 }
 
 TEST(SampleLibrary, LoadsWithDistinctNamesEveryRecordFoundAndSeveralSections) {

@@ -3,11 +3,12 @@
 #include <cstdio>
 #include <string>
 
+#include "k1/midi_status.h"
+
 namespace vorquill::tool {
 
 // A K1 takes only MIDI data bytes in a record; 0x80 and up are status bytes.
-constexpr unsigned char kFirstStatusByte = 0x80;
-inline bool isMidiData(unsigned char byte) { return byte < kFirstStatusByte; }
+inline bool isMidiData(unsigned char byte) { return midi::isData(byte); }
 
 // Bytes that index text must not hold: the ASCII controls, DEL included.
 inline bool isControlByte(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }

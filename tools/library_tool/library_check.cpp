@@ -157,7 +157,7 @@ CheckReport checkLibrary(FileSystem& files) {
   if (missing) return report;
   Library library;
   try {
-    library = loadAsProgram(files);
+    library = loadLibrary(files);
   } catch (const std::runtime_error& refused) {  // the program's own texts
     report.lines.push_back(refused.what());
     ++report.problemCount;

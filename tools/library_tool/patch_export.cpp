@@ -1,6 +1,6 @@
 #include "patch_export.h"
 
-#include "k1/transfer.h"
+#include "k1/sysex.h"
 #include "program_library.h"
 #include "terminal_text.h"
 #include "tool_error.h"

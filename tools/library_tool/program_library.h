@@ -1,15 +1,9 @@
 #pragma once
 
 #include "common/bytes.h"
-#include "library/file_system.h"
 #include "library/library.h"
 
 namespace vorquill::tool {
-
-// Loads the library exactly as the program does at start-up, on a console
-// that shows nothing. Throws what loadLibrary throws: MissingFileError,
-// LibraryRefused, ProgramError.
-Library loadAsProgram(FileSystem& files);
 
 // The record the program sends for a patch: the first data record that
 // bears the patch's index name.

@@ -4,60 +4,47 @@
 
 #include "byte_rules.h"
 #include "k1/location.h"
-#include "k1/transfer.h"
+#include "k1/midi_status.h"
+#include "k1/sysex.h"
 #include "terminal_text.h"
 
 namespace vorquill::tool {
 namespace {
 
-using namespace k1Sysex;
+using sysex::Kind;
 
-constexpr unsigned char kBlockDump = 0x21;
-constexpr int kMaxChannelNibble = 0x0F;
-constexpr int kInternalMemory = 0;
-constexpr int kCardMemory = 1;
-constexpr int kLocationsPerMemory = 64;  // I and i (or E and e), A1 to D8 each
-constexpr int kFirstMulti = 64;          // one-program numbers 64-95 are multis
-constexpr int kLastMulti = 95;
-constexpr int kSecondSingleBank = 0x20;  // block kk: i or e
-constexpr int kMultiBank = 0x40;
 constexpr std::size_t kBytesShownOfOther = 4;
-constexpr auto kNameLength = static_cast<std::size_t>(libraryFormat::nameLength);
+constexpr auto kNameLength = static_cast<std::size_t>(k1Single::nameLength);
 
-static_assert(oneSingleLength == static_cast<std::size_t>(kDumpLength), "the program sends what a librarian saves");
+bool isDump(Kind kind) {
+  return kind == Kind::oneSingleDump || kind == Kind::oneMultiDump || kind == Kind::singleBlockDump ||
+         kind == Kind::multiBlockDump;
+}
 
-enum class Type { oneSingle, oneMulti, singleBlock, multiBlock, other };
-
-struct Kind {
-  Type type = Type::other;
+// What the header at `start` announces: a dump's kind and length, or a
+// message of no known length.
+struct Announced {
+  sysex::Header header;
   std::size_t length = 0;  // 0: not known in advance
   const char* what = "message";
 };
 
-unsigned char byteAt(const Bytes& bytes, std::size_t i) { return static_cast<unsigned char>(bytes[i]); }
-
-// What the header at `start` announces; bytes past the end read as -1.
-Kind classify(const Bytes& contents, std::size_t start) {
-  const auto at = [&](std::size_t k) { return start + k < contents.size() ? int{byteAt(contents, start + k)} : -1; };
-  const int memory = at(6);
-  const int slot = at(7);
-  if (at(1) != kKawaiId || at(2) < 0 || at(2) > kMaxChannelNibble || at(4) != kK1Group || at(5) != kK1Machine ||
-      (memory != kInternalMemory && memory != kCardMemory)) {
-    return {};
+Announced announced(const Bytes& contents, std::size_t start) {
+  Announced result;
+  result.header = sysex::identify(std::string_view(contents).substr(start));
+  if (isDump(result.header.kind)) {
+    result.length = result.header.length;
+    result.what = sysex::kindName(result.header.kind);
   }
-  if (at(3) == kOneProgramDump) {
-    if (slot >= 0 && slot < kFirstMulti) return {Type::oneSingle, oneSingleLength, "one-program single dump"};
-    if (slot >= kFirstMulti && slot <= kLastMulti) return {Type::oneMulti, oneMultiLength, "one-program multi dump"};
-  } else if (at(3) == kBlockDump) {
-    if (slot == 0 || slot == kSecondSingleBank) return {Type::singleBlock, singleBlockLength, "single block dump"};
-    if (slot == kMultiBank) return {Type::multiBlock, multiBlockLength, "multi block dump"};
-  }
-  return {};
+  return result;
 }
 
+unsigned char byteAt(const Bytes& bytes, std::size_t i) { return static_cast<unsigned char>(bytes[i]); }
+
 // Checks one record and its checksum byte; adds it or says why not.
-void takeRecord(const Bytes& record, unsigned char checksum, int location, const std::string& where,
-                SysexContents& out) {
+void takeRecord(const sysex::DumpRecord& found, const std::string& where, SysexContents& out) {
+  const Bytes record(found.data);
+  const int location = found.location();
   const std::string label =
       where + " (" + formatLocation(location) + ") '" + glyphsAsUtf8(record.substr(0, kNameLength)) + "'";
   const auto problem = [&](const std::string& why) {
@@ -69,13 +56,12 @@ void takeRecord(const Bytes& record, unsigned char checksum, int location, const
                      ", which is no MIDI data byte");
     }
   }
-  const int expected = dumpChecksum(record);
-  if (checksum != expected) {
-    return problem("the checksum byte is " + hexByte(checksum) + " but the record's bytes give " +
-                   hexByte(static_cast<unsigned char>(expected)));
+  if (!found.checksumOk()) {
+    return problem("the checksum byte is " + hexByte(found.checksum) + " but the record's bytes give " +
+                   hexByte(static_cast<unsigned char>(sysex::checksum(found.data))));
   }
-  for (int i = 0; i < static_cast<int>(kNameLength); ++i) {
-    const unsigned char byte = byteAt(record, static_cast<std::size_t>(i));
+  for (std::size_t i = 0; i < kNameLength; ++i) {
+    const unsigned char byte = byteAt(record, i);
     if (isControlByte(byte)) {
       return problem("the name holds the control byte " + hexByte(byte) + ", which an index line cannot hold");
     }
@@ -83,29 +69,22 @@ void takeRecord(const Bytes& record, unsigned char checksum, int location, const
   out.singles.push_back({record, location});
 }
 
-void takeMessage(const Bytes& contents, std::size_t start, const Kind& kind, SysexContents& out) {
+void takeMessage(const Bytes& contents, std::size_t start, const Announced& kind, SysexContents& out) {
   const std::string where = std::string(kind.what) + " at offset " + std::to_string(start);
-  const int memory = byteAt(contents, start + 6);
-  const int slot = byteAt(contents, start + 7);
-  switch (kind.type) {
-    case Type::oneSingle:
-      takeRecord(contents.substr(start + headerLength, singleDataLength),
-                 byteAt(contents, start + headerLength + singleDataLength), memory * kLocationsPerMemory + slot, where,
-                 out);
-      break;
-    case Type::singleBlock:
-      for (std::size_t r = 0; r < recordsPerBlock; ++r) {
-        const std::size_t first = start + headerLength + r * (singleDataLength + 1);
-        takeRecord(contents.substr(first, singleDataLength), byteAt(contents, first + singleDataLength),
-                   memory * kLocationsPerMemory + slot + static_cast<int>(r),
-                   where + ", record " + std::to_string(r + 1), out);
+  const std::string_view message = std::string_view(contents).substr(start, kind.length);
+  const auto records = sysex::dumpRecords(message, kind.header);
+  switch (kind.header.kind) {
+    case Kind::oneSingleDump: takeRecord(records.front(), where, out); break;
+    case Kind::singleBlockDump:
+      for (std::size_t r = 0; r < records.size(); ++r) {
+        takeRecord(records[r], where + ", record " + std::to_string(r + 1), out);
       }
       break;
-    case Type::oneMulti:
-    case Type::multiBlock:
+    case Kind::oneMultiDump:
+    case Kind::multiBlockDump:
       out.notices.push_back({Notice::Kind::note, "skipped the " + where + ": Vorquill sends singles only"});
       break;
-    case Type::other: break;
+    default: break;
   }
 }
 
@@ -118,26 +97,26 @@ SysexContents readSysex(const Bytes& contents) {
     problem("the file is empty");
     return out;
   }
-  if (byteAt(contents, 0) != kSysexStart) {
+  if (byteAt(contents, 0) != midi::kSysexStart) {
     problem("not a SysEx file: it begins with " + hexByte(byteAt(contents, 0)) + ", not 0xF0");
     return out;
   }
-  const Bytes framing{static_cast<char>(kSysexStart), static_cast<char>(kSysexEnd)};
+  const Bytes framing{static_cast<char>(midi::kSysexStart), static_cast<char>(midi::kSysexEnd)};
   std::size_t i = 0;
   while (i < contents.size()) {
-    if (byteAt(contents, i) != kSysexStart) {
-      const std::size_t next = std::min(contents.find(static_cast<char>(kSysexStart), i), contents.size());
+    if (byteAt(contents, i) != midi::kSysexStart) {
+      const std::size_t next = std::min(contents.find(static_cast<char>(midi::kSysexStart), i), contents.size());
       out.notices.push_back({Notice::Kind::note, "skipped " + std::to_string(next - i) +
                                                      " bytes outside any message at offset " + std::to_string(i)});
       i = next;
       continue;
     }
-    const Kind kind = classify(contents, i);
+    const Announced kind = announced(contents, i);
     const std::size_t end = kind.length == 0 ? Bytes::npos : i + kind.length - 1;
     // Known lengths decide, so a stray 0xF7 inside a record cannot cut a
     // dump short; a new 0xF0 inside it means the dump was cut off.
-    if (end < contents.size() && byteAt(contents, end) == kSysexEnd &&
-        contents.find(static_cast<char>(kSysexStart), i + 1) >= end) {
+    if (end < contents.size() && byteAt(contents, end) == midi::kSysexEnd &&
+        contents.find(static_cast<char>(midi::kSysexStart), i + 1) >= end) {
       takeMessage(contents, i, kind, out);
       i = end + 1;
       continue;
@@ -145,7 +124,7 @@ SysexContents readSysex(const Bytes& contents) {
     const std::size_t stop = contents.find_first_of(framing, i + 1);
     const std::string where = std::string(kind.what) + " at offset " + std::to_string(i);
     const std::string expected = kind.length == 0 ? "" : " of the " + std::to_string(kind.length) + " it needs";
-    if (stop == Bytes::npos || byteAt(contents, stop) == kSysexStart) {
+    if (stop == Bytes::npos || byteAt(contents, stop) == midi::kSysexStart) {
       const std::size_t got = std::min(stop, contents.size()) - i;
       problem(where + " is cut off after " + std::to_string(got) + " bytes" + expected +
               (stop == Bytes::npos ? " by the end of the file" : " by the next message"));

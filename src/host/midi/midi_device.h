@@ -6,8 +6,8 @@
 #include <string>
 
 #include "common/bytes.h"
-#include "host/midi/midi_stream.h"
 #include "host/midi/serial_line.h"
+#include "sim/midi_stream.h"
 
 namespace vorquill {
 

@@ -5,8 +5,8 @@
 #include "host/midi/direct_ports.h"
 #include "host/midi/midi_device.h"
 #include "host/midi/midi_link_error.h"
-#include "host/midi/mpu401_emulation.h"
-#include "host/midi/simulated_k1.h"
+#include "sim/mpu401_emulation.h"
+#include "sim/simulated_k1.h"
 
 namespace vorquill {
 namespace {

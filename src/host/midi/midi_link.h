@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "common/clock.h"
-#include "host/midi/k1_model.h"
 #include "k1/port_io.h"
+#include "sim/k1_model.h"
 
 namespace vorquill {
 

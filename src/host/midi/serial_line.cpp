@@ -6,7 +6,7 @@
 #include <asm/termbits.h>
 #include <sys/ioctl.h>
 
-#include "host/terminal_restore.h"
+#include "host/posix/terminal_restore.h"
 
 namespace vorquill {
 namespace {

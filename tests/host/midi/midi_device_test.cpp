@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "host/midi/midi_link_error.h"
-#include "host/midi/mpu401_emulation.h"
+#include "sim/mpu401_emulation.h"
 #include "support/pty_k1.h"
 #include "support/temp_dir.h"
 

@@ -11,11 +11,12 @@
 
 #include "host/midi/midi_device.h"
 #include "host/midi/midi_link.h"
-#include "host/midi/mpu401_emulation.h"
-#include "host/midi/simulated_k1.h"
-#include "host/steady_clock.h"
+#include "host/posix/steady_clock.h"
 #include "k1/mpu401.h"
+#include "k1/sysex.h"
 #include "k1/transfer.h"
+#include "sim/mpu401_emulation.h"
+#include "sim/simulated_k1.h"
 #include "support/library_fixture.h"
 #include "support/manual_clock.h"
 #include "support/pty_k1.h"
@@ -106,10 +107,10 @@ class PortIoContract : public ::testing::TestWithParam<Backend> {
     programChange(mpu, (k1Program + 1) & 127, kChannel);
     mpu.mpuSendBytes(dumpMessage(record, k1Program, kChannel));
     Bytes reply;
-    mpu.mpuReceiveReply(reply);
+    reply = mpu.mpuReceiveReply();
     programChange(mpu, k1Program, kChannel);
     mpu.mpuCommand(mpuReset);
-    sent += 2 + kDumpLength + 2;
+    sent += 2 + sysex::kOneSingleLength + 2;
     link.settle(sent);
     return reply;
   }

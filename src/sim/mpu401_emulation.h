@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "host/midi/midi_stream.h"
 #include "k1/port_io.h"
+#include "sim/midi_stream.h"
 
 namespace vorquill {
 

@@ -1,4 +1,4 @@
-#include "host/terminal_restore.h"
+#include "host/posix/terminal_restore.h"
 
 #include <signal.h>
 #include <termios.h>

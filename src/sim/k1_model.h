@@ -53,7 +53,7 @@ class K1Model {
   std::optional<int> programChange_;
 
   bool inSysex_ = false;
-  Bytes sysex_;  // the first kDumpLength bytes of the message
+  Bytes sysex_;  // the first bytes of the message, as many as a one-program dump has
   std::size_t sysexLength_ = 0;
   bool sysexHighByte_ = false;  // a byte of 0x80 or more after the header
 

@@ -5,8 +5,8 @@
 #include <deque>
 
 #include "common/clock.h"
-#include "host/midi/k1_model.h"
-#include "host/midi/midi_stream.h"
+#include "sim/k1_model.h"
+#include "sim/midi_stream.h"
 
 namespace vorquill {
 

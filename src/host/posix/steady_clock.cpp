@@ -1,4 +1,4 @@
-#include "host/steady_clock.h"
+#include "host/posix/steady_clock.h"
 
 #include <thread>
 

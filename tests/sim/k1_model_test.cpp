@@ -1,4 +1,4 @@
-#include "host/midi/k1_model.h"
+#include "sim/k1_model.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 #include <iterator>
 #include <optional>
 
+#include "k1/sysex.h"
 #include "k1/transfer.h"
 #include "support/k1_dumps.h"
 #include "support/library_fixture.h"

@@ -1,4 +1,4 @@
-#include "host/terminal_backend.h"
+#include "host/terminal/terminal_backend.h"
 
 #include <curses.h>
 #include <poll.h>
@@ -15,8 +15,8 @@
 
 #include "common/errors.h"
 #include "console/cp437.h"
-#include "host/key_map.h"
-#include "host/terminal_restore.h"
+#include "host/posix/terminal_restore.h"
+#include "host/terminal/key_map.h"
 
 namespace vorquill {
 namespace {

@@ -1,4 +1,4 @@
-#include "host/midi/mpu401_emulation.h"
+#include "sim/mpu401_emulation.h"
 
 #include "k1/mpu401.h"
 

@@ -1,4 +1,4 @@
-#include "host/midi/mpu401_emulation.h"
+#include "sim/mpu401_emulation.h"
 
 #include <gtest/gtest.h>
 
@@ -147,7 +147,7 @@ TEST(Mpu401Emulation, TheCoresWaitsEndWhenTheStreamDiesMidDump) {
   EXPECT_THROW(core.mpuSendBytes(Bytes(97, '\x11')), MidiInterfaceTimeout);
   EXPECT_EQ(link.stream->written.size(), 10u);
   Bytes reply = "old";
-  core.mpuReceiveReply(reply);
+  reply = core.mpuReceiveReply();
   EXPECT_EQ(reply, "");
   core.mpuCommand(mpuReset);  // returns: nothing waits on a dead link
 }

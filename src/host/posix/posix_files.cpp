@@ -1,4 +1,4 @@
-#include "host/posix_files.h"
+#include "host/posix/posix_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "host/midi/simulated_k1.h"
+#include "sim/simulated_k1.h"
 
 #include <algorithm>
 

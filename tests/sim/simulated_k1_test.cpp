@@ -1,7 +1,8 @@
-#include "host/midi/simulated_k1.h"
+#include "sim/simulated_k1.h"
 
 #include <gtest/gtest.h>
 
+#include "k1/sysex.h"
 #include "k1/transfer.h"
 #include "support/library_fixture.h"
 #include "support/manual_clock.h"

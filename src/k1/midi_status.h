@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vorquill::midi {
+
+// MIDI status bytes. Bytes below 0x80 are data bytes.
+constexpr std::uint8_t kFirstStatus = 0x80;
+constexpr std::uint8_t kProgramChange = 0xC0;    // + channel nibble; one data byte
+constexpr std::uint8_t kChannelPressure = 0xD0;  // + channel nibble; one data byte
+constexpr std::uint8_t kSysexStart = 0xF0;
+constexpr std::uint8_t kSysexEnd = 0xF7;
+constexpr std::uint8_t kFirstRealTime = 0xF8;  // F8-FF may come between any two bytes
+constexpr std::uint8_t kActiveSensing = 0xFE;
+
+constexpr bool isData(std::uint8_t byte) { return byte < kFirstStatus; }
+constexpr bool isStatus(std::uint8_t byte) { return byte >= kFirstStatus; }
+constexpr bool isRealTime(std::uint8_t byte) { return byte >= kFirstRealTime; }
+// Channel messages C0-DF take one data byte, the others (80-BF, E0-EF) two.
+constexpr std::size_t channelDataLength(std::uint8_t status) {
+  const auto kind = static_cast<std::uint8_t>(status & 0xF0);
+  return kind == kProgramChange || kind == kChannelPressure ? 1 : 2;
+}
+// The status byte of a channel message on MIDI channel 1-16.
+constexpr std::uint8_t onChannel(std::uint8_t kind, int midiChannel) {
+  return static_cast<std::uint8_t>(kind | ((midiChannel - 1) & 0x0F));
+}
+
+}  // namespace vorquill::midi

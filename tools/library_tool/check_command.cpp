@@ -1,0 +1,45 @@
+#include <string>
+
+#include "command_support.h"
+#include "library_check.h"
+#include "tool_commands.h"
+#include "tool_error.h"
+
+namespace vorquill::tool {
+namespace {
+
+const char* const kCheckHelp =
+    "Usage: vorquill-library check [DIR]\n"
+    "\n"
+    "Loads the library in DIR (default: the current folder) as Vorquill does and\n"
+    "reports, one line each: a missing file, the margin and consistency refusals,\n"
+    "a data file too long for 32767 patches, an incomplete last record, index\n"
+    "names in no data record, names used twice in the index or in the data,\n"
+    "control bytes in the index text or lines of another length, and record\n"
+    "bytes of 0x80 or more.\n"
+    "\n"
+    "Exit status: 0 nothing wrong, 1 problems found, 2 usage error.\n";
+
+}  // namespace
+
+int checkCommand(const Arguments& arguments, Io io) {
+  const Parsed parsed = parseArguments("check", arguments, {});
+  if (parsed.help) {
+    io.out << kCheckHelp;
+    return 0;
+  }
+  const std::string directory = libraryFolder("check", parsed);
+  PosixFileSystem files(directory);
+  const CheckReport report = checkLibrary(files);
+  const std::string prefix = folderPrefix(directory);
+  for (const std::string& line : report.lines) io.err << prefix << line << "\n";
+  if (report.problemCount > 0) {
+    io.err << kProgramName << ": " << report.problemCount << (report.problemCount == 1 ? " problem" : " problems")
+           << " found" << (directory == "." ? "" : " in " + directory) << "\n";
+    return kExitProblems;
+  }
+  io.out << prefix << report.patchCount << (report.patchCount == 1 ? " patch" : " patches") << ", no problems found\n";
+  return 0;
+}
+
+}  // namespace vorquill::tool

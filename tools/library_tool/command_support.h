@@ -1,0 +1,62 @@
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "host/posix/command_line.h"
+#include "host/posix/posix_files.h"
+#include "library/library.h"
+#include "library_build.h"
+#include "notice.h"
+
+namespace vorquill::tool {
+
+extern const char* const kProgramName;
+
+using Arguments = std::vector<std::string>;
+
+// Where a command writes: results on `out`, messages on `err`.
+struct Io {
+  std::ostream& out;
+  std::ostream& err;
+};
+
+// A command line read by a command's option table; "--help" and "-h" come
+// with every command.
+struct Parsed {
+  CommandLine line;
+  bool help = false;
+
+  const std::vector<std::string>& operands() const { return line.operands; }
+  bool has(const std::string& name) const { return line.has(name); }
+  std::string value(const std::string& name, const std::string& otherwise) const {
+    return line.value(name).value_or(otherwise);
+  }
+};
+// Throws UsageError naming the command and the option.
+Parsed parseArguments(const std::string& command, const Arguments& arguments, std::vector<OptionSpec> options);
+
+// A whole number from `low` to `high` written in decimal digits only.
+std::optional<int> wholeNumber(const std::string& text, int low, int high);
+
+// "FILE: note: text", or the program's name for a notice about no file.
+std::string noticeLine(const Notice& notice);
+
+// The whole of an input file, or why it cannot be read.
+InputFile readInput(const std::string& name);
+
+// The one folder operand of check and list, the current one by default.
+// Throws UsageError and ToolError.
+std::string libraryFolder(const std::string& command, const Parsed& parsed);
+
+// How a line about the library in `directory` begins: the current folder
+// goes without saying.
+std::string folderPrefix(const std::string& directory);
+
+// The library in `directory` as the program loads it; its refusals become
+// ToolErrors that name the folder.
+Library loadForCommand(const std::string& directory, PosixFileSystem& files);
+
+}  // namespace vorquill::tool

@@ -1,0 +1,43 @@
+#include <string>
+
+#include "command_support.h"
+#include "library_list.h"
+#include "tool_commands.h"
+#include "tool_error.h"
+
+namespace vorquill::tool {
+namespace {
+
+const char* const kListHelp =
+    "Usage: vorquill-library list [DIR]\n"
+    "\n"
+    "Shows number, section and name of every patch of the library in DIR\n"
+    "(default: the current folder), with the volume, poly mode and number of\n"
+    "sources of the record that Vorquill would send for it.\n"
+    "\n"
+    "Exit status: 0 every patch can be sent, 1 the library cannot be loaded or a\n"
+    "patch cannot be sent, 2 usage error.\n";
+
+}  // namespace
+
+int listCommand(const Arguments& arguments, Io io) {
+  const Parsed parsed = parseArguments("list", arguments, {});
+  if (parsed.help) {
+    io.out << kListHelp;
+    return 0;
+  }
+  const std::string directory = libraryFolder("list", parsed);
+  PosixFileSystem files(directory);
+  const Library library = loadForCommand(directory, files);
+  const Listing listing = listLibrary(library);
+  for (const std::string& line : listing.lines) io.out << line << "\n";
+  if (listing.unsendable > 0) {
+    io.err << kProgramName << ": " << listing.unsendable
+           << (listing.unsendable == 1 ? " patch cannot be sent" : " patches cannot be sent")
+           << " ('vorquill-library check' tells why)\n";
+    return kExitProblems;
+  }
+  return 0;
+}
+
+}  // namespace vorquill::tool
