@@ -24,7 +24,9 @@ void Mpu401::mpuSendBytes(const Bytes& bytes) {
     mpuDrainInput();
     const auto start = clock_.now();
     while (status() & mpuOutputBusy) {
-      if (clock_.now() - start >= kPortWaitBound) throw MidiInterfaceTimeout("the MIDI interface takes no byte");
+      const auto waited = clock_.now() - start;
+      if (waited >= kPortWaitBound) throw MidiInterfaceTimeout("the MIDI interface takes no byte");
+      ports_.waitForOutput(kPortWaitBound - waited);
     }
     ports_.writePort(mpuDataPort, static_cast<std::uint8_t>(bytes[i]));
   }
@@ -39,8 +41,11 @@ Bytes Mpu401::mpuReceiveReply() {
     if (replyText.size() >= kMaxReplyLength) return replyText;
     const auto start = clock_.now();
     for (;;) {
-      if (spent + (clock_.now() - start) >= kReplyBudget) return replyText;
+      const auto left = kReplyBudget - spent - (clock_.now() - start);
+      if (left <= Clock::Duration::zero()) return replyText;
       if (!(status() & mpuInputEmpty)) break;
+      // Woken a little before the budget ends, so that its end is kept to a poll.
+      if (left > kWakeMargin) ports_.waitForInput(left - kWakeMargin);
     }
     const auto waited = clock_.now() - start;
     if (spent + waited >= kReplyBudget) return replyText;  // a byte waits, but the budget is gone

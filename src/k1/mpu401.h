@@ -29,6 +29,9 @@ constexpr Clock::Duration kReplyBudget = std::chrono::duration_cast<Clock::Durat
     std::chrono::duration<double>(kReplyBudgetTicks / kTimerTicksPerSecond));
 // How long the wait for bit 6 and the drain of the input may take each.
 constexpr Clock::Duration kPortWaitBound = std::chrono::milliseconds(500);
+// A link that sleeps while the reply is awaited is woken this long before
+// the budget ends, and the last of it is polled.
+constexpr Clock::Duration kWakeMargin = std::chrono::milliseconds(1);
 // The longest reply kept; more bytes before 0xF7 end the reception.
 constexpr std::size_t kMaxReplyLength = 4096;
 

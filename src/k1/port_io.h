@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "common/clock.h"
+
 namespace vorquill {
 
 // The MPU-401's two I/O ports.
@@ -19,6 +21,14 @@ class PortIo {
   virtual ~PortIo() = default;
   virtual std::uint8_t readPort(std::uint16_t port) = 0;
   virtual void writePort(std::uint16_t port, std::uint8_t value) = 0;
+
+  // Block until the status may have changed (a byte to read; room for a
+  // byte to send) or `limit` has passed, and may return sooner. The polling
+  // loops call them between status reads, so a link that can sleep in the
+  // kernel does; real ports and test doubles return at once and the loops
+  // spin, as on the PC.
+  virtual void waitForInput(Clock::Duration /*limit*/) {}
+  virtual void waitForOutput(Clock::Duration /*limit*/) {}
 };
 
 }  // namespace vorquill

@@ -2,10 +2,12 @@
 
 #include <cstdint>
 
+#include "common/clock.h"
+
 namespace vorquill {
 
 // One MIDI connection as a byte stream: MIDI OUT to the far end, MIDI IN
-// from it. Never blocks.
+// from it. Only the two waits block.
 class MidiStream {
  public:
   virtual ~MidiStream() = default;
@@ -21,6 +23,11 @@ class MidiStream {
   virtual std::uint8_t read() = 0;
   // The stream has gone for good (read or write error, hang-up, unplugged).
   virtual bool failed() = 0;
+
+  // Block until a byte may wait to be read, or a byte may be written, or
+  // `limit` has passed; they may return sooner.
+  virtual void waitForInput(Clock::Duration /*limit*/) {}
+  virtual void waitForOutput(Clock::Duration /*limit*/) {}
 };
 
 }  // namespace vorquill

@@ -33,6 +33,8 @@ class Mpu401Emulation final : public PortIo {
 
   std::uint8_t readPort(std::uint16_t port) override;
   void writePort(std::uint16_t port, std::uint8_t value) override;
+  void waitForInput(Clock::Duration limit) override;
+  void waitForOutput(Clock::Duration limit) override;
 
   bool uartMode() const { return uart_; }
   MidiStream& stream() { return *stream_; }

@@ -27,6 +27,23 @@ std::uint8_t SimulatedK1::read() {
   return byte;
 }
 
+void SimulatedK1::waitForInput(Clock::Duration limit) {
+  const auto now = clock_.now();
+  deliver(now);
+  // The next byte from the K1, or the next to reach it, which may make it answer.
+  auto next = now + limit;
+  if (!fromK1_.empty()) next = std::min(next, fromK1_.front().arrives);
+  if (!toK1_.empty()) next = std::min(next, toK1_.front().arrives);
+  sleepUntil(next, limit);
+}
+
+void SimulatedK1::waitForOutput(Clock::Duration limit) { sleepUntil(outWireFree_, limit); }
+
+void SimulatedK1::sleepUntil(Clock::TimePoint when, Clock::Duration limit) {
+  const auto now = clock_.now();
+  if (when > now) clock_.sleepFor(std::min(when - now, limit));
+}
+
 const K1Model& SimulatedK1::k1() {
   deliver(clock_.now());
   return k1_;

@@ -36,6 +36,9 @@ class SimulatedK1 final : public MidiStream {
   bool hasInput() override;
   std::uint8_t read() override;
   bool failed() override { return false; }
+  // Sleep on the clock until the next byte arrives or leaves.
+  void waitForInput(Clock::Duration limit) override;
+  void waitForOutput(Clock::Duration limit) override;
 
   // What the K1 has received so far (bytes still on the wire have not
   // arrived).
@@ -48,6 +51,7 @@ class SimulatedK1 final : public MidiStream {
   };
 
   void deliver(Clock::TimePoint now);
+  void sleepUntil(Clock::TimePoint when, Clock::Duration limit);
   void answer(const Bytes& bytes, Clock::TimePoint from);
 
   Clock& clock_;

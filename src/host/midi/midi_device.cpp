@@ -108,6 +108,25 @@ std::uint8_t MidiDevice::read() {
   return byte;
 }
 
+void MidiDevice::waitForInput(Clock::Duration limit) {
+  if (input_.empty()) waitFor(POLLIN, limit);
+}
+
+void MidiDevice::waitForOutput(Clock::Duration limit) {
+  flush();
+  waitFor(POLLOUT, limit);
+}
+
+void MidiDevice::waitFor(short events, Clock::Duration limit) {
+  if (failed_ || limit <= Clock::Duration::zero()) return;
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit);
+  const timespec timeout{static_cast<time_t>(seconds.count()),
+                         static_cast<long>(std::chrono::nanoseconds(limit - seconds).count())};
+  pollfd ready{fd_, events, 0};
+  // A signal, an error or a hang-up ends the wait; the next access tells which.
+  ::ppoll(&ready, 1, &timeout, nullptr);
+}
+
 void MidiDevice::receive() {
   if (failed_) return;
   pollfd ready{fd_, POLLIN, 0};

@@ -30,9 +30,13 @@ class MidiDevice final : public MidiStream {
   bool hasInput() override;
   std::uint8_t read() override;
   bool failed() override { return failed_; }
+  // Sleep in poll(2) until the device is ready or the limit has passed.
+  void waitForInput(Clock::Duration limit) override;
+  void waitForOutput(Clock::Duration limit) override;
 
  private:
   void receive();
+  void waitFor(short events, Clock::Duration limit);
   void flush();
   void fail();
 
