@@ -50,12 +50,14 @@ std::vector<Notice> LibraryBuilder::add(const InputFile& input) {
   for (const FoundSingle& single : found.singles) {
     const Bytes code = formatLocation(single.location);
     const Bytes here = source.shownName + " " + code;
-    const auto [same, isNew] = firstWithRecord_.emplace(single.record, Earlier{patchCount_ + 1, here});
+    const auto withRecord = firstWithRecord_.emplace(single.record, Earlier{patchCount_ + 1, here});
+    const Earlier& same = withRecord.first->second;
+    const bool isNew = withRecord.second;
     if (!isNew && options_.skipDuplicates) {
       notices.addWith(Notice::Kind::note, [&] {
         return recordOrigin(single) + " (" + code + ") " + quotedName(single.record) + ": same as patch " +
-               std::to_string(same->second.patch) + " " + quotedName(single.record) + " (" +
-               glyphsAsUtf8(same->second.source) + "); left out (--skip-duplicates)";
+               std::to_string(same.patch) + " " + quotedName(single.record) + " (" +
+               glyphsAsUtf8(same.source) + "); left out (--skip-duplicates)";
       });
       continue;
     }
@@ -77,17 +79,19 @@ std::vector<Notice> LibraryBuilder::add(const InputFile& input) {
     if (!isNew) {
       notices.addWith(Notice::Kind::note, [&] {
         return "patch " + std::to_string(patch) + " " + quotedName(single.record) + " (" + code + "): same as patch " +
-               std::to_string(same->second.patch) + " " + quotedName(single.record) + " (" +
-               glyphsAsUtf8(same->second.source) + ") in all 87 bytes";
+               std::to_string(same.patch) + " " + quotedName(single.record) + " (" +
+               glyphsAsUtf8(same.source) + ") in all 87 bytes";
       });
     }
-    const auto [first, isFirst] = firstWithName_.emplace(entry.name, Earlier{patch, here});
-    const std::size_t firstRecord = static_cast<std::size_t>(first->second.patch - 1) * recordSize;
+    const auto withName = firstWithName_.emplace(entry.name, Earlier{patch, here});
+    const Earlier& first = withName.first->second;
+    const bool isFirst = withName.second;
+    const std::size_t firstRecord = static_cast<std::size_t>(first.patch - 1) * recordSize;
     if (!isFirst && data_.compare(firstRecord, recordSize, single.record) != 0) {
       notices.addWith(Notice::Kind::warning, [&] {
-        const std::string firstNo = std::to_string(first->second.patch);
+        const std::string firstNo = std::to_string(first.patch);
         return "patch " + std::to_string(patch) + " " + quotedName(single.record) + " (" + code +
-               ") has the same name as patch " + firstNo + " (" + glyphsAsUtf8(first->second.source) +
+               ") has the same name as patch " + firstNo + " (" + glyphsAsUtf8(first.source) +
                "): both are kept, and Vorquill sends patch " + firstNo + "'s record for both";
       });
     }
