@@ -304,6 +304,8 @@ TEST(ReadSysex, BadInputsAreReported) {
       // A wrong checksum in a cut-off dump marks where the damage may begin.
       {"cut-off block with a wrong checksum", withByte(block, 8 + 2 * 88 + 87, 0).substr(0, 1000), 2,
        Notice::Kind::problem, "records 1 to 2 are whole and kept, records 3 to 32 are lost"},
+      {"cut-off block with one whole record", block.substr(0, 8 + 88 + 10), 1, Notice::Kind::problem,
+       "; record 1 is whole and kept, records 2 to 32 are lost"},
       {"block short by a record but ended", shortBlock, 0, Notice::Kind::problem,
        "has 2737 bytes instead of 2825 (truncated); left out"},
       {"single with a wrong checksum", withByte(single, 95, single[95] ^ 1), 0, Notice::Kind::problem,

@@ -229,8 +229,10 @@ class Reader {
       if (whole == 0) return text + "; left out";
       if (!block) return text + "; its record is whole and kept";
       if (whole == total) return text + "; all its records are whole and kept";
-      return text + "; records 1 to " + std::to_string(whole) + " are whole and kept, " +
-             (whole + 1 == total ? "record 32 is" : "records " + std::to_string(whole + 1) + " to 32 are") + " lost";
+      const std::string kept = whole == 1 ? "record 1 is" : "records 1 to " + std::to_string(whole) + " are";
+      const std::string lost =
+          whole + 1 == total ? "record 32 is" : "records " + std::to_string(whole + 1) + " to 32 are";
+      return text + "; " + kept + " whole and kept, " + lost + " lost";
     });
     for (std::size_t r = 0; r < whole; ++r) takeRecord(records[r], offset, block ? static_cast<int>(r) + 1 : 0);
   }
