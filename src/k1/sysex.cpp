@@ -208,19 +208,53 @@ const char* kindName(Kind kind) {
   return "message cut off in its header";
 }
 
+const char* kawaiMachineName(int machine) {
+  switch (machine) {
+    case kK1Machine: return "K1";
+    case kK4Machine: return "K4";
+    default: return nullptr;
+  }
+}
+
+const char* makerName(int maker) {
+  switch (maker) {
+    case 0x01: return "Sequential";
+    case 0x04: return "Moog";
+    case 0x07: return "Kurzweil";
+    case 0x0F: return "Ensoniq";
+    case 0x10: return "Oberheim";
+    case 0x18: return "E-mu";
+    case 0x3E: return "Waldorf";
+    case kKawaiId: return "Kawai";
+    case 0x41: return "Roland";
+    case 0x42: return "Korg";
+    case 0x43: return "Yamaha";
+    case 0x44: return "Casio";
+    case 0x47: return "Akai";
+    case 0x7D: return "non-commercial";
+    case 0x7E: return "universal non-realtime";
+    case 0x7F: return "universal realtime";
+    default: return nullptr;
+  }
+}
+
 std::vector<DumpRecord> dumpRecords(std::string_view message, const Header& header) {
+  if (!isWhole(message, header)) return {};
+  return wholeRecords(message, header);
+}
+
+std::vector<DumpRecord> wholeRecords(std::string_view partial, const Header& header) {
   std::vector<DumpRecord> records;
   const bool block = header.kind == Kind::singleBlockDump || header.kind == Kind::multiBlockDump;
   if (!block && header.kind != Kind::oneSingleDump && header.kind != Kind::oneMultiDump) return records;
-  if (!isWhole(message, header)) return records;
   const std::size_t dataLength = dataLengthOf(header.kind);
   const int count = block ? kRecordsPerBlock : 1;
   // A block of multis holds multis 64-95; a block of singles starts at kk.
   const int firstNumber = !block ? header.number : header.kind == Kind::multiBlockDump ? kFirstMulti : header.number;
-  records.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
     const std::size_t start = kHeaderLength + static_cast<std::size_t>(i) * (dataLength + 1);
-    records.push_back({message.substr(start, dataLength), static_cast<std::uint8_t>(message[start + dataLength]),
+    if (start + dataLength >= partial.size()) break;
+    records.push_back({partial.substr(start, dataLength), static_cast<std::uint8_t>(partial[start + dataLength]),
                        header.memory, firstNumber + i});
   }
   return records;

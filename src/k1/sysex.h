@@ -24,6 +24,7 @@ namespace vorquill::sysex {
 constexpr std::uint8_t kKawaiId = 0x40;
 constexpr std::uint8_t kK1Group = 0x00;
 constexpr std::uint8_t kK1Machine = 0x03;  // K1, K1m and K1r alike
+constexpr std::uint8_t kK4Machine = 0x04;  // its messages differ from the K1's
 
 // Function codes, byte 3.
 constexpr std::uint8_t kOneDumpRequest = 0x00;
@@ -132,6 +133,12 @@ bool isWhole(std::string_view message, const Header& header);
 
 // "one-program single dump", "a Kawai message for machine 04", ...
 const char* kindName(Kind kind);
+// "K1" or "K4" for byte 5 of a Kawai message; nullptr for another machine.
+const char* kawaiMachineName(int machine);
+// "Roland", "Yamaha", ... for byte 1 of a System Exclusive message, or
+// nullptr for a maker not named here. 7D-7F are no makers but the
+// non-commercial and universal ids.
+const char* makerName(int maker);
 
 // One record of a dump, with its own checksum byte and where the K1 keeps
 // it.
@@ -148,6 +155,9 @@ struct DumpRecord {
 // The records of a whole dump message (one, or 32 of a block), in order;
 // none for any other message. The views point into `message`.
 std::vector<DumpRecord> dumpRecords(std::string_view message, const Header& header);
+// The records wholly present, each with its checksum byte, in the first
+// bytes of a dump that was cut off before its end.
+std::vector<DumpRecord> wholeRecords(std::string_view partial, const Header& header);
 
 }  // namespace vorquill::sysex
 

@@ -133,6 +133,14 @@ TEST(Sysex, RecordsOfABlockKnowTheirLocations) {
   const auto checked = sysex::dumpRecords(damaged, sysex::identify(damaged));
   EXPECT_TRUE(checked[1].checksumOk());
   EXPECT_FALSE(checked[2].checksumOk());
+
+  // A block cut off: the records before the cut, each with its checksum.
+  const sysex::Header header = sysex::identify(block);
+  EXPECT_TRUE(sysex::dumpRecords(block.substr(0, 8 + 3 * 88), header).empty());
+  EXPECT_EQ(sysex::wholeRecords(block.substr(0, 8 + 3 * 88), header).size(), 3u);
+  EXPECT_EQ(sysex::wholeRecords(block.substr(0, 8 + 3 * 88 - 1), header).size(), 2u) << "a checksum byte short";
+  EXPECT_EQ(sysex::wholeRecords(block.substr(0, 2824), header).size(), 32u);
+  EXPECT_EQ(sysex::wholeRecords(block.substr(0, 5), header).size(), 0u);
 }
 
 TEST(Sysex, RealDumpsAreReadAndBuiltAgainByteForByte) {

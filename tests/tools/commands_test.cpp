@@ -65,7 +65,10 @@ TEST(Commands, UsageErrorsExitWith2AndPointToTheHelp) {
       {{}, "a command is needed", "Try 'vorquill-library --help'."},
       {{"frobnicate"}, "unknown command 'frobnicate'", "Try 'vorquill-library --help'."},
       {{"build"}, "build: name at least one SysEx file", "Try 'vorquill-library build --help'."},
-      {{"build", "--section-by", "track", "a.syx"}, "--section-by takes 'file' or 'bank', not 'track'", "build --help"},
+      {{"build", "--section-by", "track", "a.syx"},
+       "--section-by takes 'file', 'bank' or 'none', not 'track'",
+       "build --help"},
+      {{"list", "--format", "xml"}, "list: --format takes 'text', 'csv' or 'json', not 'xml'", "list --help"},
       {{"build", "a.syx", "-o"}, "build: -o needs a value", "build --help"},
       {{"build", "--force=yes", "a.syx"}, "build: --force takes no value", "build --help"},
       {{"check", "a", "b"}, "check: name one library folder at most", "check --help"},
@@ -178,6 +181,77 @@ TEST_F(CommandFiles, BuildReportsBadInputsAndWritesTheRest) {
                           "vorquill-library: no K1 single was found in the input; nothing was written\n")
       << "the reasons come first";
   EXPECT_FALSE(fs::exists(dir.path() / "none" / "k1Index.dat"));
+}
+
+TEST_F(CommandFiles, BuildOptionsForChecksumsDuplicatesAndSections) {
+  Bytes wrong = oneSingleDump(k1Record("Wrong"), 1);
+  wrong[95] = static_cast<char>(wrong[95] ^ 1);
+  const Bytes twice = oneSingleDump(k1Record("Twice"), 0);
+  dir.write("dumps.syx", twice + wrong + twice);
+  const Outcome strict = run({"build", "-o", path("strict"), path("dumps.syx")});
+  EXPECT_EQ(strict.status, 1) << "a record left out as bad";
+  EXPECT_EQ(dir.read("strict/k1Index.dat"), k1Record("Twice") + k1Record("Twice"));
+
+  const Outcome lenient = run({"build", "-o", path("My Library"), "--accept-bad-checksums", "--skip-duplicates",
+                               "--section-by", "none", path("dumps.syx")});
+  EXPECT_EQ(lenient.status, 0) << "taken or skipped by rule: " << lenient.err;
+  EXPECT_EQ(dir.read("My Library/k1Index.dat"), k1Record("Twice") + k1Record("Wrong"));
+  EXPECT_NE(lenient.err.find(": warning: one-program single dump at offset 97 (IA2) 'Wrong     ': the checksum"),
+            std::string::npos)
+      << lenient.err;
+  EXPECT_NE(lenient.err.find(": note: one-program single dump at offset 194 (IA1) 'Twice     ': same as patch 1"),
+            std::string::npos)
+      << lenient.err;
+  const Outcome listed = run({"list", path("My Library")});
+  EXPECT_NE(listed.out.find("    2 My Lib Wrong     "), std::string::npos) << listed.out;
+
+  const Outcome here = run({"build", "--section-by=none", "-o", path("lib") + "/", path("dumps.syx")});
+  EXPECT_EQ(run({"list", path("lib")}).out.substr(45, 12), "    1 lib   ") << "a folder's own name";
+  EXPECT_EQ(here.status, 1);
+}
+
+TEST_F(CommandFiles, NamesWithControlBytesReachNoTerminalRaw) {
+  const std::string evil = "evil\x1B]0;PWN\x07";
+  const std::string shown = "evil\\e]0;PWN\\x07";
+  dir.write(evil + ".syx", "\x01");
+  dir.write("good.syx", oneSingleDump(k1Record("Good"), 0));
+  const std::vector<std::vector<std::string>> commands = {
+      {"build", "-o", path("lib"), path(evil + ".syx"), path(evil + "-gone.syx"), path("good.syx")},
+      {"build", "-o", path(evil), path("good.syx")},
+      {"build", "-o", path(evil), path("good.syx")},  // a library is there now
+      {"check", path(evil + "-gone")},
+      {"list", path(evil + "-gone")},
+      {"check", path(evil)},
+  };
+  for (const auto& command : commands) {
+    const Outcome result = run(command);
+    const std::string said = result.out + result.err;
+    EXPECT_EQ(said.find_first_of("\x1B\x07"), std::string::npos) << command[0] << ": " << said;
+    EXPECT_NE(said.find(shown), std::string::npos) << command[0] << ": " << said;
+  }
+}
+
+TEST_F(CommandFiles, ListsForSpreadsheetsAndPrograms) {
+  Bytes quiet = k1Record("Say \"Hi\"");
+  quiet[10] = 7;
+  quiet[11] = 0x06;  // Solo, four sources
+  dir.write("a,b.syx", oneSingleDump(k1Record("Brass,Big"), 64) + oneSingleDump(quiet, 0x3F));
+  ASSERT_EQ(run({"build", "-o", path("lib"), path("a,b.syx")}).status, 0);
+  const Outcome csv = run({"list", "--format", "csv", path("lib")});
+  EXPECT_EQ(csv.status, 0) << csv.err;
+  EXPECT_EQ(csv.out,
+            "No,Section,Name,Volume,Mode,Sources\n"
+            "1,\"a,b\",\"Brass,Big\",49,Poly2,2\n"
+            "2,\"a,b\",\"Say \"\"Hi\"\"\",7,Solo,4\n");
+  const Outcome json = run({"list", "--format=json", path("lib")});
+  EXPECT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(json.out,
+            "[\n"
+            "  {\"number\": 1, \"section\": \"a,b\", \"name\": \"Brass,Big\", \"volume\": 49, \"mode\": \"Poly2\", "
+            "\"sources\": 2, \"location\": \"EA1\"},\n"
+            "  {\"number\": 2, \"section\": \"a,b\", \"name\": \"Say \\\"Hi\\\"\", \"volume\": 7, \"mode\": \"Solo\", "
+            "\"sources\": 4, \"location\": \"iD8\"}\n"
+            "]\n");
 }
 
 TEST_F(CommandFiles, CheckAndListSayWhetherTheLibraryIsSound) {

@@ -38,6 +38,8 @@ TEST(CheckLibrary, OneFaultEach) {
   highByte[87 + 50] = static_cast<char>(0x80);
   Bytes tabInText = indexOf({"A", "B"});
   tabInText[3 * 40 + 30] = '\t';
+  Bytes tabInSection = indexOf({"A", "B"});
+  tabInSection[4 * 40 + 8] = '\x7F';
   Bytes tabInHeading = indexOf({"A", "B"});
   tabInHeading[40 + 5] = '\x1B';
   // The last line one byte longer: its CR LF comes a byte late.
@@ -73,14 +75,25 @@ TEST(CheckLibrary, OneFaultEach) {
        {"k1Index.txt: patches 1 and 2 are named 'B         ': they send the same record"}},
       // Two records of one name leave a line too few for distinct names.
       {"a name twice in the data",
-       fixtureDataFile({"A", "A"}),
+       fixtureRecord("A", 0x11) + fixtureRecord("A", 0x12),
        indexOf({"A", "A"}),
        {"k1Index.dat: records 1 and 2 are named 'A         ': Vorquill sends record 1",
         "k1Index.txt: patches 1 and 2 are named 'A         '"}},
+      {"identical records",
+       fixtureDataFile({"A", "B", "A", "A"}),
+       indexOf({"A", "B", "A", "A"}),
+       {"k1Index.dat: records 1, 3 and 4 are named 'A         '",
+        "k1Index.dat: records 1, 3 and 4 are identical in all 87 bytes ('vorquill-library build --skip-duplicates' "
+        "leaves such copies out)",
+        "k1Index.txt: patches 1, 3 and 4 are named 'A         '"}},
       {"control byte in a patch line",
        ab,
        tabInText,
-       {"k1Index.txt: line 4 (patch 1) holds the control byte 0x09 at offset 30"}},
+       {"k1Index.txt: line 4 (patch 1) holds the control byte 0x09 at offset 30, in its free text"}},
+      {"control byte in a section",
+       ab,
+       tabInSection,
+       {"k1Index.txt: line 5 (patch 2) holds the control byte 0x7F at offset 8, in its section"}},
       {"control byte in a heading",
        ab,
        tabInHeading,

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "support/k1_dumps.h"
 #include "support/temp_dir.h"
+#include "tools/import_fixtures.h"
 
 namespace vorquill {
 namespace {
@@ -74,6 +76,39 @@ TEST(LibraryToolBinary, RealDumpsBuildCheckAndExport) {
   const Result again = runTool(dir, "build " + quoted(folder) + "/*.syx");
   EXPECT_EQ(again.status, 1);
   EXPECT_NE(again.err.find("k1Index.dat already exists; nothing was written"), std::string::npos) << again.err;
+}
+
+TEST(LibraryToolBinary, RealDumpsInMidiFilesBuildTheSameLibrary) {
+  const std::string folder = k1TestDataFolder().string();
+  if (!k1TestFile("knobkraft-block-card-kk00-singles.syx")) GTEST_SKIP() << "no K1 test data in " << folder;
+  TempDir dir;
+  std::filesystem::create_directory(dir.path() / "mid");
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() != ".syx") continue;
+    const Bytes dump = *k1TestFile(entry.path().filename().string());
+    dir.write("mid/" + entry.path().stem().string() + ".mid",
+              midiFile(1, {midiTrack(musicEvents()), midiTrack(splitSysexEvents(dump, dump.size() / 2, 96))}));
+  }
+  const Result fromSyx = runTool(dir, "build -o syx --section-by bank " + quoted(folder) + "/*.syx");
+  ASSERT_EQ(fromSyx.status, 0) << fromSyx.err;
+  const Result fromMidi = runTool(dir, "build -o midi --section-by bank mid/*.mid");
+  ASSERT_EQ(fromMidi.status, 0) << fromMidi.err;
+  EXPECT_NE(fromMidi.err.find("vorquill-library: wrote 68 patches into midi\n"), std::string::npos) << fromMidi.err;
+  EXPECT_EQ(dir.read("midi/k1Index.dat"), dir.read("syx/k1Index.dat"));
+  const Result listed = runTool(dir, "list --format csv midi");
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(listed.out.substr(0, 52), "No,Section,Name,Volume,Mode,Sources\n1,IA,Init Patch,") << listed.out;
+}
+
+TEST(LibraryToolBinary, AFileNameCannotRetitleTheTerminal) {
+  TempDir dir;
+  dir.write("evil\x1B]0;PWN\x07.syx", oneSingleDump(k1Record("Evil"), 0) + "\x01");
+  const Result built = runTool(dir, "build evil*.syx");
+  EXPECT_EQ(built.status, 0) << built.err;
+  EXPECT_EQ(built.err,
+            "evil\\e]0;PWN\\x07.syx: note: skipped 1 byte outside whole messages (stray bytes, realtime bytes, "
+            "unfinished messages), the first at offset 97\n"
+            "vorquill-library: wrote 1 patch into .\n");
 }
 
 }  // namespace

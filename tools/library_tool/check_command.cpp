@@ -1,6 +1,7 @@
 #include <string>
 
 #include "command_support.h"
+#include "common/shown_text.h"
 #include "library_check.h"
 #include "tool_commands.h"
 #include "tool_error.h"
@@ -15,8 +16,9 @@ const char* const kCheckHelp =
     "reports, one line each: a missing file, the margin and consistency refusals,\n"
     "a data file too long for 32767 patches, an incomplete last record, index\n"
     "names in no data record, names used twice in the index or in the data,\n"
-    "control bytes in the index text or lines of another length, and record\n"
-    "bytes of 0x80 or more.\n"
+    "control bytes in the index text (in a line's free text too) or lines of\n"
+    "another length, record bytes of 0x80 or more, and records identical in all\n"
+    "87 bytes.\n"
     "\n"
     "Exit status: 0 nothing wrong, 1 problems found, 2 usage error.\n";
 
@@ -35,7 +37,7 @@ int checkCommand(const Arguments& arguments, Io io) {
   for (const std::string& line : report.lines) io.err << prefix << line << "\n";
   if (report.problemCount > 0) {
     io.err << kProgramName << ": " << report.problemCount << (report.problemCount == 1 ? " problem" : " problems")
-           << " found" << (directory == "." ? "" : " in " + directory) << "\n";
+           << " found" << (directory == "." ? "" : " in " + shownText(directory)) << "\n";
     return kExitProblems;
   }
   io.out << prefix << report.patchCount << (report.patchCount == 1 ? " patch" : " patches") << ", no problems found\n";

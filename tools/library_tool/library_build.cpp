@@ -1,7 +1,7 @@
 #include "library_build.h"
 
 #include <filesystem>
-#include <map>
+#include <utility>
 
 #include "k1/location.h"
 #include "library/library.h"
@@ -30,65 +30,101 @@ Source describe(const std::string& name) {
   return {fileNameAsCp437(path.filename().string()), fileNameAsCp437(path.stem().string())};
 }
 
-// The first patch that bore a name, and where it came from.
-struct FirstOfName {
-  int patch;
-  Bytes source;  // file and location
-};
+std::string quotedName(const Bytes& record) { return "'" + glyphsAsUtf8(record.substr(0, nameLength)) + "'"; }
 
 }  // namespace
 
-BuildResult buildLibrary(const std::vector<InputFile>& inputs, SectionBy sectionBy) {
-  BuildResult result;
-  std::vector<Bytes> lines;
-  std::map<Bytes, FirstOfName> firstWithName;
-  int filesRead = 0;
-  for (const InputFile& input : inputs) {
-    if (!input.unreadable.empty()) {
-      result.notices.push_back({Notice::Kind::problem, input.unreadable, input.name});
+LibraryBuilder::LibraryBuilder(BuildOptions options) : options_(std::move(options)) {}
+
+std::vector<Notice> LibraryBuilder::add(const InputFile& input) {
+  std::vector<Notice> lines;
+  if (!input.unreadable.empty()) {
+    ++problemCount_;
+    lines.push_back({Notice::Kind::problem, input.unreadable, input.name});
+    return lines;
+  }
+  ++filesRead_;
+  const Source source = describe(input.name);
+  SysexContents found = readSysex(input.contents, ImportRules{options_.acceptBadChecksums});
+  NoticeList& notices = found.notices;
+  for (const FoundSingle& single : found.singles) {
+    const Bytes code = formatLocation(single.location);
+    const Bytes here = source.shownName + " " + code;
+    const auto withRecord = firstWithRecord_.emplace(single.record, Earlier{patchCount_ + 1, here});
+    const Earlier& same = withRecord.first->second;
+    const bool isNew = withRecord.second;
+    if (!isNew && options_.skipDuplicates) {
+      notices.addWith(Notice::Kind::note, [&] {
+        return recordOrigin(single) + " (" + code + ") " + quotedName(single.record) + ": same as patch " +
+               std::to_string(same.patch) + " " + quotedName(single.record) + " (" +
+               glyphsAsUtf8(same.source) + "); left out (--skip-duplicates)";
+      });
       continue;
     }
-    ++filesRead;
-    const Source source = describe(input.name);
-    SysexContents found = readSysex(input.contents);
-    for (Notice& notice : found.notices) {
-      result.notices.push_back({notice.kind, std::move(notice.text), input.name});
+    const int patch = ++patchCount_;
+    if (patch > maxPatchCount) {
+      throw ToolError("the inputs hold more than " + std::to_string(maxPatchCount) +
+                      " singles, more than Vorquill can load; nothing was written");
     }
-    for (const FoundSingle& single : found.singles) {
-      const int patch = ++result.patchCount;
-      if (patch > maxPatchCount) {
-        throw ToolError("the inputs hold more than " + std::to_string(maxPatchCount) +
-                        " singles, more than Vorquill can load; nothing was written");
-      }
-      const Bytes code = formatLocation(single.location);
-      IndexEntry entry;
-      entry.number = patch;
-      entry.section = sectionBy == SectionBy::bank ? code.substr(0, kBankLetters) : source.stem;
-      entry.name = single.record.substr(0, nameLength);
-      entry.freeText = code + " " + source.shownName;
-      lines.push_back(formatPatchLine(entry));
-      result.image.data += single.record;
+    IndexEntry entry;
+    entry.number = patch;
+    entry.section = options_.sectionBy == SectionBy::bank   ? code.substr(0, kBankLetters)
+                    : options_.sectionBy == SectionBy::none ? options_.librarySection
+                                                            : source.stem;
+    entry.name = single.record.substr(0, nameLength);
+    entry.freeText = code + " " + source.shownName;
+    lines_.push_back(formatPatchLine(entry));
+    data_ += single.record;
 
-      const auto [found, isNew] = firstWithName.emplace(entry.name, FirstOfName{patch, source.shownName + " " + code});
-      if (!isNew) {
-        const FirstOfName& first = found->second;
+    if (!isNew) {
+      notices.addWith(Notice::Kind::note, [&] {
+        return "patch " + std::to_string(patch) + " " + quotedName(single.record) + " (" + code + "): same as patch " +
+               std::to_string(same.patch) + " " + quotedName(single.record) + " (" +
+               glyphsAsUtf8(same.source) + ") in all 87 bytes";
+      });
+    }
+    const auto withName = firstWithName_.emplace(entry.name, Earlier{patch, here});
+    const Earlier& first = withName.first->second;
+    const bool isFirst = withName.second;
+    const std::size_t firstRecord = static_cast<std::size_t>(first.patch - 1) * recordSize;
+    if (!isFirst && data_.compare(firstRecord, recordSize, single.record) != 0) {
+      notices.addWith(Notice::Kind::warning, [&] {
         const std::string firstNo = std::to_string(first.patch);
-        const bool same = result.image.data.compare(static_cast<std::size_t>(first.patch - 1) * recordSize, recordSize,
-                                                    single.record) == 0;
-        result.notices.push_back({Notice::Kind::warning,
-                                  "patch " + std::to_string(patch) + " '" + glyphsAsUtf8(entry.name) + "' (" + code +
-                                      ") has the same name as patch " + firstNo + " (" + glyphsAsUtf8(first.source) +
-                                      "): both are kept, and Vorquill sends patch " + firstNo + "'s record for both" +
-                                      (same ? " (the two records are the same)" : ""),
-                                  input.name});
-      }
+        return "patch " + std::to_string(patch) + " " + quotedName(single.record) + " (" + code +
+               ") has the same name as patch " + firstNo + " (" + glyphsAsUtf8(first.source) +
+               "): both are kept, and Vorquill sends patch " + firstNo + "'s record for both";
+      });
     }
   }
-  if (result.patchCount == 0) return result;
-  const std::string files = filesRead == 1 ? "1 file" : std::to_string(filesRead) + " files";
-  lines.insert(lines.begin(), {"Vorquill library: " + std::to_string(result.patchCount) + " K1 singles from " + files,
-                               kHeadingNames, kHeadingRules});
-  result.image.index = indexFileContents(lines);
+  problemCount_ += notices.count(Notice::Kind::problem);
+  for (Notice& notice : notices.lines()) lines.push_back({notice.kind, std::move(notice.text), input.name});
+  return lines;
+}
+
+LibraryImage LibraryBuilder::image() const {
+  LibraryImage image;
+  if (patchCount_ == 0) return image;
+  const std::string files = filesRead_ == 1 ? "1 file" : std::to_string(filesRead_) + " files";
+  std::vector<Bytes> lines;
+  lines.reserve(lines_.size() + headerLineCount);
+  lines.push_back("Vorquill library: " + std::to_string(patchCount_) + " K1 singles from " + files);
+  lines.push_back(kHeadingNames);
+  lines.push_back(kHeadingRules);
+  lines.insert(lines.end(), lines_.begin(), lines_.end());
+  image.data = data_;
+  image.index = indexFileContents(lines);
+  return image;
+}
+
+BuildResult buildLibrary(const std::vector<InputFile>& inputs, const BuildOptions& options) {
+  LibraryBuilder builder(options);
+  BuildResult result;
+  for (const InputFile& input : inputs) {
+    for (Notice& notice : builder.add(input)) result.notices.push_back(std::move(notice));
+  }
+  result.image = builder.image();
+  result.patchCount = builder.patchCount();
+  result.problemCount = builder.problemCount();
   return result;
 }
 

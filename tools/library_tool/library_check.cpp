@@ -2,6 +2,7 @@
 
 #include <map>
 #include <stdexcept>
+#include <unordered_map>
 #include <vector>
 
 #include "byte_rules.h"
@@ -19,6 +20,7 @@ using namespace libraryFormat;
 // each of thousands of patches.
 constexpr int kLinesPerKind = 10;
 const Bytes kLineEnd = "\r\n";
+constexpr auto kFreeTextColumn = static_cast<std::size_t>(nameColumn + nameLength);
 
 std::string quoted(const Bytes& name) { return "'" + glyphsAsUtf8(name) + "'"; }
 
@@ -80,8 +82,18 @@ void checkData(const Library& library, Findings& findings) {
         "incomplete", dataFileName,
         "ends in " + std::to_string(rest) + " bytes that are no whole record (Vorquill " + "does not count them)");
   }
+  std::unordered_map<Bytes, int> firstWithRecord;
+  std::map<int, std::vector<int>> identical;  // by first record
   for (int r = 1; r <= library.patchCount; ++r) {
     const Bytes record = library.readDataRecord(r);
+    if (record.size() == static_cast<std::size_t>(recordSize)) {
+      const auto [first, isNew] = firstWithRecord.emplace(record, r);
+      if (!isNew) {
+        std::vector<int>& same = identical[first->second];
+        if (same.empty()) same.push_back(first->second);
+        same.push_back(r);
+      }
+    }
     for (std::size_t i = 0; i < record.size(); ++i) {
       const auto byte = static_cast<unsigned char>(record[i]);
       if (!isMidiData(byte)) {
@@ -98,6 +110,23 @@ void checkData(const Library& library, Findings& findings) {
                      quoted(Library::slotName(library.dataNames, first)) + ": Vorquill sends record " +
                      std::to_string(first) + " for every patch of that name");
   }
+  for (const auto& [first, records] : identical) {
+    findings.add("identical records", dataFileName,
+                 "records " + numberList(records) + " are identical in all " + std::to_string(recordSize) +
+                     " bytes ('vorquill-library build --skip-duplicates' leaves such copies out)");
+  }
+}
+
+// Which field of a patch line an offset falls in.
+std::string fieldAt(int line, std::size_t offset) {
+  if (line < headerLineCount) return "";
+  if (offset >= kFreeTextColumn) return ", in its free text";
+  if (offset >= static_cast<std::size_t>(nameColumn)) return ", in its name";
+  if (offset >= static_cast<std::size_t>(sectionColumn) &&
+      offset < static_cast<std::size_t>(sectionColumn + sectionLength)) {
+    return ", in its section";
+  }
+  return "";
 }
 
 std::string lineLabel(int line) {
@@ -131,7 +160,7 @@ void checkIndex(const Library& library, Findings& findings) {
     for (std::size_t i = 0; i < textLength && fault.empty(); ++i) {
       const auto byte = static_cast<unsigned char>(bytes[i]);
       if (isControlByte(byte)) {
-        fault = "holds the control byte " + hexByte(byte) + " at offset " + std::to_string(i);
+        fault = "holds the control byte " + hexByte(byte) + " at offset " + std::to_string(i) + fieldAt(line, i);
       }
     }
     if (fault.empty() && bytes.compare(textLength, kLineEnd.size(), kLineEnd) != 0) {

@@ -17,8 +17,8 @@ struct CheckReport {
 // hide or spoil a patch: a missing file, the margin and consistency
 // refusals, a data file too long, an incomplete last record, index names in
 // no data record, names used twice in the index or in the data, control
-// bytes in index text, lines of another length, and record bytes of 0x80
-// or more. Each line begins with the file it is about.
+// bytes in index text, lines of another length, record bytes of 0x80 or
+// more, and records identical in all their bytes. Each line begins with the file it is about.
 CheckReport checkLibrary(FileSystem& files);
 
 }  // namespace vorquill::tool

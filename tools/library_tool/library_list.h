@@ -7,14 +7,22 @@
 
 namespace vorquill::tool {
 
+enum class ListFormat {
+  text,  // aligned columns under a heading
+  csv,   // the same columns with a header row, fields quoted where needed
+  json,  // an array of one object per patch
+};
+
 struct Listing {
-  std::vector<std::string> lines;  // UTF-8, a heading first
+  std::vector<std::string> lines;  // UTF-8
   int unsendable = 0;              // patches the program could not send
 };
 
 // Number, section and name of every patch, and what a musician reads off
 // the record the program would send for it: volume, poly mode and number
-// of sources. Library bytes are shown as their glyphs.
-Listing listLibrary(const Library& library);
+// of sources. JSON also gives the location an index line names first in
+// its free text, as the build writes it. Library bytes are shown as their
+// glyphs; CSV and JSON leave out the blanks that pad a field.
+Listing listLibrary(const Library& library, ListFormat format = ListFormat::text);
 
 }  // namespace vorquill::tool

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "command_support.h"
+#include "common/shown_text.h"
 #include "library_list.h"
 #include "tool_commands.h"
 #include "tool_error.h"
@@ -9,11 +10,18 @@ namespace vorquill::tool {
 namespace {
 
 const char* const kListHelp =
-    "Usage: vorquill-library list [DIR]\n"
+    "Usage: vorquill-library list [--format text|csv|json] [DIR]\n"
     "\n"
     "Shows number, section and name of every patch of the library in DIR\n"
     "(default: the current folder), with the volume, poly mode and number of\n"
     "sources of the record that Vorquill would send for it.\n"
+    "\n"
+    "Options:\n"
+    "  --format text|csv|json  aligned columns (default); the same columns as\n"
+    "                          CSV with a header row, for spreadsheets; or a JSON\n"
+    "                          array of one object per patch (number, section,\n"
+    "                          name, volume, mode, sources, and the location when\n"
+    "                          the index line names the one it came from)\n"
     "\n"
     "Exit status: 0 every patch can be sent, 1 the library cannot be loaded or a\n"
     "patch cannot be sent, 2 usage error.\n";
@@ -21,15 +29,22 @@ const char* const kListHelp =
 }  // namespace
 
 int listCommand(const Arguments& arguments, Io io) {
-  const Parsed parsed = parseArguments("list", arguments, {});
+  const Parsed parsed = parseArguments("list", arguments, {{"format", 0, true}});
   if (parsed.help) {
     io.out << kListHelp;
     return 0;
   }
+  const std::string formatName = parsed.value("format", "text");
+  if (formatName != "text" && formatName != "csv" && formatName != "json") {
+    throw UsageError("list: --format takes 'text', 'csv' or 'json', not '" + shownText(formatName) + "'");
+  }
+  const ListFormat format = formatName == "csv"    ? ListFormat::csv
+                            : formatName == "json" ? ListFormat::json
+                                                   : ListFormat::text;
   const std::string directory = libraryFolder("list", parsed);
   PosixFileSystem files(directory);
   const Library library = loadForCommand(directory, files);
-  const Listing listing = listLibrary(library);
+  const Listing listing = listLibrary(library, format);
   for (const std::string& line : listing.lines) io.out << line << "\n";
   if (listing.unsendable > 0) {
     io.err << kProgramName << ": " << listing.unsendable
