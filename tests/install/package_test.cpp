@@ -42,11 +42,11 @@ class DebianPackage : public ::testing::Test {
     return trimmed(runCommand("dpkg-deb -f " + quotedForShell(package) + " " + name).out);
   }
 
-  // dpkg on `root`, as root or else under fakeroot.
+  // dpkg on `root`, as root or else under fakeroot, with its log there too.
   CommandResult dpkg(const TempDir& root, const std::string& arguments) {
     const std::string asRoot = ::geteuid() == 0 ? "" : "fakeroot ";
-    return runCommand(asRoot + "dpkg --force-not-root --root=" + quotedForShell(root.path().string()) + " " +
-                      arguments);
+    return runCommand(asRoot + "dpkg --force-not-root --root=" + quotedForShell(root.path().string()) +
+                      " --log=" + quotedForShell(root.file("var/log/dpkg.log")) + " " + arguments);
   }
 
   TempDir out;
@@ -97,6 +97,8 @@ TEST_F(DebianPackage, InstallsOnAStagingRootAndPurgesToNothing) {
   const std::string admin = root.path().string() + "/var/lib/dpkg";
   fs::create_directories(admin + "/info");
   fs::create_directories(admin + "/updates");
+  fs::create_directories(root.path() / "var/log");
+  fs::create_directories(root.path() / "var/log");
   fs::copy_file("/var/lib/dpkg/status", admin + "/status");
   ASSERT_EQ(runCommand("cp /var/lib/dpkg/info/*.list " + quotedForShell(admin + "/info/")).status, 0);
 
