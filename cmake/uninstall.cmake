@@ -4,6 +4,16 @@
 if(NOT EXISTS "${MANIFEST}")
   message(FATAL_ERROR "${MANIFEST} is missing: nothing was installed from this build folder")
 endif()
+# The manifest's paths are without DESTDIR: another one would take away
+# files that some other install put there.
+if(EXISTS "${MANIFEST}.destination")
+  file(READ "${MANIFEST}.destination" destination)
+  string(REGEX REPLACE "\\|[^|]*$" "" installed_destdir "${destination}")
+  if(NOT installed_destdir STREQUAL "$ENV{DESTDIR}")
+    message(FATAL_ERROR "the last install went to DESTDIR=${installed_destdir}: uninstall with that DESTDIR; "
+                        "nothing was removed")
+  endif()
+endif()
 file(STRINGS "${MANIFEST}" entries)
 set(folders "")
 foreach(entry IN LISTS entries)

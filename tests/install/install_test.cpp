@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,17 @@ TEST(MakeInstall, PutsEveryFileInPlaceAndUninstallTakesAwayJustThose) {
     EXPECT_NE(page.out.find("vorquill-library - make, check and exchange Kawai K1 patch libraries"), std::string::npos)
         << page.out << page.err;
   }
+
+  const std::vector<std::string> installed = treeOf(stage.path());
+  const CommandResult wrongPlace = uninstall(elsewhere);
+  EXPECT_NE(wrongPlace.status, 0);
+  // CMake wraps its messages.
+  const std::string said = std::regex_replace(wrongPlace.err, std::regex(R"(\s+)"), " ");
+  EXPECT_NE(said.find("the last install went to DESTDIR=" + stage.path().string() +
+                      ": uninstall with that DESTDIR; nothing was removed"),
+            std::string::npos)
+      << wrongPlace.err;
+  EXPECT_EQ(treeOf(stage.path()), installed);
 
   const CommandResult removed = uninstall(stage);
   ASSERT_EQ(removed.status, 0) << removed.out << removed.err;
