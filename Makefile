@@ -1,11 +1,26 @@
 # Wraps CMake and CTest. `make demo` and `make test` install what they need.
+# `make install` (PREFIX, DESTDIR), `make uninstall` and `make deb` put it
+# on a system.
 
 BUILD        ?= build
 BUILD_TYPE   ?= RelWithDebInfo
 JOBS         ?= $(shell nproc 2>/dev/null || echo 2)
 
 BUILD_PACKAGES := cmake make g++ libncurses-dev
-TEST_PACKAGES  := $(BUILD_PACKAGES) libgtest-dev tmux procps strace clang libclang-rt-dev
+DEB_PACKAGES   := $(BUILD_PACKAGES) dpkg-dev file
+# man-db and groff check the manual pages, bash-completion runs the
+# completion, and the package test builds, lints and installs a package.
+TEST_PACKAGES  := $(DEB_PACKAGES) libgtest-dev tmux procps strace clang libclang-rt-dev \
+                  man-db groff-base bash-completion lintian fakeroot
+
+# What is installed is built first; `make install PREFIX=/usr DESTDIR=/tmp/stage`.
+PROGRAMS     := vorquill vorquill-library vorquill_docs
+PREFIX       ?= /usr/local
+DESTDIR      ?=
+# The package is built on its own, with Debian's build flags, every
+# hardening one included.
+DEB_BUILD    := build-deb
+BUILD_FLAGS  := DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 
 # The fuzz targets run this long each in `make test`, FUZZ_SECONDS in `make fuzz`.
 FUZZ_CHECK_SECONDS ?= 10
@@ -17,7 +32,8 @@ CMAKE_EXTRA  ?=
 MAKEFLAGS += --no-print-directory
 CMAKE := cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_EXTRA)
 
-.PHONY: all build test demo bench fuzz fuzz-run asan clean packages-build packages-test packages-bench
+.PHONY: all build test demo bench fuzz fuzz-run asan clean install uninstall deb \
+        packages-build packages-test packages-bench packages-deb
 
 all: build
 
@@ -30,9 +46,32 @@ packages-test:
 packages-bench:
 	@scripts/ensure-packages $(BUILD_PACKAGES) libbenchmark-dev
 
+packages-deb:
+	@scripts/ensure-packages $(DEB_PACKAGES)
+
 build: packages-build
 	@$(CMAKE) >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS) --target vorquill vorquill-library
+	@cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAMS)
+
+# The prefix is given at install time, so that `sudo make install` after
+# `make` configures nothing anew as root.
+install: build
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# Removes what the last `make install` from this build folder installed
+# (with the same DESTDIR), and the folders it made, where they are empty.
+uninstall:
+	@test -f $(BUILD)/install_manifest.txt || { echo "Nothing to uninstall: no make install from $(BUILD)" >&2; exit 1; }
+	@DESTDIR="$(DESTDIR)" cmake --build $(BUILD) --target uninstall
+
+# vorquill_VERSION_ARCH.deb in $(DEB_BUILD); install it with
+# sudo apt-get install ./$(DEB_BUILD)/vorquill_*.deb
+deb: packages-deb
+	@cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=None -DVORQUILL_TESTS=OFF \
+	  -DCMAKE_CXX_FLAGS="$$($(BUILD_FLAGS) CXXFLAGS) $$($(BUILD_FLAGS) CPPFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$($(BUILD_FLAGS) LDFLAGS)" >/dev/null
+	@cmake --build $(DEB_BUILD) -j $(JOBS) --target $(PROGRAMS)
+	@cd $(DEB_BUILD) && cpack -G DEB
 
 test: packages-test
 	@$(CMAKE) >/dev/null
@@ -67,4 +106,4 @@ asan: packages-test
 	  $(MAKE) --no-print-directory test BUILD=build-asan BUILD_TYPE=Debug CMAKE_EXTRA=-DVORQUILL_SANITIZE=ON
 
 clean:
-	rm -rf $(BUILD) build-asan $(FUZZ_BUILD)
+	rm -rf $(BUILD) build-asan $(FUZZ_BUILD) $(DEB_BUILD)

@@ -10,6 +10,7 @@ namespace {
 
 const char* const kOverview =
     "Usage: vorquill-library COMMAND [OPTIONS] [ARGUMENTS]\n"
+    "       vorquill-library --help | --version\n"
     "\n"
     "Makes and inspects the patch libraries that Vorquill sends to a Kawai K1\n"
     "(k1Index.dat and k1Index.txt in one folder).\n"
@@ -42,6 +43,11 @@ int dispatch(const Arguments& arguments, Io io) {
                                                           {"list", listCommand},
                                                           {"export", exportCommand},
                                                           {"sample", sampleCommand}};
+  if (command == "--version") {
+    if (!rest.empty()) throw UsageError("--version takes no arguments");
+    io.out << kProgramName << " " << VORQUILL_VERSION << "\n";
+    return 0;
+  }
   if (command == "--help" || command == "-h" || command == "help") {
     if (rest.empty()) {
       io.out << kOverview;

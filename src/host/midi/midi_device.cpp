@@ -1,14 +1,19 @@
 #include "host/midi/midi_device.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
+#include "common/shown_text.h"
 #include "host/midi/midi_link_error.h"
 
 namespace vorquill {
@@ -24,18 +29,65 @@ std::string quoted(const std::string& name, const std::string& path) {
   return "\"" + name + "\"" + (name == path ? "" : " (" + path + ")");
 }
 
+const char* const kAskForAccess = "ask for read and write access to it, or choose another device with --midi";
+
+bool processHasGroup(gid_t group) {
+  if (::getegid() == group) return true;
+  const int count = ::getgroups(0, nullptr);
+  if (count <= 0) return false;
+  std::vector<gid_t> groups(static_cast<std::size_t>(count));
+  const int got = ::getgroups(count, groups.data());
+  return got > 0 && std::find(groups.begin(), groups.begin() + got, group) != groups.begin() + got;
+}
+
+// Whether the group database lists `user` (primary group `primary`) in
+// `group`: then the group came after this login began.
+bool userListedIn(const char* user, gid_t primary, gid_t group) {
+  int count = 64;
+  std::vector<gid_t> groups;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    groups.resize(static_cast<std::size_t>(count));
+    if (::getgrouplist(user, primary, groups.data(), &count) >= 0) {
+      groups.resize(static_cast<std::size_t>(count));
+      return std::find(groups.begin(), groups.end(), group) != groups.end();
+    }
+  }
+  return false;
+}
+
 }  // namespace
+
+std::string accessAdvice(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return kAskForAccess;
+  const bool groupMayUse = (status.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
+  const group* owner = ::getgrgid(status.st_gid);
+  // Joining root's group, or one that may not use the device, is no way in;
+  // being in the group already, neither.
+  if (!groupMayUse || status.st_gid == 0 || owner == nullptr || processHasGroup(status.st_gid)) return kAskForAccess;
+  const std::string group = shownText(owner->gr_name);
+  const passwd* user = ::getpwuid(::geteuid());
+  if (user != nullptr && userListedIn(user->pw_name, user->pw_gid, status.st_gid)) {
+    return "you were added to its group \"" + group +
+           "\" after this login began: log out and back in (or run 'newgrp " + group + "'), then try again";
+  }
+  const std::string name = user != nullptr ? shownText(user->pw_name) : std::string("$USER");
+  return "it belongs to the group \"" + group + "\": join it with 'sudo adduser " + name + " " + group +
+         "', then log out and back in (or choose another device with --midi)";
+}
+
+std::optional<std::string> accessProblem(const std::string& path) {
+  if (::faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) == 0) return std::nullopt;
+  if (errno != EACCES && errno != EPERM) return std::string(std::strerror(errno));
+  return accessAdvice(path);
+}
 
 std::string midiOpenFailure(const std::string& name, const std::string& path, int error) {
   std::string advice;
   switch (error) {
     case EBUSY: advice = "another program is using it: close that one, or choose another device with --midi"; break;
     case EACCES:
-    case EPERM:
-      advice =
-          "ask for access to it (often through the group \"audio\" or \"dialout\"), or choose another device "
-          "with --midi";
-      break;
+    case EPERM: advice = accessAdvice(path); break;
     case ENXIO:
     case ENODEV:
       advice =

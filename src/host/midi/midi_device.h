@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "common/bytes.h"
@@ -51,5 +52,13 @@ class MidiDevice final : public MidiStream {
 
 // The message for a device that did not open, by errno.
 std::string midiOpenFailure(const std::string& name, const std::string& path, int error);
+
+// What to do about a device whose permissions refuse this user: usually to
+// join the group that owns it, named from the device file.
+std::string accessAdvice(const std::string& path);
+
+// Nothing when this user may open `path` for reading and writing; else why
+// not, and what to do.
+std::optional<std::string> accessProblem(const std::string& path);
 
 }  // namespace vorquill

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <tuple>
 
+#include "host/midi/midi_device.h"
 #include "host/midi/midi_link_error.h"
 
 namespace vorquill {
@@ -70,8 +71,9 @@ std::string padded(const std::string& text, std::size_t width) {
   return text + std::string(width > text.size() ? width - text.size() : 0, ' ');
 }
 
-// One device a line: name, path (when it differs), ALSA's name for it.
-std::string deviceLines(const std::vector<FoundMidiDevice>& devices) {
+// One device a line: name, path (when it differs), with `access` whether this
+// user may open it, and ALSA's name for it.
+std::string deviceLines(const std::vector<FoundMidiDevice>& devices, bool access = false) {
   std::size_t nameWidth = 0;
   std::size_t pathWidth = 0;
   for (const auto& device : devices) {
@@ -81,7 +83,9 @@ std::string deviceLines(const std::vector<FoundMidiDevice>& devices) {
   std::string text;
   for (const auto& device : devices) {
     std::string line = "  " + padded(device.name, nameWidth) + "  " +
-                       padded(device.path == device.name ? "" : device.path, pathWidth) + "  " + device.description;
+                       padded(device.path == device.name ? "" : device.path, pathWidth) + "  ";
+    if (access) line += padded(device.noAccess ? "no access" : "access ok", 9) + "  ";
+    line += device.description;
     while (line.back() == ' ') line.pop_back();
     text += line + "\n";
   }
@@ -101,7 +105,7 @@ FoundMidiDevices findMidiDevices(const std::string& devRoot, const std::string& 
         firstLine(procRoot + "/asound/card" + std::to_string(card) + "/midi" + std::to_string(device));
     alsa.emplace_back(card, device,
                       FoundMidiDevice{"hw:" + std::to_string(card) + "," + std::to_string(device),
-                                      devRoot + "/snd/" + name, description});
+                                      devRoot + "/snd/" + name, description, accessProblem(devRoot + "/snd/" + name)});
   }
   std::sort(alsa.begin(), alsa.end(), [](const auto& a, const auto& b) {
     return std::tie(std::get<0>(a), std::get<1>(a)) < std::tie(std::get<0>(b), std::get<1>(b));
@@ -109,7 +113,8 @@ FoundMidiDevices findMidiDevices(const std::string& devRoot, const std::string& 
   for (auto& entry : alsa) found.alsa.push_back(std::move(std::get<2>(entry)));
 
   for (const auto& name : entriesOf(devRoot)) {
-    if (isOssName(name)) found.oss.push_back({devRoot + "/" + name, devRoot + "/" + name, ""});
+    const std::string path = devRoot + "/" + name;
+    if (isOssName(name)) found.oss.push_back({path, path, "", accessProblem(path)});
   }
   std::sort(found.oss.begin(), found.oss.end(), [](const auto& a, const auto& b) {
     return std::make_pair(a.path.size(), a.path) < std::make_pair(b.path.size(), b.path);  // midi2 before midi10
@@ -121,7 +126,11 @@ std::string listMidiDevices(const FoundMidiDevices& found) {
   std::vector<FoundMidiDevice> all = found.alsa;
   all.insert(all.end(), found.oss.begin(), found.oss.end());
   if (all.empty()) return "No MIDI devices found (looked for /dev/snd/midiC*D* and /dev/midi*).\n";
-  return "MIDI devices found:\n" + deviceLines(all);
+  std::string text = "MIDI devices found:\n" + deviceLines(all, true);
+  for (const auto& device : all) {
+    if (device.noAccess) text += "No access to " + device.name + ": " + *device.noAccess + ".\n";
+  }
+  return text;
 }
 
 std::string chooseMidiDevice(const std::optional<std::string>& option, const char* environment,

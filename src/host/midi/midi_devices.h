@@ -11,6 +11,9 @@ struct FoundMidiDevice {
   std::string name;         // what --midi takes: hw:1,0, or the path
   std::string path;         // the device file
   std::string description;  // the ALSA port's name; "" when not known
+  // Why this user may not open it for reading and writing, and what to do;
+  // nothing when it may.
+  std::optional<std::string> noAccess{};
 };
 
 struct FoundMidiDevices {
@@ -19,10 +22,11 @@ struct FoundMidiDevices {
 };
 
 // The raw MIDI devices present, with the names of ALSA's ports from the first
-// line of {proc}/asound/card{C}/midi{D}.
+// line of {proc}/asound/card{C}/midi{D}, and whether this user may open each.
 FoundMidiDevices findMidiDevices(const std::string& devRoot = "/dev", const std::string& procRoot = "/proc");
 
-// What --list-midi prints.
+// What --list-midi prints: a line per device, then what to do about those
+// that this user may not open.
 std::string listMidiDevices(const FoundMidiDevices& found);
 
 // The device string to use: --midi, else VORQUILL_MIDI (unless empty), else

@@ -4,15 +4,16 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 #include "host/midi/midi_link_error.h"
 #include "sim/mpu401_emulation.h"
+#include "support/as_user.h"
 #include "support/pty_k1.h"
 #include "support/temp_dir.h"
 
@@ -20,8 +21,6 @@ namespace vorquill {
 namespace {
 
 using testing::PtyK1;
-
-constexpr uid_t kNobody = 65534;
 
 Bytes everyByte() {
   Bytes bytes;
@@ -52,26 +51,12 @@ std::string openFailure(const std::string& name, const std::string& path) {
 // opens a terminal even while another holds it exclusively).
 std::string openFailureAsNobody(const std::string& path) {
   if (::geteuid() != 0) return openFailure(path, path);
-  int out[2];
-  if (::pipe(out) != 0) return "no pipe";
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(out[0]);
-    const gid_t group = kNobody;
-    std::string message = "could not become nobody";
-    if (::setgroups(1, &group) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0) {
-      message = openFailure(path, path);
-    }
-    [[maybe_unused]] const auto written = ::write(out[1], message.data(), message.size());
-    ::_exit(0);
-  }
-  ::close(out[1]);
-  std::string message;
-  char buffer[512];
-  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) message.append(buffer, static_cast<std::size_t>(n));
-  ::close(out[0]);
-  ::waitpid(child, nullptr, 0);
-  return message;
+  return testing::runAsNobody([&] { return openFailure(path, path); });
+}
+
+std::optional<gid_t> groupId(const char* name) {
+  const group* entry = ::getgrnam(name);
+  return entry != nullptr ? std::optional<gid_t>(entry->gr_gid) : std::nullopt;
 }
 
 TEST(MidiDevice, PassesEveryByteUnchangedBothWays) {
@@ -155,14 +140,45 @@ TEST(MidiDevice, ABusyDeviceSaysSo) {
                 "with --midi");
 }
 
-TEST(MidiDevice, ADeviceWithoutAccessSaysSo) {
+TEST(MidiDevice, ADeviceOnlyItsOwnerMayUseSaysToAskForAccess) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand the device to another user";
   PtyK1 far;
   ASSERT_EQ(::chmod(far.slavePath().c_str(), 0600), 0);
   EXPECT_EQ(openFailureAsNobody(far.slavePath()),
             "cannot open MIDI device \"" + far.slavePath() +
-                "\": Permission denied; ask for access to it (often through the group \"audio\" or \"dialout\"), or "
-                "choose another device with --midi");
+                "\": Permission denied; ask for read and write access to it, or choose another device with --midi");
+}
+
+TEST(MidiDevice, ADeviceOfAGroupNamesTheGroupAndHowToJoinIt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand the device to another user";
+  const auto audio = groupId("audio");
+  if (!audio) GTEST_SKIP() << "no group audio";
+  PtyK1 far;
+  ASSERT_EQ(::chown(far.slavePath().c_str(), 0, *audio), 0);
+  ASSERT_EQ(::chmod(far.slavePath().c_str(), 0660), 0);
+  EXPECT_EQ(openFailureAsNobody(far.slavePath()),
+            "cannot open MIDI device \"" + far.slavePath() +
+                "\": Permission denied; it belongs to the group \"audio\": join it with 'sudo adduser nobody audio', "
+                "then log out and back in (or choose another device with --midi)");
+  // A member of the group gets in.
+  EXPECT_EQ(testing::runAs(testing::kNobody, testing::kNoGroup, {testing::kNoGroup, *audio},
+                           [&] { return openFailure(far.slavePath(), far.slavePath()); }),
+            "opened");
+}
+
+TEST(MidiDevice, AGroupJoinedAfterTheLoginSaysToLogInAgain) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand the device to another user";
+  // nobody is in nogroup by the user database; this process is not.
+  const auto daemonGroup = groupId("daemon");
+  if (!daemonGroup) GTEST_SKIP() << "no group daemon";
+  PtyK1 far;
+  ASSERT_EQ(::chown(far.slavePath().c_str(), 0, testing::kNoGroup), 0);
+  ASSERT_EQ(::chmod(far.slavePath().c_str(), 0660), 0);
+  EXPECT_EQ(testing::runAs(testing::kNobody, *daemonGroup, {*daemonGroup},
+                           [&] { return openFailure(far.slavePath(), far.slavePath()); }),
+            "cannot open MIDI device \"" + far.slavePath() +
+                "\": Permission denied; you were added to its group \"nogroup\" after this login began: log out and "
+                "back in (or run 'newgrp nogroup'), then try again");
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include "host/midi/midi_devices.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
 #include "host/midi/midi_link_error.h"
+#include "support/as_user.h"
 #include "support/temp_dir.h"
 
 namespace vorquill {
@@ -81,15 +83,39 @@ TEST_F(MidiDevicesTest, NoFoldersNoDevices) {
   EXPECT_TRUE(devices.oss.empty());
 }
 
-TEST(MidiDeviceListing, ShowsNamePathAndPortName) {
+TEST_F(MidiDevicesTest, TellsWhichDevicesThisUserMayOpen) {
+  device("snd/midiC1D0");
+  device("snd/midiC2D0");
+  device("midi1");
+  for (const char* name : {"dev/snd/midiC1D0", "dev/midi1"}) ASSERT_EQ(::chmod((root.path() / name).c_str(), 0666), 0);
+  ASSERT_EQ(::chmod((root.path() / "dev/snd/midiC2D0").c_str(), 0444), 0);  // read only
+  for (const char* folder : {"", "dev", "dev/snd"}) ASSERT_EQ(::chmod((root.path() / folder).c_str(), 0755), 0);
+  // Root may open anything: ask as another user.
+  const auto access = [&] {
+    const auto devices = found();
+    std::string text;
+    for (const auto& d : devices.alsa) text += d.name + ": " + d.noAccess.value_or("ok") + "\n";
+    for (const auto& d : devices.oss) text += d.name + ": " + d.noAccess.value_or("ok") + "\n";
+    return text;
+  };
+  const std::string seen = ::geteuid() == 0 ? testing::runAsNobody(access) : access();
+  EXPECT_EQ(seen,
+            "hw:1,0: ok\n"
+            "hw:2,0: ask for read and write access to it, or choose another device with --midi\n" +
+                dev() + "/midi1: ok\n");
+}
+
+TEST(MidiDeviceListing, ShowsNamePathAccessAndPortName) {
   FoundMidiDevices devices;
-  devices.alsa = {{"hw:1,0", "/dev/snd/midiC1D0", "UM-ONE MIDI 1"}, {"hw:12,3", "/dev/snd/midiC12D3", ""}};
+  devices.alsa = {{"hw:1,0", "/dev/snd/midiC1D0", "UM-ONE MIDI 1"},
+                  {"hw:12,3", "/dev/snd/midiC12D3", "", "it belongs to the group \"audio\": join it"}};
   devices.oss = {{"/dev/midi1", "/dev/midi1", ""}};
   EXPECT_EQ(listMidiDevices(devices),
             "MIDI devices found:\n"
-            "  hw:1,0      /dev/snd/midiC1D0   UM-ONE MIDI 1\n"
-            "  hw:12,3     /dev/snd/midiC12D3\n"
-            "  /dev/midi1\n");
+            "  hw:1,0      /dev/snd/midiC1D0   access ok  UM-ONE MIDI 1\n"
+            "  hw:12,3     /dev/snd/midiC12D3  no access\n"
+            "  /dev/midi1                      access ok\n"
+            "No access to hw:12,3: it belongs to the group \"audio\": join it.\n");
   EXPECT_EQ(listMidiDevices({}), "No MIDI devices found (looked for /dev/snd/midiC*D* and /dev/midi*).\n");
 }
 

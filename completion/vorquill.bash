@@ -1,0 +1,152 @@
+# bash completion for vorquill and vorquill-library                -*- shell-script -*-
+# Installed under both names: bash-completion loads it for either command.
+
+# The MIDI device names: the fixed ones, then the devices that
+# `vorquill --list-midi` finds (the first word of each indented line).
+# $1 is the command being completed; its own folder's vorquill comes first.
+_vorquill_midi_devices()
+{
+    local vorquill=vorquill
+    if [[ $1 == */* && -x ${1%/*}/vorquill ]]; then
+        vorquill=${1%/*}/vorquill
+    fi
+    local found
+    found=$(command "$vorquill" --list-midi 2>/dev/null | awk '/^  [^ ]/ { print $1 }')
+    printf '%s\n' sim sim:protect sim:nocard sim:silent ports $found
+}
+
+# IA1 to ID8, iA1 to iD8, EA1 to ED8, eA1 to eD8.
+_vorquill_locations()
+{
+    local group bank
+    for group in I i E e; do
+        for bank in A B C D; do
+            printf '%s\n' "$group$bank"{1..8}
+        done
+    done
+}
+
+# Completes the value of an option that takes one; returns 1 for any other.
+_vorquill_option_value()
+{
+    local command=$1 subcommand=$2 option=$3
+    case $option in
+        --midi)
+            if [[ $cur == [/.~]* ]]; then
+                _filedir
+            else
+                COMPREPLY=($(compgen -W "$(_vorquill_midi_devices "$command")" -- "$cur"))
+                __ltrim_colon_completions "$cur"
+            fi
+            ;;
+        --to)
+            COMPREPLY=($(compgen -W "$(_vorquill_locations)" -- "$cur"))
+            ;;
+        --channel)
+            COMPREPLY=($(compgen -W "{1..16}" -- "$cur"))
+            ;;
+        --section-by)
+            COMPREPLY=($(compgen -W "file bank none" -- "$cur"))
+            ;;
+        --format)
+            COMPREPLY=($(compgen -W "csv json" -- "$cur"))
+            ;;
+        --library)
+            _filedir -d
+            ;;
+        -o | --output)
+            if [[ $subcommand == export ]]; then
+                _filedir '@(syx|SYX)'
+            else
+                _filedir -d
+            fi
+            ;;
+        --count)
+            ;;
+        *)
+            return 1
+            ;;
+    esac
+    return 0
+}
+
+_vorquill()
+{
+    local cur prev words cword split
+    _init_completion -s -n : || return
+
+    if [[ $prev == --midi ]]; then
+        _vorquill_option_value "$1" "" --midi
+        return
+    fi
+    $split && return
+    if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "--midi --list-midi --help --version" -- "$cur"))
+    fi
+} &&
+    complete -F _vorquill vorquill
+
+_vorquill_library()
+{
+    local cur prev words cword split
+    _init_completion -s -n : || return
+
+    local commands="build check list export sample find backup send restore compare help"
+    local subcommand="" i
+    for ((i = 1; i < cword; i++)); do
+        if [[ ${words[i]} != -* ]]; then
+            subcommand=${words[i]}
+            break
+        fi
+    done
+    if [[ -z $subcommand ]]; then
+        if [[ $cur == -* ]]; then
+            COMPREPLY=($(compgen -W "--help --version" -- "$cur"))
+        else
+            COMPREPLY=($(compgen -W "$commands" -- "$cur"))
+        fi
+        return
+    fi
+
+    local options midi="--midi --channel"
+    case $subcommand in
+        build) options="--output --force --section-by --accept-bad-checksums --skip-duplicates" ;;
+        check) options="" ;;
+        list) options="--format" ;;
+        export) options="--to --channel --library --output --force" ;;
+        sample) options="--output --count --force" ;;
+        find) options="$midi" ;;
+        backup) options="--output --card --force $midi" ;;
+        send) options="--to --library $midi" ;;
+        restore) options="$midi" ;;
+        compare) options="--library --card $midi" ;;
+        help)
+            ((cword == i + 1)) && COMPREPLY=($(compgen -W "${commands% help}" -- "$cur"))
+            return
+            ;;
+        *) return ;;
+    esac
+
+    # After "--" every word is an operand.
+    local operands_only=false
+    for ((i++; i < cword; i++)); do
+        [[ ${words[i]} == -- ]] && operands_only=true
+    done
+    if ! $operands_only; then
+        _vorquill_option_value "$1" "$subcommand" "$prev" && return
+        $split && return
+        if [[ $cur == -* ]]; then
+            COMPREPLY=($(compgen -W "$options --help" -- "$cur"))
+            return
+        fi
+    fi
+
+    case $subcommand in
+        build) _filedir '@(syx|SYX|mid|MID|midi|MIDI)' ;;
+        restore) _filedir '@(syx|SYX)' ;;
+        check | list) _filedir -d ;;
+    esac
+} &&
+    complete -F _vorquill_library vorquill-library
+
+# ex: filetype=sh

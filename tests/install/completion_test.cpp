@@ -1,0 +1,137 @@
+// The bash completion of both programs, run by bash-completion as Tab does.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/midi/midi_devices.h"
+#include "install/install_support.h"
+
+namespace vorquill {
+namespace {
+
+using namespace vorquill::testing;
+
+const std::string kBashCompletion = "/usr/share/bash-completion/bash_completion";
+const std::string kScript = VORQUILL_SOURCE_DIR "/completion/vorquill.bash";
+
+// Completes LINE (the text up to the cursor) as readline would hand it to
+// the completion: blanks part the words, and ":" and "=" stand alone.
+const char* const kHarness = R"(
+source "$BASH_COMPLETION" && source "$SCRIPT" || exit 2
+COMP_LINE=$LINE
+COMP_POINT=${#LINE}
+split=${LINE//:/ : }
+split=${split//=/ = }
+read -ra COMP_WORDS <<<"$split"
+[[ $split == *" " ]] && COMP_WORDS+=("")
+COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+function=$(complete -p "${COMP_WORDS[0]##*/}" | sed -n 's/.*-F \([^ ]*\) .*/\1/p')
+[[ -n $function ]] || exit 3
+"$function" "${COMP_WORDS[0]}" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}"
+printf '%s\n' "${COMPREPLY[@]}"
+)";
+
+class Completion : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists(kBashCompletion)) GTEST_SKIP() << "no bash-completion (make test installs it)";
+    tools.write("harness.sh", kHarness);
+    for (const char* file : {"a.syx", "b.MID", "c.txt"}) work.write(file, "");
+    std::filesystem::create_directory(work.path() / "sub");
+  }
+
+  // The sorted completions of `line`, run in the work folder.
+  std::string complete(const std::string& line) {
+    const CommandResult result =
+        runCommand("cd " + quotedForShell(work.path().string()) +
+                   " && BASH_COMPLETION=" + quotedForShell(kBashCompletion) + " SCRIPT=" + quotedForShell(kScript) +
+                   " LINE=" + quotedForShell(line) + " PATH=" + quotedForShell(tools.path().string()) +
+                   ":/usr/bin:/bin bash --norc --noprofile " + quotedForShell(tools.file("harness.sh")));
+    if (result.status != 0) return "status " + std::to_string(result.status) + ": " + result.err;
+    std::vector<std::string> words;
+    std::istringstream lines(result.out);
+    for (std::string word; std::getline(lines, word);) {
+      if (!word.empty()) words.push_back(word);
+    }
+    std::sort(words.begin(), words.end());
+    std::string text;
+    for (const auto& word : words) text += (text.empty() ? "" : " ") + word;
+    return text;
+  }
+
+  // A vorquill on the PATH whose --list-midi finds `devices`.
+  void devicesFound(const FoundMidiDevices& devices) {
+    tools.write("listing.txt", listMidiDevices(devices));
+    tools.write("vorquill", "#!/bin/sh\n[ \"$1\" = --list-midi ] && exec cat " +
+                                quotedForShell(tools.file("listing.txt")) + "\nexit 2\n");
+    ::chmod(tools.file("vorquill").c_str(), 0755);
+  }
+
+  TempDir tools;
+  TempDir work;
+};
+
+TEST_F(Completion, CommandsOptionsAndTheirValues) {
+  const struct {
+    const char* line;
+    const char* expected;
+  } cases[] = {
+      {"vorquill-library ", "backup build check compare export find help list restore sample send"},
+      {"vorquill-library b", "backup build"},
+      {"vorquill-library --", "--help --version"},
+      {"vorquill-library help c", "check compare"},
+      {"vorquill-library build --s", "--section-by --skip-duplicates"},
+      {"vorquill-library build --section-by ", "bank file none"},
+      {"vorquill-library build --section-by=b", "bank"},
+      {"vorquill-library list --format ", "csv json"},
+      {"vorquill-library sample --", "--count --force --help --output"},
+      {"vorquill-library send 1-8 --to iB", "iB1 iB2 iB3 iB4 iB5 iB6 iB7 iB8"},
+      {"vorquill-library export 3 --to=eD", "eD1 eD2 eD3 eD4 eD5 eD6 eD7 eD8"},
+      {"vorquill-library backup --channel 1", "1 10 11 12 13 14 15 16"},
+      {"vorquill-library compare --", "--card --channel --help --library --midi"},
+      {"vorquill-library find --midi sim:", "nocard protect silent"},
+      {"vorquill --", "--help --list-midi --midi --version"},
+      {"vorquill --midi sim:s", "silent"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(complete(c.line), c.expected) << c.line;
+  // 128 location codes, from IA1 to eD8.
+  const std::string all = complete("vorquill-library send 1 --to ");
+  EXPECT_EQ(std::count(all.begin(), all.end(), ' ') + 1, 128) << all;
+}
+
+TEST_F(Completion, DeviceNamesAreTheFixedOnesAndTheDevicesFound) {
+  FoundMidiDevices devices;
+  devices.alsa = {{"hw:1,0", "/dev/snd/midiC1D0", "UM-ONE MIDI 1"},
+                  {"hw:2,0", "/dev/snd/midiC2D0", "", "it belongs to the group \"audio\""}};
+  devices.oss = {{"/dev/midi1", "/dev/midi1", ""}};
+  devicesFound(devices);
+  EXPECT_EQ(complete("vorquill --midi "), "/dev/midi1 hw:1,0 hw:2,0 ports sim sim:nocard sim:protect sim:silent");
+  EXPECT_EQ(complete("vorquill-library restore --midi hw:"), "1,0 2,0");
+  EXPECT_EQ(complete("vorquill-library find --midi=p"), "ports");
+}
+
+TEST_F(Completion, FilesWhereFilesGo) {
+  const struct {
+    const char* line;
+    const char* expected;
+  } cases[] = {
+      {"vorquill-library build ", "a.syx b.MID sub"},
+      {"vorquill-library build --force -- ", "a.syx b.MID sub"},
+      {"vorquill-library restore --channel 2 ", "a.syx sub"},
+      {"vorquill-library export 1 --to IA1 -o ", "a.syx sub"},
+      {"vorquill-library build -o ", "sub"},
+      {"vorquill-library send 1 --library ", "sub"},
+      {"vorquill-library check ", "sub"},
+      {"vorquill-library list --format csv ", "sub"},
+      {"vorquill-library find ", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(complete(c.line), c.expected) << c.line;
+}
+
+}  // namespace
+}  // namespace vorquill

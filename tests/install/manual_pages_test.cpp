@@ -1,0 +1,241 @@
+// The manual pages as man shows them, and in step with each program's --help.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "install/install_support.h"
+
+namespace vorquill {
+namespace {
+
+using namespace vorquill::testing;
+
+const std::string kVorquill = VORQUILL_BINARY;
+const std::string kLibraryTool = VORQUILL_LIBRARY_TOOL;
+const std::string kVorquillPage = VORQUILL_MANUAL_DIR "/vorquill.1";
+const std::string kLibraryToolPage = VORQUILL_MANUAL_DIR "/vorquill-library.1";
+
+// What the library tool's page documents ahead of the tool: the commands
+// and options that other branches bring. Each entry fails its test once the
+// tool has it, so that these lists empty as those land.
+const std::set<std::string> kComingCommands = {"find", "backup", "send", "restore", "compare"};
+const std::map<std::string, std::set<std::string>> kComingOptions = {
+    {"build", {"--accept-bad-checksums", "--skip-duplicates"}},
+    {"list", {"--format"}},
+};
+
+using Lines = std::vector<std::string>;
+
+Lines linesOf(const std::string& file) {
+  std::ifstream in(file);
+  Lines lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The lines from `start` (a line that matches) up to the next line that
+// begins with one of `ends`.
+Lines partOf(const Lines& lines, const std::string& start, const std::vector<std::string>& ends) {
+  Lines part;
+  bool inside = false;
+  for (const std::string& line : lines) {
+    if (inside) {
+      for (const std::string& end : ends) {
+        if (line.rfind(end, 0) == 0) return part;
+      }
+      part.push_back(line);
+    } else if (line == start) {
+      inside = true;
+    }
+  }
+  return part;
+}
+
+Lines sectionOf(const Lines& page, const std::string& name) { return partOf(page, ".SH " + name, {".SH "}); }
+
+// Roff's escapes for a minus, fonts and small spaces, written out plainly.
+std::string unescaped(const std::string& text) {
+  std::string plain = std::regex_replace(text, std::regex(R"(\\f[BIRP])"), "");
+  plain = std::regex_replace(plain, std::regex(R"(\\[&|])"), "");
+  plain = std::regex_replace(plain, std::regex(R"(\\\(..)"), " ");
+  plain = std::regex_replace(plain, std::regex(R"(\\-)"), "-");
+  return std::regex_replace(plain, std::regex(R"(\\ )"), " ");
+}
+
+// The text a line shows: the arguments of a font macro, which the
+// alternating ones (.BI, .IR, ...) join without spaces.
+std::string tagText(const std::string& line) {
+  if (line.empty() || line[0] != '.') return unescaped(line);
+  std::istringstream words(line);
+  std::string macro;
+  words >> macro;
+  std::vector<std::string> arguments;
+  std::string word;
+  while (words >> std::ws && words.peek() != EOF) {
+    if (words.peek() == '"') {
+      words.get();
+      std::getline(words, word, '"');
+    } else {
+      words >> word;
+    }
+    arguments.push_back(word);
+  }
+  const std::string separator = macro.size() == 3 ? "" : " ";  // .BI against .B
+  std::string text;
+  for (std::size_t i = 0; i < arguments.size(); ++i) text += (i == 0 ? "" : separator) + arguments[i];
+  return unescaped(text);
+}
+
+// The options named in a text: --long ones and single-letter -x ones, but
+// not --help and -h, which every command takes.
+std::set<std::string> optionsIn(const std::string& text) {
+  static const std::regex option(R"((^|[\s\[|(,"])(--[a-z][a-z0-9-]*|-[A-Za-z](?![A-Za-z0-9-])))");
+  std::set<std::string> options;
+  for (auto match = std::sregex_iterator(text.begin(), text.end(), option); match != std::sregex_iterator(); ++match) {
+    const std::string name = (*match)[2];
+    if (name != "--help" && name != "-h") options.insert(name);
+  }
+  return options;
+}
+
+std::string joined(const Lines& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += unescaped(line) + "\n";
+  return text;
+}
+
+std::string listed(const std::set<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+  return text;
+}
+
+std::set<std::string> missingFrom(const std::set<std::string>& these, const std::set<std::string>& those) {
+  std::set<std::string> missing;
+  for (const std::string& name : these) {
+    if (!those.count(name)) missing.insert(name);
+  }
+  return missing;
+}
+
+// The .SS names under COMMANDS.
+std::vector<std::string> commandsOnThePage() {
+  std::vector<std::string> commands;
+  for (const std::string& line : sectionOf(linesOf(kLibraryToolPage), "COMMANDS")) {
+    if (line.rfind(".SS ", 0) == 0) commands.push_back(line.substr(4));
+  }
+  return commands;
+}
+
+TEST(ManualPages, ManShowsThemWithoutWarnings) {
+  if (!hasProgram("man")) GTEST_SKIP() << "no man here (make test installs man-db)";
+  const std::vector<std::string> sections = {"NAME",  "SYNOPSIS",    "DESCRIPTION", "OPTIONS", "ENVIRONMENT",
+                                             "FILES", "EXIT STATUS", "EXAMPLES",    "THE K1"};
+  for (const std::string& page : {kVorquillPage, kLibraryToolPage}) {
+    const CommandResult shown =
+        runCommand("LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l " + quotedForShell(page));
+    EXPECT_EQ(shown.status, 0) << page;
+    EXPECT_EQ(shown.err, "") << page;
+    const std::string name = page.substr(page.rfind('/') + 1);
+    EXPECT_NE(shown.out.find("Vorquill " VORQUILL_VERSION), std::string::npos) << name << " names its version";
+    for (const std::string& section : sections) {
+      EXPECT_NE(shown.out.find("\n" + section + "\n"), std::string::npos) << name << " has no " << section;
+    }
+  }
+}
+
+TEST(ManualPages, VorquillListsTheOptionsAndDevicesOfItsHelp) {
+  const CommandResult help = runCommand(quotedForShell(kVorquill) + " --help");
+  ASSERT_EQ(help.status, 0);
+  const Lines page = linesOf(kVorquillPage);
+  const std::set<std::string> onPage = optionsIn(joined(sectionOf(page, "OPTIONS")));
+  const std::set<std::string> inHelp = optionsIn(help.out);
+  for (const auto& option : missingFrom(onPage, inHelp)) ADD_FAILURE() << "vorquill: " << option << " is not in --help";
+  for (const auto& option : missingFrom(inHelp, onPage))
+    ADD_FAILURE() << "vorquill: " << option << " is not in OPTIONS";
+  EXPECT_FALSE(onPage.empty());
+
+  // The first word of each line under "DEVICE is one of:", and of each tag
+  // of MIDI DEVICES.
+  std::set<std::string> helpDevices;
+  std::istringstream lines(help.out.substr(help.out.find("DEVICE is one of:\n")));
+  std::string line;
+  std::getline(lines, line);
+  while (std::getline(lines, line) && line.rfind("  ", 0) == 0)
+    helpDevices.insert(line.substr(2, line.find(' ', 2) - 2));
+  std::set<std::string> pageDevices;
+  const Lines devices = sectionOf(page, "MIDI DEVICES");
+  for (std::size_t i = 0; i + 1 < devices.size(); ++i) {
+    if (devices[i] == ".TP") pageDevices.insert(tagText(devices[i + 1]));
+  }
+  EXPECT_EQ(listed(pageDevices), listed(helpDevices));
+  EXPECT_TRUE(helpDevices.count("sim:silent"));
+}
+
+TEST(ManualPages, LibraryToolListsTheCommandsOfItsHelp) {
+  const CommandResult overview = runCommand(quotedForShell(kLibraryTool) + " --help");
+  ASSERT_EQ(overview.status, 0);
+  std::set<std::string> inHelp;
+  const std::regex command(R"(^  ([a-z]+)( |$))");
+  std::istringstream lines(overview.out);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch match;
+    if (std::regex_search(line, match, command)) inHelp.insert(match[1]);
+  }
+  const std::vector<std::string> pageCommands = commandsOnThePage();
+  const std::set<std::string> onPage(pageCommands.begin(), pageCommands.end());
+  for (const auto& name : missingFrom(onPage, inHelp)) {
+    if (!kComingCommands.count(name)) ADD_FAILURE() << "vorquill-library: " << name << " is not in --help";
+  }
+  for (const auto& name : missingFrom(inHelp, onPage)) {
+    ADD_FAILURE() << "vorquill-library: " << name << " is in --help but not under COMMANDS";
+  }
+  for (const auto& name : kComingCommands) {
+    EXPECT_FALSE(inHelp.count(name)) << "vorquill-library --help lists " << name
+                                     << " now: take it off the coming commands";
+  }
+
+  // --help and --version of the tool itself.
+  const std::string usage = overview.out.substr(0, overview.out.find("\n\n"));
+  EXPECT_EQ(listed(optionsIn(joined(sectionOf(linesOf(kLibraryToolPage), "OPTIONS")))), listed(optionsIn(usage)));
+}
+
+class LibraryCommand : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(LibraryCommand, PageListsTheOptionsOfItsHelp) {
+  const std::string& command = GetParam();
+  const std::set<std::string> onPage =
+      optionsIn(joined(partOf(linesOf(kLibraryToolPage), ".SS " + command, {".SS ", ".SH "})));
+  const CommandResult help = runCommand(quotedForShell(kLibraryTool) + " " + command + " --help");
+  if (kComingCommands.count(command)) {
+    EXPECT_NE(help.status, 0) << "vorquill-library has " << command
+                              << " now: take it off the coming commands, and compare its options";
+    return;
+  }
+  ASSERT_EQ(help.status, 0) << "vorquill-library " << command << " --help: " << help.err;
+  const std::set<std::string> inHelp = optionsIn(help.out);
+  const auto coming = kComingOptions.count(command) ? kComingOptions.at(command) : std::set<std::string>();
+  for (const auto& option : missingFrom(onPage, inHelp)) {
+    if (!coming.count(option)) ADD_FAILURE() << command << ": " << option << " is on the page but not in --help";
+  }
+  for (const auto& option : missingFrom(inHelp, onPage)) {
+    ADD_FAILURE() << command << ": " << option << " is in --help but not on the page";
+  }
+  for (const auto& option : coming) {
+    EXPECT_FALSE(inHelp.count(option)) << command << " --help lists " << option
+                                       << " now: take it off the coming options";
+    EXPECT_TRUE(onPage.count(option)) << command << ": the coming " << option << " is not on the page";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ManualPage, LibraryCommand, ::testing::ValuesIn(commandsOnThePage()),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace
+}  // namespace vorquill
