@@ -25,10 +25,7 @@ const std::string kLibraryToolPage = VORQUILL_MANUAL_DIR "/vorquill-library.1";
 // and options that other branches bring. Each entry fails its test once the
 // tool has it, so that these lists empty as those land.
 const std::set<std::string> kComingCommands = {"find", "backup", "send", "restore", "compare"};
-const std::map<std::string, std::set<std::string>> kComingOptions = {
-    {"build", {"--accept-bad-checksums", "--skip-duplicates"}},
-    {"list", {"--format"}},
-};
+const std::map<std::string, std::set<std::string>> kComingOptions = {};
 
 using Lines = std::vector<std::string>;
 
