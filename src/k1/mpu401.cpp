@@ -56,4 +56,13 @@ Bytes Mpu401::mpuReceiveReply() {
   return replyText;
 }
 
+std::optional<std::uint8_t> Mpu401::mpuReadByte(Clock::TimePoint deadline) {
+  for (;;) {
+    if (!(status() & mpuInputEmpty)) return ports_.readPort(mpuDataPort);
+    const auto now = clock_.now();
+    if (now >= deadline) return std::nullopt;
+    ports_.waitForInput(deadline - now);
+  }
+}
+
 }  // namespace vorquill
