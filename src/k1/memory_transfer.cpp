@@ -149,8 +149,10 @@ BankRead readBanks(K1Link& link, int midiChannel, const std::vector<Bank>& banks
       }
       if (answer.header.kind == Kind::writeAnswer) {
         result.problem = problemOfAnswer(answer.header.number);
-        if (result.problem == Problem::none) result.problem = Problem::cutOff;  // "write complete" is no block
-        result.detail = "the K1 answered with a write answer";
+        if (result.problem == Problem::none) {
+          result.problem = Problem::cutOff;
+          result.detail = "the K1 answered \"write complete\" instead of sending the block";
+        }
         return result;
       }
       result.detail = blockFault(answer, bank);
