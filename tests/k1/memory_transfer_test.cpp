@@ -12,6 +12,7 @@
 #include "support/k1_dumps.h"
 #include "support/library_fixture.h"
 #include "support/manual_clock.h"
+#include "support/scripted_ports.h"
 
 namespace vorquill {
 namespace {
@@ -105,6 +106,26 @@ TEST(FindK1, NoneWhenTheK1IsSilentAndOneChannelOnlyWhenAsked) {
   EXPECT_TRUE(findK1(*one.link, nullptr, 2).channels.empty());
   EXPECT_EQ(findK1(*one.link, nullptr, 3).channels, std::vector<int>{3});
   EXPECT_EQ(one.ports->written(), sysex::machineIdRequest(2) + sysex::machineIdRequest(3));
+}
+
+TEST(FindK1, NamesEveryChannelOnWhichAK1Answers) {
+  ManualClock clock;
+  testing::ScriptedPorts ports(clock);
+  K1Link link(ports, clock);
+  ASSERT_TRUE(link.open());
+  // Two K1s, on channels 2 and 5, and a K4 (machine 04) on channel 9.
+  Bytes request;
+  ports.onWrite([&](std::uint16_t port, std::uint8_t value) {
+    if (port != mpuDataPort) return;
+    request += static_cast<char>(value);
+    if (value != 0xF7) return;
+    const int channel = (static_cast<unsigned char>(request[2]) & 0x0F) + 1;
+    Bytes answer = sysex::machineIdAnswer(channel);
+    if (channel == 9) answer[5] = 0x04;
+    if (channel == 2 || channel == 5 || channel == 9) ports.addInput(clock.current() + 5ms, answer, 320us);
+    request.clear();
+  });
+  EXPECT_EQ(findK1(link).channels, (std::vector<int>{2, 5}));
 }
 
 TEST(FindK1, StopsBetweenChannelsWhenAsked) {

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <sstream>
+#include <thread>
 
 #include "commands.h"
 #include "host/posix/posix_files.h"
@@ -175,6 +177,21 @@ TEST_F(K1OverAPty, AnInterfaceUnpluggedInTheMiddleOfABlockEndsTheBackup) {
   EXPECT_TRUE(has(result.err, "nothing was written")) << result.err;
   EXPECT_FALSE(fs::exists(path("bk")));
   EXPECT_LT(result.seconds, 4.0);
+}
+
+TEST_F(K1OverAPty, ADeviceThatFloodsItsInputEndsTheRunWithinASecond) {
+  PtyK1 k1;
+  std::atomic<bool> flooding{true};
+  std::thread flood([&] {
+    while (flooding) k1.send(Bytes(256, '\xFE'));
+  });
+  const Outcome result = run({"backup", "--channel", "1", "-o", path("bk")}, k1);
+  flooding = false;
+  flood.join();
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(has(result.err, "MIDI interface not responding")) << result.err;
+  EXPECT_LT(result.seconds, 1.5) << result.err;
+  EXPECT_FALSE(fs::exists(path("bk")));
 }
 
 TEST_F(K1OverAPty, ARestoreOfABackupPutsEverythingBackWhereItCameFrom) {
