@@ -55,7 +55,8 @@ class Mpu401 {
   // before the budget of waiting time was spent (or kMaxReplyLength).
   Bytes mpuReceiveReply();
   // The next received byte, or nothing when none has come by `deadline`.
-  // Sleeps through waitForInput meanwhile.
+  // Sleeps through waitForInput meanwhile, which returns at once when a
+  // byte waits.
   std::optional<std::uint8_t> mpuReadByte(Clock::TimePoint deadline);
 
  private:

@@ -14,8 +14,8 @@ const char* const kFindHelp =
     "Usage: vorquill-library find [--midi DEVICE] [--channel C]\n"
     "\n"
     "Sends the K1's machine ID request on MIDI channels 1 to 16 in turn, and\n"
-    "prints a line for each channel on which a K1 answers. It takes about three\n"
-    "and a half seconds. With --channel only that channel is asked.\n"
+    "prints a line for each channel on which a K1 answers. That takes about\n"
+    "three seconds; with --channel only that channel is asked.\n"
     "\n"
     "Options:\n";
 
