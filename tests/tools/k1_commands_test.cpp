@@ -199,6 +199,20 @@ TEST_F(K1Commands, BackupReplacesNothingAndWritesNothingWhenItFails) {
   }
 }
 
+TEST_F(K1Commands, NamesFromOutsideCannotActOnTheTerminal) {
+  const std::string odd = path("bk\x1B]0;owned\x07");
+  const Outcome written = run({"backup", "--midi", "sim", "--channel", "1", "-o", odd});
+  ASSERT_EQ(written.status, 0) << written.err;
+  EXPECT_TRUE(has(written.err, "into " + path("bk\\e]0;owned\\x07") + "\n")) << written.err;
+  const Outcome again = run({"backup", "--midi", "sim", "--channel", "1", "-o", odd});
+  const Outcome range = run({"send", "1-\x1B[2J", "--to", "IA1", "--midi", "sim"});
+  EXPECT_EQ(range.status, 2);
+  for (const Outcome* outcome : {&written, &again, &range}) {
+    EXPECT_EQ(outcome->err.find('\x1B'), std::string::npos) << outcome->err;
+    EXPECT_EQ(outcome->err.find('\x07'), std::string::npos) << outcome->err;
+  }
+}
+
 TEST_F(K1Commands, CompareFindsTheK1sSinglesInTheLibrary) {
   ASSERT_EQ(run({"backup", "--midi", "sim", "--channel", "1", "-o", path("bk")}).status, 0);
   const Outcome same = run({"compare", "--library", path("bk"), "--midi", "sim", "--channel", "1"});

@@ -41,7 +41,8 @@ int backupCommand(const Arguments& arguments, Io io) {
     io.out << kBackupHelp << k1OptionsHelp() << kBackupExit;
     return 0;
   }
-  if (!parsed.operands().empty()) throw UsageError("backup: unknown argument '" + parsed.operands()[0] + "'");
+  if (!parsed.operands().empty())
+    throw UsageError("backup: unknown argument '" + shownText(parsed.operands()[0]) + "'");
   if (!parsed.has("output")) throw UsageError("backup: -o DIR names the folder to write into");
   const std::string directory = parsed.value("output", "");
   if (directory.empty()) throw UsageError("backup: -o needs a folder name");

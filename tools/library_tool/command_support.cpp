@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "common/shown_text.h"
 #include "tool_error.h"
 
 namespace vorquill::tool {
@@ -99,7 +100,7 @@ std::string libraryFolder(const std::string& command, const Parsed& parsed) {
   return directory;
 }
 
-std::string folderPrefix(const std::string& directory) { return directory == "." ? "" : directory + ": "; }
+std::string folderPrefix(const std::string& directory) { return directory == "." ? "" : shownText(directory) + ": "; }
 
 Library loadForCommand(const std::string& directory, PosixFileSystem& files) {
   try {

@@ -2,6 +2,7 @@
 #include <unordered_map>
 
 #include "command_support.h"
+#include "common/shown_text.h"
 #include "k1/location.h"
 #include "k1/single_record.h"
 #include "k1/sysex.h"
@@ -41,7 +42,8 @@ int compareCommand(const Arguments& arguments, Io io) {
     io.out << kCompareHelp << k1OptionsHelp() << kCompareExit;
     return 0;
   }
-  if (!parsed.operands().empty()) throw UsageError("compare: unknown argument '" + parsed.operands()[0] + "'");
+  if (!parsed.operands().empty())
+    throw UsageError("compare: unknown argument '" + shownText(parsed.operands()[0]) + "'");
   channelOption("compare", parsed);
   const std::string directory = parsed.value("library", ".");
   PosixFileSystem files(directory);

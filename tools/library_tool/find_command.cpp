@@ -1,6 +1,7 @@
 #include <string>
 
 #include "command_support.h"
+#include "common/shown_text.h"
 #include "k1_session.h"
 #include "tool_commands.h"
 #include "tool_error.h"
@@ -31,7 +32,7 @@ int findCommand(const Arguments& arguments, Io io) {
     io.out << kFindHelp << k1OptionsHelp() << kFindExit;
     return 0;
   }
-  if (!parsed.operands().empty()) throw UsageError("find: unknown argument '" + parsed.operands()[0] + "'");
+  if (!parsed.operands().empty()) throw UsageError("find: unknown argument '" + shownText(parsed.operands()[0]) + "'");
   K1Session session("find", parsed, io);
   const int only = session.givenChannel().value_or(0);
   FoundK1 found;

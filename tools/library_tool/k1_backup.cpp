@@ -89,11 +89,17 @@ BackupImage backupImage(const std::vector<Bytes>& blocks) {
 }
 
 void refuseExistingBackup(const std::string& directory, bool force) {
+  std::error_code error;
+  if (fs::exists(directory, error) && !fs::is_directory(directory, error)) {
+    throw ToolError(shownText(directory) + " is no folder; nothing was asked of the K1");
+  }
   if (force) return;
-  refuseExistingLibrary(directory);
-  const fs::path syx = fs::path(directory.empty() ? "." : directory) / kBackupSyxName;
-  if (fs::exists(fs::symlink_status(syx))) {
-    throw ToolError(shownText(syx.string()) + " already exists; nothing was written (--force replaces it)");
+  const fs::path dir = directory.empty() ? fs::path(".") : fs::path(directory);
+  for (const std::string& name : {dataFileName, indexFileName, std::string(kBackupSyxName)}) {
+    const fs::path path = dir / name;
+    if (fs::exists(fs::symlink_status(path))) {
+      throw ToolError(shownText(path.string()) + " already exists; nothing was written (--force replaces it)");
+    }
   }
 }
 

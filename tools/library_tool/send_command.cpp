@@ -3,6 +3,7 @@
 
 #include "byte_rules.h"
 #include "command_support.h"
+#include "common/shown_text.h"
 #include "k1/location.h"
 #include "k1/sysex.h"
 #include "k1_session.h"
@@ -53,9 +54,9 @@ PatchRange parseRange(const std::string& text) {
       dash == std::string::npos ? first : wholeNumber(text.substr(dash + 1), 1, libraryFormat::maxPatchCount);
   if (!first || !last) {
     throw UsageError("send: patches are FIRST or FIRST-LAST, whole numbers from 1 to " +
-                     std::to_string(libraryFormat::maxPatchCount) + ", not '" + glyphsAsUtf8(text) + "'");
+                     std::to_string(libraryFormat::maxPatchCount) + ", not '" + shownText(text) + "'");
   }
-  if (*last < *first) throw UsageError("send: the range " + text + " runs backwards");
+  if (*last < *first) throw UsageError("send: the range " + shownText(text) + " runs backwards");
   return {*first, *last - *first + 1};
 }
 
@@ -136,7 +137,7 @@ int sendCommand(const Arguments& arguments, Io io) {
   if (!parsed.has("to")) throw UsageError("send: --to CODE names the first K1 location (IA1 to eD8)");
   const std::string code = parsed.value("to", "");
   const auto location = code.size() == kLocationCodeLength ? parseLocation(code) : std::nullopt;
-  if (!location) throw UsageError("send: '" + glyphsAsUtf8(code) + "' is no K1 location; they go from IA1 to eD8");
+  if (!location) throw UsageError("send: '" + shownText(code) + "' is no K1 location; they go from IA1 to eD8");
   const int room = kLastLocation - *location + 1;
   if (range.count > room) {
     throw UsageError("send: " + std::to_string(range.count) + " patches from " + formatLocation(*location) +
