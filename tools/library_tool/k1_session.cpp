@@ -66,6 +66,15 @@ std::string secondsText(double seconds) {
   return text;
 }
 
+// The records of the banks read so far, with the part of the bank being
+// read, for a Progress in records.
+double recordsRead(const std::vector<Bank>& banks, std::size_t bank, std::size_t bytes) {
+  const std::size_t recordLength =
+      (banks.at(bank).bank == sysex::kMultiBank ? sysex::kMultiDataLength : sysex::kSingleDataLength) + 1;
+  const std::size_t data = bytes > sysex::kHeaderLength ? bytes - sysex::kHeaderLength : 0;
+  return static_cast<double>(bank * sysex::kRecordsPerBlock) + static_cast<double>(data / recordLength);
+}
+
 }  // namespace
 
 int interruptingSignal() { return lastSignal; }
@@ -138,13 +147,6 @@ std::string readFailure(const BankRead& read, const std::vector<Bank>& banks) {
   if (!read.detail.empty()) text += "; " + read.detail;
   if (read.attempts > 1) text += " (asked " + std::to_string(read.attempts) + " times)";
   return text;
-}
-
-double recordsRead(const std::vector<Bank>& banks, std::size_t bank, std::size_t bytes) {
-  const std::size_t recordLength =
-      (banks.at(bank).bank == sysex::kMultiBank ? sysex::kMultiDataLength : sysex::kSingleDataLength) + 1;
-  const std::size_t data = bytes > sysex::kHeaderLength ? bytes - sysex::kHeaderLength : 0;
-  return static_cast<double>(bank * sysex::kRecordsPerBlock) + static_cast<double>(data / recordLength);
 }
 
 BankRead readWithProgress(K1Session& session, int channel, const std::vector<Bank>& banks, const std::string& what) {

@@ -64,9 +64,6 @@ bool isRefusal(Problem problem);
 // Why a read of banks stopped, naming the bank: "could not read the
 // singles IA1-ID8: K1 not responding; check ...".
 std::string readFailure(const BankRead& read, const std::vector<Bank>& banks);
-// The records of the banks read so far, with the part of the bank being
-// read, for a Progress in records.
-double recordsRead(const std::vector<Bank>& banks, std::size_t bank, std::size_t bytes);
 
 // The MIDI link to a K1, chosen as vorquill chooses it (--midi, else
 // VORQUILL_MIDI, else the one device found), open in UART mode, and the
