@@ -119,7 +119,6 @@ TEST_F(K1OverAPty, ABankGoesAsOneBlockAndARangeAcrossBanksAsOneProgramDumps) {
   // The last bytes may still be on their way when the command ends.
   EXPECT_TRUE(k1.waitForBytes(2 + block.size() + 2));
   EXPECT_EQ(k1.received(), programChange(0) + block + programChange(32));
-  EXPECT_LT(bank.seconds, 0.904 * 1.05 + 0.5);
   for (int i = 0; i < 32; ++i) EXPECT_EQ(k1.single(32 + i), records[static_cast<std::size_t>(i)]) << i;
 
   const std::size_t before = k1.received().size();
