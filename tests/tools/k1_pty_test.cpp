@@ -2,6 +2,8 @@
 // pseudo-terminal, with a K1 model at its far end that listens on one
 // channel and takes and sends bytes at the wire's rate.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -13,6 +15,7 @@
 #include "commands.h"
 #include "host/posix/posix_files.h"
 #include "k1/sysex.h"
+#include "k1_session.h"
 #include "library/library.h"
 #include "library_check.h"
 #include "support/k1_dumps.h"
@@ -132,6 +135,25 @@ TEST_F(K1OverAPty, ABankGoesAsOneBlockAndARangeAcrossBanksAsOneProgramDumps) {
   EXPECT_EQ(k1.single(31), records[35]) << "ID8";
   EXPECT_EQ(k1.single(35), records[39]) << "iA4";
   EXPECT_EQ(k1.programChange(), 29) << "ID6 plays";
+}
+
+TEST_F(K1OverAPty, AnInterruptStopsASendBetweenTwoDumpsAndSaysWhatWasWritten) {
+  libraryOf(12, "S");
+  PtyK1 k1(atWireRate());
+  // Ctrl-C while the K1 takes the fourth dump: that one is finished first.
+  k1.atByteCount(2 + 3 * 97 + 50, [] { ::kill(::getpid(), SIGINT); });
+  const Outcome result = run({"send", "1-12", "--to", "IA1", "--library", path("lib"), "--channel", "1"}, k1);
+  EXPECT_EQ(result.status, 130);
+  EXPECT_EQ(tool::interruptingSignal(), SIGINT);
+  EXPECT_TRUE(has(result.err,
+                  "vorquill-library: interrupted\n"
+                  "vorquill-library: written: patches 1-4 to IA1-IA4\n"
+                  "vorquill-library: not written: patches 5-12 to IA5-IB4\n"
+                  "vorquill-library: IA1 is selected\n"))
+      << result.err;
+  EXPECT_TRUE(k1.waitForBytes(2 + 4 * 97 + 2));
+  EXPECT_EQ(k1.programChange(), 0);
+  EXPECT_FALSE(k1.single(4).has_value());
 }
 
 TEST_F(K1OverAPty, TheK1sRefusalsAndSilenceStopTheRun) {
