@@ -157,6 +157,10 @@ BankRead readWithProgress(K1Session& session, int channel, const std::vector<Ban
       [&](std::size_t bank, std::size_t bytes) { progress.show(recordsRead(banks, bank, bytes)); }, session.stop());
 }
 
+std::string whatToCheck(Problem problem) {
+  return problem == Problem::interfaceTimedOut ? "check that the MIDI interface is plugged in and works" : kWhatToCheck;
+}
+
 bool isRefusal(Problem problem) {
   return problem == Problem::writeError || problem == Problem::writeProtected || problem == Problem::noCard;
 }

@@ -53,6 +53,8 @@ std::string k1OptionsHelp();
 
 // What to check when a K1 does not answer.
 extern const char* const kWhatToCheck;
+// What to check after a problem: the interface, or the K1's connection.
+std::string whatToCheck(Problem problem);
 
 // The text for why a run with the K1 stopped, in the program's words where
 // it has them ("K1 memory protect on").

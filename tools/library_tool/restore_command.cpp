@@ -132,7 +132,7 @@ int restoreCommand(const Arguments& arguments, Io io) {
     throw ToolError(problemText(run.problem) + ": the K1 did not write " + what + lists(run.written));
   }
   throw ToolError(problemText(run.problem) + " after " + what + "; whether the K1 wrote it is not known; " +
-                  kWhatToCheck + lists(run.written + 1) + selected);
+                  whatToCheck(run.problem) + lists(run.written + 1) + selected);
 }
 
 }  // namespace vorquill::tool

@@ -215,7 +215,7 @@ int sendCommand(const Arguments& arguments, Io io) {
                     outcomeLines(plan, run.written, run.written, range.first) + selected);
   }
   throw ToolError(problemText(run.problem) + " after " + what + "; whether the K1 wrote " +
-                  (failed.count > 1 ? "them" : "it") + " is not known; " + kWhatToCheck +
+                  (failed.count > 1 ? "them" : "it") + " is not known; " + whatToCheck(run.problem) +
                   outcomeLines(plan, run.written, run.written + 1, range.first) + selected);
 }
 
