@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -13,6 +14,9 @@ constexpr std::uint8_t kSysexStart = 0xF0;
 constexpr std::uint8_t kSysexEnd = 0xF7;
 constexpr std::uint8_t kFirstRealTime = 0xF8;  // F8-FF may come between any two bytes
 constexpr std::uint8_t kActiveSensing = 0xFE;
+
+// A byte on the wire is 10 bits at 31250 baud.
+constexpr std::chrono::microseconds kByteTime{320};
 
 constexpr bool isData(std::uint8_t byte) { return byte < kFirstStatus; }
 constexpr bool isStatus(std::uint8_t byte) { return byte >= kFirstStatus; }

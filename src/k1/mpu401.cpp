@@ -56,4 +56,15 @@ Bytes Mpu401::mpuReceiveReply() {
   return replyText;
 }
 
+std::optional<std::uint8_t> Mpu401::mpuReadByte(Clock::TimePoint deadline) {
+  // The wait comes first: it returns at once when a byte is there, and
+  // otherwise saves a status read that would find none.
+  for (;;) {
+    const auto now = clock_.now();
+    if (now < deadline) ports_.waitForInput(deadline - now);
+    if (!(status() & mpuInputEmpty)) return ports_.readPort(mpuDataPort);
+    if (clock_.now() >= deadline) return std::nullopt;
+  }
+}
+
 }  // namespace vorquill

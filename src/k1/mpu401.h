@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <stdexcept>
 
 #include "common/bytes.h"
@@ -52,6 +54,10 @@ class Mpu401 {
   // The bytes received up to and including the first 0xF7, or what came
   // before the budget of waiting time was spent (or kMaxReplyLength).
   Bytes mpuReceiveReply();
+  // The next received byte, or nothing when none has come by `deadline`.
+  // Sleeps through waitForInput meanwhile, which returns at once when a
+  // byte waits.
+  std::optional<std::uint8_t> mpuReadByte(Clock::TimePoint deadline);
 
  private:
   std::uint8_t status() { return ports_.readPort(mpuStatusPort); }

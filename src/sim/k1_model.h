@@ -17,43 +17,63 @@ struct K1Settings {
   bool midiOutConnected = true;  // false: it answers, but nothing comes back
 };
 
-// The K1 as far as a patch sender sees it: MIDI bytes in, its answers out,
-// the singles it was sent and the last program change. No timing.
+// The K1 as a librarian sees it: MIDI bytes in, its answers out, what it
+// holds and the last program change. No timing.
 //
-// It takes one-program single dumps on its own channel and answers each
-// with F0 40 0n cc 00 03 F7. The first problem found decides the answer:
-// a malformed dump (length, a byte of 0x80 or more, a location that is not
-// a single, the checksum) is a write error; then a card location without a
-// card; then memory protect. Messages for other channels, other makers,
-// other machines or other K1 functions (requests, block dumps) are ignored.
-// Every byte between F0 and F7 counts as part of the message.
+// It starts with a plausible single in each of its 128 locations (internal
+// 0-63, card 64-127) and a plausible multi in each of its 64 (internal 0-31,
+// card 32-63), and on its own channel:
+// - takes one-program single and multi dumps and single and multi block
+//   dumps, and answers each with F0 40 0n cc 00 03 F7. The first problem
+//   found decides the answer: a malformed dump (length, a byte of 0x80 or
+//   more, a location it does not have, a checksum) is a write error, and
+//   nothing of it is kept; then a card location without a card; then memory
+//   protect;
+// - answers one-program and block dump requests with the dump asked for, or
+//   "no card" for the card without one;
+// - answers the machine ID request.
+// Messages for other channels, other makers, other machines or of other
+// kinds are ignored. Every byte between F0 and F7 counts as part of the
+// message.
 class K1Model {
  public:
-  static constexpr int kSlots = 128;  // internal 0-63, card 64-127
+  static constexpr int kSlots = 128;      // singles: internal 0-63, card 64-127
+  static constexpr int kMultiSlots = 64;  // multis: internal 0-31, card 32-63
 
-  explicit K1Model(K1Settings settings = {}) : settings_(settings) {}
+  explicit K1Model(K1Settings settings = {});
 
   // One byte from MIDI IN; what the K1 sends on MIDI OUT because of it.
   Bytes receive(std::uint8_t byte);
   Bytes receive(const Bytes& bytes);
 
-  // The record last written to slot ss * 64 + pp, if any.
-  const std::optional<Bytes>& single(int slot) const { return singles_.at(static_cast<std::size_t>(slot)); }
+  // The record last written to slot ss * 64 + pp by a dump, if any.
+  const std::optional<Bytes>& single(int slot) const { return written_.at(static_cast<std::size_t>(slot)); }
+  // The 87 bytes the K1 holds in a slot now: as it started, or as written.
+  const Bytes& singleRecord(int slot) const { return singles_.at(static_cast<std::size_t>(slot)); }
+  // The 75 bytes of multi ss * 32 + (pp - 64).
+  const Bytes& multiRecord(int slot) const { return multis_.at(static_cast<std::size_t>(slot)); }
+  // Puts a record in place as if the K1 had always held it.
+  void setSingle(int slot, const Bytes& record) { singles_.at(static_cast<std::size_t>(slot)) = record; }
+  void setMulti(int slot, const Bytes& record) { multis_.at(static_cast<std::size_t>(slot)) = record; }
   // The program number of the last program change on its channel.
   std::optional<int> programChange() const { return programChange_; }
   const K1Settings& settings() const { return settings_; }
 
  private:
   Bytes endOfSysex();
-  int answerTo(const Bytes& message, std::size_t length, bool highByte);
+  Bytes answerTo(const Bytes& message);
+  int takeDump(const Bytes& message);
+  Bytes dumpFor(const Bytes& request);
   void channelByte(std::uint8_t byte);
 
   K1Settings settings_;
-  std::array<std::optional<Bytes>, kSlots> singles_{};
+  std::array<Bytes, kSlots> singles_{};
+  std::array<Bytes, kMultiSlots> multis_{};
+  std::array<std::optional<Bytes>, kSlots> written_{};
   std::optional<int> programChange_;
 
   bool inSysex_ = false;
-  Bytes sysex_;  // the first bytes of the message, as many as a one-program dump has
+  Bytes sysex_;  // the message's bytes, as many as a single block has
   std::size_t sysexLength_ = 0;
   bool sysexHighByte_ = false;  // a byte of 0x80 or more after the header
 

@@ -5,13 +5,13 @@
 #include <deque>
 
 #include "common/clock.h"
+#include "k1/midi_status.h"
 #include "sim/k1_model.h"
 #include "sim/midi_stream.h"
 
 namespace vorquill {
 
-// A MIDI byte is 10 bits at 31250 baud.
-constexpr Clock::Duration kMidiByteTime = std::chrono::microseconds(320);
+constexpr Clock::Duration kMidiByteTime = midi::kByteTime;
 // How long the simulated K1 takes between the end of a dump and the start of
 // its answer. No source gives the real K1's figure; a real answer comes well
 // inside the sender's one-second budget.

@@ -24,8 +24,6 @@ const std::string kLibraryToolPage = VORQUILL_MANUAL_DIR "/vorquill-library.1";
 // What the library tool's page documents ahead of the tool: the commands
 // and options that other branches bring. Each entry fails its test once the
 // tool has it, so that these lists empty as those land.
-const std::set<std::string> kComingCommands = {"find", "backup", "send", "restore", "compare"};
-const std::map<std::string, std::set<std::string>> kComingOptions = {};
 
 using Lines = std::vector<std::string>;
 
@@ -188,14 +186,10 @@ TEST(ManualPages, LibraryToolListsTheCommandsOfItsHelp) {
   const std::vector<std::string> pageCommands = commandsOnThePage();
   const std::set<std::string> onPage(pageCommands.begin(), pageCommands.end());
   for (const auto& name : missingFrom(onPage, inHelp)) {
-    if (!kComingCommands.count(name)) ADD_FAILURE() << "vorquill-library: " << name << " is not in --help";
+    ADD_FAILURE() << "vorquill-library: " << name << " is not in --help";
   }
   for (const auto& name : missingFrom(inHelp, onPage)) {
     ADD_FAILURE() << "vorquill-library: " << name << " is in --help but not under COMMANDS";
-  }
-  for (const auto& name : kComingCommands) {
-    EXPECT_FALSE(inHelp.count(name)) << "vorquill-library --help lists " << name
-                                     << " now: take it off the coming commands";
   }
 
   // --help and --version of the tool itself.
@@ -210,24 +204,13 @@ TEST_P(LibraryCommand, PageListsTheOptionsOfItsHelp) {
   const std::set<std::string> onPage =
       optionsIn(joined(partOf(linesOf(kLibraryToolPage), ".SS " + command, {".SS ", ".SH "})));
   const CommandResult help = runCommand(quotedForShell(kLibraryTool) + " " + command + " --help");
-  if (kComingCommands.count(command)) {
-    EXPECT_NE(help.status, 0) << "vorquill-library has " << command
-                              << " now: take it off the coming commands, and compare its options";
-    return;
-  }
   ASSERT_EQ(help.status, 0) << "vorquill-library " << command << " --help: " << help.err;
   const std::set<std::string> inHelp = optionsIn(help.out);
-  const auto coming = kComingOptions.count(command) ? kComingOptions.at(command) : std::set<std::string>();
   for (const auto& option : missingFrom(onPage, inHelp)) {
-    if (!coming.count(option)) ADD_FAILURE() << command << ": " << option << " is on the page but not in --help";
+    ADD_FAILURE() << command << ": " << option << " is on the page but not in --help";
   }
   for (const auto& option : missingFrom(inHelp, onPage)) {
     ADD_FAILURE() << command << ": " << option << " is in --help but not on the page";
-  }
-  for (const auto& option : coming) {
-    EXPECT_FALSE(inHelp.count(option)) << command << " --help lists " << option
-                                       << " now: take it off the coming options";
-    EXPECT_TRUE(onPage.count(option)) << command << ": the coming " << option << " is not on the page";
   }
 }
 

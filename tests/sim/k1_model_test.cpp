@@ -6,7 +6,10 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <set>
+#include <vector>
 
+#include "k1/single_record.h"
 #include "k1/sysex.h"
 #include "k1/transfer.h"
 #include "support/k1_dumps.h"
@@ -80,8 +83,7 @@ TEST(K1Model, AnswersDumps) {
       {"another maker", {}, with(kDumpIA1, 1, 0x41), "", kNone},
       {"group 1", {}, with(kDumpIA1, 4, 1), "", kNone},
       {"another machine", {}, with(kDumpIA1, 5, 4), "", kNone},
-      {"block dump function", {}, with(kDumpIA1, 3, 0x21), "", kNone},
-      {"dump request", {}, Bytes{'\xF0', '\x40', '\x00', '\x00', '\x00', '\x03', '\x00', '\x00', '\xF7'}, "", kNone},
+      {"block dump of a one-dump's length", {}, with(kDumpIA1, 3, 0x21), answer(0x41), kNone},
       {"header cut short", {}, Bytes{'\xF0', '\x40', '\x00', '\x20', '\xF7'}, "", kNone},
   };
   for (const auto& c : cases) {
@@ -177,16 +179,159 @@ TEST_F(RealDumps, SinglesAreWrittenWhereTheySay) {
   }
 }
 
-TEST_F(RealDumps, OtherMessagesAreNotTakenAsSingles) {
-  // A one-multi dump to pp 95 is no single: refused. Block dumps are another function.
-  const std::pair<const char*, Bytes> files[] = {{"edisyn-multi-D8-initmulti.syx", answer(0x41)},
-                                                 {"knobkraft-block-card-kk00-singles.syx", ""},
-                                                 {"knobkraft-block-card-multis.syx", ""}};
-  for (const auto& [name, expected] : files) {
-    K1Model k1;
-    EXPECT_EQ(k1.receive(dump(name)), expected) << name;
-    for (int slot = 0; slot < K1Model::kSlots; ++slot) EXPECT_FALSE(k1.single(slot).has_value()) << name;
+TEST_F(RealDumps, BlocksAndMultisAreTakenWhole) {
+  K1Model k1;
+  const Bytes singles = dump("knobkraft-block-card-kk20-singles.syx");
+  const Bytes multis = dump("knobkraft-block-card-multis.syx");
+  const Bytes multi = dump("edisyn-multi-D8-initmulti.syx");
+  EXPECT_EQ(k1.receive(singles + multis + multi), answer(0x40) + answer(0x40) + answer(0x40));
+  const auto singleRecords = sysex::dumpRecords(singles, sysex::identify(singles));
+  ASSERT_EQ(singleRecords.size(), 32u);
+  for (int i = 0; i < 32; ++i) {
+    EXPECT_EQ(k1.singleRecord(96 + i), singleRecords[static_cast<std::size_t>(i)].data) << "eA1 + " << i;
+    EXPECT_EQ(k1.single(96 + i), Bytes(singleRecords[static_cast<std::size_t>(i)].data)) << "eA1 + " << i;
   }
+  const auto multiRecords = sysex::dumpRecords(multis, sysex::identify(multis));
+  for (int i = 0; i < 32; ++i) {
+    EXPECT_EQ(k1.multiRecord(32 + i), multiRecords[static_cast<std::size_t>(i)].data) << "card multi " << i;
+  }
+  EXPECT_EQ(k1.multiRecord(31), multi.substr(8, 75)) << "internal multi D8";
+  EXPECT_FALSE(k1.single(0).has_value()) << "the internal singles are untouched";
+}
+
+TEST(K1Model, StartsWithPlausibleSinglesAndMultisEverywhere) {
+  const K1Model k1;
+  std::set<Bytes> names;
+  for (int slot = 0; slot < K1Model::kSlots; ++slot) {
+    const Bytes& record = k1.singleRecord(slot);
+    ASSERT_EQ(record.size(), 87u) << slot;
+    for (const char byte : record) ASSERT_LT(static_cast<unsigned char>(byte), 0x80) << "slot " << slot;
+    EXPECT_GE(summarizeSingle(record).volume, 60) << slot;
+    names.insert(record.substr(0, 10));
+    EXPECT_FALSE(k1.single(slot).has_value()) << "nothing written yet, slot " << slot;
+  }
+  EXPECT_EQ(names.size(), 128u) << "every single has a name of its own";
+  EXPECT_EQ(k1.singleRecord(0).substr(0, 10), "Grand 1   ");
+  for (int slot = 0; slot < K1Model::kMultiSlots; ++slot) {
+    const Bytes& record = k1.multiRecord(slot);
+    ASSERT_EQ(record.size(), 75u) << slot;
+    for (const char byte : record) ASSERT_LT(static_cast<unsigned char>(byte), 0x80) << "multi " << slot;
+    for (int section = 0; section < 8; ++section) {
+      EXPECT_LT(record[static_cast<std::size_t>(11 + section)], 64) << "a section plays a single of its memory";
+      EXPECT_LE(record[static_cast<std::size_t>(19 + section)], record[static_cast<std::size_t>(27 + section)])
+          << "the key range runs upwards";
+    }
+  }
+}
+
+Bytes request(int function, int memory, int number, int channel = 1) {
+  return Bytes{'\xF0', '\x40', static_cast<char>(channel - 1), static_cast<char>(function),
+               '\x00', '\x03', static_cast<char>(memory),      static_cast<char>(number),
+               '\xF7'};
+}
+
+std::vector<Bytes> singlesOf(const K1Model& k1, int first) {
+  std::vector<Bytes> records;
+  for (int i = 0; i < 32; ++i) records.push_back(k1.singleRecord(first + i));
+  return records;
+}
+
+std::vector<Bytes> multisOf(const K1Model& k1, int first) {
+  std::vector<Bytes> records;
+  for (int i = 0; i < 32; ++i) records.push_back(k1.multiRecord(first + i));
+  return records;
+}
+
+TEST(K1Model, AnswersRequests) {
+  const K1Model fresh;
+  struct Case {
+    const char* what;
+    K1Settings k1;
+    Bytes message;
+    Bytes expected;
+  };
+  const Case cases[] = {
+      {"machine ID", {}, Bytes("\xF0\x40\x00\x60\xF7", 5), Bytes("\xF0\x40\x00\x61\x00\x03\xF7", 7)},
+      {"machine ID, channel 9", settings(false, true, true, 9), Bytes("\xF0\x40\x08\x60\xF7", 5),
+       Bytes("\xF0\x40\x08\x61\x00\x03\xF7", 7)},
+      {"machine ID for another channel", {}, Bytes("\xF0\x40\x01\x60\xF7", 5), ""},
+      {"block I/E", {}, request(0x01, 0, 0x00), sysex::blockDump(singlesOf(fresh, 0), 0, 0x00, 1)},
+      {"block i/e", {}, request(0x01, 0, 0x20), sysex::blockDump(singlesOf(fresh, 32), 0, 0x20, 1)},
+      {"block of multis", {}, request(0x01, 0, 0x40), sysex::blockDump(multisOf(fresh, 0), 0, 0x40, 1)},
+      {"card block e", {}, request(0x01, 1, 0x20), sysex::blockDump(singlesOf(fresh, 96), 1, 0x20, 1)},
+      {"card multis", {}, request(0x01, 1, 0x40), sysex::blockDump(multisOf(fresh, 32), 1, 0x40, 1)},
+      {"one single iD8", {}, request(0x00, 0, 63), sysex::oneSingleDump(fresh.singleRecord(63), 63, 1)},
+      {"one card single", {}, request(0x00, 1, 5), sysex::oneSingleDump(fresh.singleRecord(69), 69, 1)},
+      {"one multi", {}, request(0x00, 1, 70), sysex::oneMultiDump(fresh.multiRecord(38), 1, 70, 1)},
+      // Reading is no writing: memory protect does not matter.
+      {"protect", settings(true, true), request(0x01, 0, 0x00), sysex::blockDump(singlesOf(fresh, 0), 0, 0x00, 1)},
+      {"card without a card", settings(false, false), request(0x01, 1, 0x00), answer(0x43)},
+      {"internal without a card", settings(false, false), request(0x00, 0, 3),
+       sysex::oneSingleDump(fresh.singleRecord(3), 3, 1)},
+      {"silent", settings(false, true, false), request(0x01, 0, 0x00), ""},
+      {"another channel", {}, request(0x01, 0, 0x00, 2), ""},
+      {"bank 0x10", {}, request(0x01, 0, 0x10), ""},
+      {"pp 96", {}, request(0x00, 0, 96), ""},
+      {"ss 2", {}, request(0x01, 2, 0x00), ""},
+      {"a byte too many", {}, request(0x01, 0, 0x00).insert(8, 1, '\x00'), ""},
+  };
+  for (const auto& c : cases) {
+    K1Model k1(c.k1);
+    EXPECT_EQ(k1.receive(c.message), c.expected) << c.what;
+  }
+}
+
+TEST(K1Model, TakesBlockDumpsWholeOrNotAtAll) {
+  const std::vector<Bytes> records = testing::blockRecords("Blk");
+  const Bytes iBlock = sysex::blockDump(records, 0, 0x20, 1);
+  Bytes badRecord = iBlock;
+  badRecord[8 + 16 * 88 + 20] ^= 0x01;  // record 17's data, not its checksum
+  std::vector<Bytes> multis;
+  for (int i = 0; i < 32; ++i) multis.push_back(Bytes(75, static_cast<char>(i + 1)));
+  const Bytes multiBlock = sysex::blockDump(multis, 1, 0x40, 1);
+  struct Case {
+    const char* what;
+    K1Settings k1;
+    Bytes message;
+    Bytes expected;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"singles to iA1-iD8", {}, iBlock, answer(0x40), true},
+      {"a bad checksum in record 17", {}, badRecord, answer(0x41), false},
+      {"one byte short", {}, iBlock.substr(0, 100) + iBlock.substr(101), answer(0x41), false},
+      {"protect", settings(true, true), iBlock, answer(0x42), false},
+      {"multis to the card", {}, multiBlock, answer(0x40), true},
+      {"multis to the card, no card", settings(false, false), multiBlock, answer(0x43), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    K1Model k1(c.k1);
+    const K1Model before(c.k1);
+    EXPECT_EQ(k1.receive(c.message), c.expected);
+    const bool multi = c.message[7] == 0x40;
+    for (int i = 0; i < 32; ++i) {
+      const auto index = static_cast<std::size_t>(i);
+      if (multi) {
+        EXPECT_EQ(k1.multiRecord(32 + i), c.kept ? multis[index] : before.multiRecord(32 + i)) << i;
+      } else {
+        EXPECT_EQ(k1.singleRecord(32 + i), c.kept ? records[index] : before.singleRecord(32 + i)) << i;
+      }
+    }
+  }
+}
+
+TEST(K1Model, WhatOneSendsAnotherTakes) {
+  K1Model from;
+  K1Settings onChannel3;
+  onChannel3.channel = 3;
+  K1Model to(onChannel3);
+  for (const int bank : {0x00, 0x20}) {
+    Bytes block = from.receive(request(0x01, 1, bank));
+    block[2] = 0x02;
+    EXPECT_EQ(to.receive(block), answer(0x40, 3));
+  }
+  for (int slot = 64; slot < 128; ++slot) EXPECT_EQ(to.singleRecord(slot), from.singleRecord(slot)) << slot;
 }
 
 }  // namespace

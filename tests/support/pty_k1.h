@@ -6,11 +6,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -20,6 +22,7 @@
 #include <utility>
 
 #include "common/bytes.h"
+#include "k1/sysex.h"
 #include "sim/k1_model.h"
 
 namespace vorquill::testing {
@@ -31,16 +34,26 @@ namespace vorquill::testing {
 // left as the pty starts them (cooked, echo on): setting it raw is the
 // device backend's job.
 //
-// The answer goes back `answerDelay` after the dump has come in. A real K1
-// cannot answer sooner than 7 bytes at 320 microseconds each take; an
+// The answer goes back `answerDelay` after the message has come in. A real
+// K1 cannot answer sooner than 7 bytes at 320 microseconds each take; an
 // instant one would answer while the sender still drains its input after
-// the dump, and the answer would be thrown away.
+// the dump, and the answer would be thrown away. At the wire's rate the K1
+// takes in one byte every 320 microseconds, however fast the bytes are
+// written to the pty, and sends its answers at the same rate.
 class PtyK1 {
  public:
   static constexpr std::chrono::milliseconds kAnswerDelay{100};
+  static constexpr std::chrono::microseconds kByteTime{320};
+
+  struct Options {
+    K1Settings k1;
+    std::chrono::milliseconds answerDelay = kAnswerDelay;
+    bool wireRate = false;
+  };
 
   explicit PtyK1(K1Settings settings = {}, std::chrono::milliseconds answerDelay = kAnswerDelay)
-      : k1_(settings), answerDelay_(answerDelay) {
+      : PtyK1(Options{settings, answerDelay, false}) {}
+  explicit PtyK1(Options options) : k1_(options.k1), answerDelay_(options.answerDelay), wireRate_(options.wireRate) {
     master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) fail("cannot make a pseudo-terminal");
     char name[128];
@@ -64,13 +77,46 @@ class PtyK1 {
     std::lock_guard<std::mutex> lock(mutex_);
     return received_;
   }
+  // Every byte the K1 has sent.
+  Bytes sent() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return sent_;
+  }
   std::optional<Bytes> single(int slot) const {
     std::lock_guard<std::mutex> lock(mutex_);
     return k1_.single(slot);
   }
+  Bytes singleRecord(int slot) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return k1_.singleRecord(slot);
+  }
+  Bytes multiRecord(int slot) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return k1_.multiRecord(slot);
+  }
   std::optional<int> programChange() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return k1_.programChange();
+  }
+  // Puts the records of whole K1 dumps in place, as if the K1 had always
+  // held them (memory protect and the card do not matter).
+  void load(const Bytes& dumps) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::size_t at = 0;
+    while (at < dumps.size()) {
+      const sysex::Header header = sysex::identify(std::string_view(dumps).substr(at));
+      if (header.length == 0) throw std::runtime_error("not a K1 dump at offset " + std::to_string(at));
+      const std::string_view message = std::string_view(dumps).substr(at, header.length);
+      for (const auto& record : sysex::dumpRecords(message, header)) {
+        if (record.number >= sysex::kFirstMulti) {
+          k1_.setMulti(record.memory * sysex::kRecordsPerBlock + record.number - sysex::kFirstMulti,
+                       Bytes(record.data));
+        } else {
+          k1_.setSingle(record.location(), Bytes(record.data));
+        }
+      }
+      at += header.length;
+    }
   }
   // Waits until `count` bytes have come in, at most `limit`.
   bool waitForBytes(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(5)) const {
@@ -90,6 +136,18 @@ class PtyK1 {
   void hangUpAfter(std::size_t count) {
     std::lock_guard<std::mutex> lock(mutex_);
     hangUpCount_ = count;
+  }
+  // The far end goes away by itself once it has sent `count` bytes: a cable
+  // pulled in the middle of an answer.
+  void hangUpAfterSending(std::size_t count) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    hangUpSentCount_ = count;
+  }
+  // The n-th dump the K1 sends (1 for the first) has one data byte changed,
+  // so that a record's checksum no longer matches.
+  void corruptDump(int n) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    corruptDump_ = n;
   }
 
   // The line settings of the program's end of the pty, as they are now.
@@ -117,6 +175,12 @@ class PtyK1 {
   }
 
  private:
+  using Time = std::chrono::steady_clock::time_point;
+  struct Timed {
+    Time at;
+    char byte;
+  };
+
   [[noreturn]] void fail(const std::string& what) {
     const std::string reason = what + ": " + std::strerror(errno);
     for (int fd : {master_, slaveHold_, wake_[0], wake_[1]}) {
@@ -125,38 +189,106 @@ class PtyK1 {
     throw std::runtime_error(reason);
   }
 
-  void run() {
-    char buffer[512];
-    while (!stop_) {
-      pollfd fds[2] = {{master_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-      if (::poll(fds, 2, -1) < 0 && errno != EINTR) return;
-      if (fds[1].revents) return;
-      if (!(fds[0].revents & POLLIN)) continue;
-      const ssize_t n = ::read(master_, buffer, sizeof buffer);
-      if (n <= 0) continue;
+  void goAway() {
+    ::close(master_);
+    ::close(slaveHold_);
+    hungUpByItself_ = true;
+  }
+
+  // Feeds the bytes that have reached the K1 to it; false once it has gone.
+  bool deliver(Time now) {
+    while (!incoming_.empty() && incoming_.front().at <= now) {
+      const Timed arrived = incoming_.front();
+      incoming_.pop_front();
       Bytes answer;
       std::function<void()> trigger;
       bool hangUpNow = false;
       {
         std::lock_guard<std::mutex> lock(mutex_);
-        received_.append(buffer, static_cast<std::size_t>(n));
-        answer = k1_.receive(Bytes(buffer, static_cast<std::size_t>(n)));
+        received_ += arrived.byte;
+        answer = k1_.receive(static_cast<std::uint8_t>(arrived.byte));
         if (trigger_ && received_.size() >= triggerCount_) trigger = std::exchange(trigger_, nullptr);
         hangUpNow = hangUpCount_ > 0 && received_.size() >= hangUpCount_;
+        if (answer.size() > sysex::kAnswerLength && ++dumpsSent_ == corruptDump_) {
+          answer[sysex::kHeaderLength + 20] ^= 0x01;
+        }
       }
       arrived_.notify_all();
       if (trigger) trigger();
       if (hangUpNow) {
-        // Both ends of the pty that the K1 holds close: the program sees a hang-up.
-        ::close(master_);
-        ::close(slaveHold_);
-        hungUpByItself_ = true;
-        return;
+        goAway();
+        return false;
       }
-      if (answer.empty()) continue;
-      pollfd wake{wake_[0], POLLIN, 0};
-      if (::poll(&wake, 1, static_cast<int>(answerDelay_.count())) > 0) return;  // stopping
-      writeAll(answer);
+      Time start = arrived.at + answerDelay_;
+      for (const char byte : answer) {
+        if (wireRate_) {
+          outFree_ = std::max(start, outFree_) + kByteTime;
+          start = outFree_;
+        }
+        outgoing_.push_back({wireRate_ ? outFree_ : start, byte});
+      }
+    }
+    return true;
+  }
+
+  // Writes the answer bytes that are due; false once the K1 has gone.
+  bool transmit(Time now) {
+    Bytes due;
+    while (!outgoing_.empty() && outgoing_.front().at <= now) {
+      due += outgoing_.front().byte;
+      outgoing_.pop_front();
+    }
+    if (due.empty()) return true;
+    bool goesAway = false;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (hangUpSentCount_ > 0) {
+        const std::size_t left = hangUpSentCount_ - std::min(hangUpSentCount_, sent_.size());
+        goesAway = due.size() >= left;
+        due.resize(std::min(left, due.size()));
+      }
+    }
+    writeAll(due);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      sent_ += due;
+    }
+    if (goesAway) {
+      goAway();
+      return false;
+    }
+    return true;
+  }
+
+  void run() {
+    char buffer[512];
+    while (!stop_) {
+      const Time now = std::chrono::steady_clock::now();
+      if (!deliver(now) || !transmit(now)) return;
+      std::optional<Time> next;
+      if (!incoming_.empty()) next = incoming_.front().at;
+      if (!outgoing_.empty()) next = next ? std::min(*next, outgoing_.front().at) : outgoing_.front().at;
+      timespec timeout{};
+      if (next) {
+        const auto wait = std::max(std::chrono::nanoseconds(0), *next - std::chrono::steady_clock::now());
+        timeout.tv_sec = static_cast<time_t>(wait.count() / 1000000000);
+        timeout.tv_nsec = static_cast<long>(wait.count() % 1000000000);
+      }
+      pollfd fds[2] = {{master_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+      if (::ppoll(fds, 2, next ? &timeout : nullptr, nullptr) < 0 && errno != EINTR) return;
+      if (fds[1].revents) return;
+      if (!(fds[0].revents & POLLIN)) continue;
+      const ssize_t n = ::read(master_, buffer, sizeof buffer);
+      if (n <= 0) continue;
+      const Time readAt = std::chrono::steady_clock::now();
+      for (ssize_t i = 0; i < n; ++i) {
+        Time at = readAt;
+        if (wireRate_) {
+          inFree_ = std::max(readAt, inFree_) + kByteTime;
+          at = inFree_;
+        }
+        incoming_.push_back({at, buffer[i]});
+      }
     }
   }
 
@@ -185,11 +317,21 @@ class PtyK1 {
   mutable std::condition_variable arrived_;
   K1Model k1_;
   std::chrono::milliseconds answerDelay_;
+  bool wireRate_;
   Bytes received_;
+  Bytes sent_;
   std::size_t triggerCount_ = 0;
   std::function<void()> trigger_;
   std::size_t hangUpCount_ = 0;
+  std::size_t hangUpSentCount_ = 0;
+  int corruptDump_ = 0;
+  int dumpsSent_ = 0;
   bool hungUpByItself_ = false;  // read after the thread has ended
+  // Only the K1's thread touches these.
+  std::deque<Timed> incoming_;  // bytes on their way to the K1
+  std::deque<Timed> outgoing_;  // answer bytes waiting for their time
+  Time inFree_{};
+  Time outFree_{};
 };
 
 }  // namespace vorquill::testing

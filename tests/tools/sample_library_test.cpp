@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <set>
 
 #include "console/console.h"
@@ -49,6 +50,31 @@ TEST(SampleLibrary, LoadsWithDistinctNamesEveryRecordFoundAndSeveralSections) {
     EXPECT_LE(library.lineLength, 80);
     EXPECT_NE(library.indexFile->readAt(library.lineLength, 80).find("Name"), Bytes::npos)
         << "line 1 is a column heading";
+  }
+}
+
+std::uint64_t fnv1a(const Bytes& bytes) {
+  std::uint64_t hash = 0xcbf29ce484222325u;
+  for (const char byte : bytes) hash = (hash ^ static_cast<unsigned char>(byte)) * 0x100000001b3u;
+  return hash;
+}
+
+// The sample library is the demo's and the benchmarks' fixture: its bytes
+// stay as they were first made.
+TEST(SampleLibrary, BytesStayAsFirstMade) {
+  const struct {
+    int count;
+    std::uint64_t data;
+    std::uint64_t index;
+  } cases[] = {
+      {1, 0x04ea601db97fb23du, 0x11219b5e3b32a892u},
+      {64, 0x96b6800693177c48u, 0x04dfccc8fa1d7bd1u},
+      {32767, 0x420a2f4f5c6d5814u, 0x8827872e278e852eu},
+  };
+  for (const auto& c : cases) {
+    const tool::LibraryImage image = tool::makeSampleLibrary(c.count);
+    EXPECT_EQ(fnv1a(image.data), c.data) << c.count;
+    EXPECT_EQ(fnv1a(image.index), c.index) << c.count;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/clock.h"
 #include "host/posix/command_line.h"
 #include "host/posix/posix_files.h"
 #include "library/library.h"
@@ -17,10 +18,14 @@ extern const char* const kProgramName;
 
 using Arguments = std::vector<std::string>;
 
-// Where a command writes: results on `out`, messages on `err`.
+// Where a command writes: results on `out`, messages on `err`. Progress is
+// redrawn in place when `err` is a terminal. The commands that talk to a K1
+// keep time by `clock`, the system's steady clock when it is null.
 struct Io {
   std::ostream& out;
   std::ostream& err;
+  bool errIsTerminal = false;
+  Clock* clock = nullptr;
 };
 
 // A command line read by a command's option table; "--help" and "-h" come

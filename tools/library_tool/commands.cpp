@@ -13,7 +13,8 @@ const char* const kOverview =
     "       vorquill-library --help | --version\n"
     "\n"
     "Makes and inspects the patch libraries that Vorquill sends to a Kawai K1\n"
-    "(k1Index.dat and k1Index.txt in one folder).\n"
+    "(k1Index.dat and k1Index.txt in one folder), and backs up, writes, restores\n"
+    "and compares a K1's memory over MIDI.\n"
     "\n"
     "Commands:\n"
     "  build [-o DIR] [--force] [--section-by file|bank|none]\n"
@@ -28,21 +29,32 @@ const char* const kOverview =
     "  sample [-o DIR] [--count N] [--force]\n"
     "      write a sample library of N (default 64, at most 32767) K1 singles\n"
     "\n"
+    "Commands with a K1 (each also takes --midi DEVICE and --channel C):\n"
+    "  find [--channel C]\n"
+    "      find the K1's MIDI channel with the machine ID request\n"
+    "  backup -o DIR [--card] [--force]\n"
+    "      save the K1's singles as a library, and every block as k1-backup.syx\n"
+    "  send FIRST[-LAST] --to CODE [--library DIR]\n"
+    "      write patches of a library into the K1 from location CODE on\n"
+    "  restore FILE.syx ...\n"
+    "      send the dumps of SysEx files, such as a backup's, back where they belong\n"
+    "  compare [--library DIR] [--card]\n"
+    "      show which of the K1's singles the library holds\n"
+    "\n"
     "DIR is the library's folder, the current folder by default. An existing\n"
     "library or file is replaced only with --force.\n"
     "'vorquill-library COMMAND --help' tells more about a command.\n"
-    "Exit status: 0 success, 1 problems found, 2 usage error.\n";
+    "Exit status: 0 success, 1 problems found, 2 usage error, 130 interrupted.\n";
 
 int dispatch(const Arguments& arguments, Io io) {
   if (arguments.empty()) throw UsageError("a command is needed");
   const std::string& command = arguments[0];
   const Arguments rest(arguments.begin() + 1, arguments.end());
   using Command = int (*)(const Arguments&, Io);
-  static const std::map<std::string, Command> commands = {{"build", buildCommand},
-                                                          {"check", checkCommand},
-                                                          {"list", listCommand},
-                                                          {"export", exportCommand},
-                                                          {"sample", sampleCommand}};
+  static const std::map<std::string, Command> commands = {
+      {"build", buildCommand},     {"check", checkCommand},    {"list", listCommand},     {"export", exportCommand},
+      {"sample", sampleCommand},   {"find", findCommand},      {"backup", backupCommand}, {"send", sendCommand},
+      {"restore", restoreCommand}, {"compare", compareCommand}};
   if (command == "--version") {
     if (!rest.empty()) throw UsageError("--version takes no arguments");
     io.out << kProgramName << " " << VORQUILL_VERSION << "\n";
@@ -66,9 +78,9 @@ int dispatch(const Arguments& arguments, Io io) {
 
 }  // namespace
 
-int runTool(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+int runTool(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err, ToolContext context) {
   try {
-    return dispatch(arguments, {out, err});
+    return dispatch(arguments, {out, err, context.errIsTerminal, context.clock});
   } catch (const UsageError& error) {
     const std::string command = error.command().empty() ? "" : error.command() + " ";
     err << kProgramName << ": " << error.what() << "\nTry 'vorquill-library " << command << "--help'.\n";

@@ -1,0 +1,132 @@
+// vorquill-library, the real binary, on a pseudo-terminal with a K1 model at
+// its far end that takes and sends bytes at the wire's rate: a backup of
+// the internal memory and a bank written as one block, against the wire
+// time of their bytes and the K1's answer delays, and the CPU the backup
+// uses while it waits for the K1.
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "bench_support.h"
+#include "support/pty_k1.h"
+
+extern char** environ;
+
+namespace vorquill::bench {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kTool = VORQUILL_LIBRARY_TOOL;
+constexpr std::chrono::milliseconds kAnswerDelay{10};
+constexpr double kByteSeconds = 320e-6;
+
+// Three block dump requests (27 bytes) and the three blocks (8091 bytes).
+constexpr double kBackupWire = (3 * 9 + 8091) * kByteSeconds;
+constexpr double kBackupDelays = 3 * 0.010;
+// A bank as one block dump; the answer is its delay and 7 bytes.
+constexpr double kBlockWire = 2825 * kByteSeconds;
+constexpr double kBlockAnswer = 0.010 + 7 * kByteSeconds;
+
+struct Run {
+  double seconds = 0;
+  double cpuSeconds = 0;
+  int status = -1;
+};
+
+// The tool with `arguments` to its end: wall time and the CPU it used.
+Run runTool(const std::vector<std::string>& arguments) {
+  std::vector<std::string> words = {kTool};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (auto& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  Run run;
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  if (posix_spawn(&pid, kTool.c_str(), &actions, nullptr, argv.data(), environ) != 0) return run;
+  int status = 0;
+  rusage usage{};
+  ::wait4(pid, &status, 0, &usage);
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return run;
+}
+
+std::vector<Run> backups;
+std::vector<Run> bankWrites;
+
+testing::PtyK1::Options paced() { return testing::PtyK1::Options{K1Settings{}, kAnswerDelay, true}; }
+
+void BM_BackupInternalMemory(benchmark::State& state) {
+  const std::filesystem::path out =
+      std::filesystem::temp_directory_path() / ("vorquill-bench-backup-" + std::to_string(::getpid()));
+  for (auto _ : state) {
+    testing::PtyK1 k1(paced());
+    const Run run = runTool({"backup", "--force", "--channel", "1", "--midi", k1.slavePath(), "-o", out.string()});
+    if (run.status != 0) state.SkipWithError("the backup failed");
+    backups.push_back(run);
+    state.SetIterationTime(run.seconds);
+  }
+  std::filesystem::remove_all(out);
+}
+BENCHMARK(BM_BackupInternalMemory)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_SendBankAsOneBlock(benchmark::State& state) {
+  const SampleLibraryDir library(64);
+  for (auto _ : state) {
+    testing::PtyK1 k1(paced());
+    const Run run = runTool({"send", "1-32", "--to", "IA1", "--library", library.path().string(), "--channel", "1",
+                             "--midi", k1.slavePath()});
+    if (run.status != 0) state.SkipWithError("the send failed");
+    bankWrites.push_back(run);
+    state.SetIterationTime(run.seconds);
+  }
+}
+BENCHMARK(BM_SendBankAsOneBlock)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+double longest(const std::vector<Run>& runs) {
+  double seconds = 0;
+  for (const Run& run : runs) seconds = std::max(seconds, run.seconds);
+  return seconds;
+}
+
+double mostCpu(const std::vector<Run>& runs) {
+  double share = 0;
+  for (const Run& run : runs) share = std::max(share, run.seconds > 0 ? run.cpuSeconds / run.seconds : 0);
+  return share;
+}
+
+std::vector<Target> targets() {
+  const double none = std::numeric_limits<double>::infinity();
+  return {
+      {"backup of the internal memory, longest of 3", longest(backups), none, "s"},
+      {"(that - 3 answer delays) / wire time of its 8118 bytes (2.598 s)",
+       (longest(backups) - kBackupDelays) / kBackupWire, 1.1, "x"},
+      {"CPU of the backup's process / its wall time, most of 3", mostCpu(backups) * 100, 5.0, "%"},
+      {"a bank sent as one block dump, longest of 5", longest(bankWrites), none, "s"},
+      {"(that - the answer, 12.2 ms) / its wire time (0.904 s)", (longest(bankWrites) - kBlockAnswer) / kBlockWire,
+       1.05, "x"},
+  };
+}
+
+}  // namespace
+}  // namespace vorquill::bench
+
+int main(int argc, char** argv) { return vorquill::bench::runAndReport(argc, argv, vorquill::bench::targets); }

@@ -1,0 +1,122 @@
+#include "k1/exchange.h"
+
+#include <algorithm>
+
+#include "k1/midi_status.h"
+
+namespace vorquill {
+namespace {
+
+// Sent in pieces of this many bytes, so a long dump can show its progress.
+constexpr std::size_t kSendPiece = 64;
+// The longest message kept: a single block.
+constexpr std::size_t kLongestKept = sysex::kSingleBlockLength;
+
+}  // namespace
+
+bool K1Link::open() {
+  if (open_) return !failed_;
+  open_ = true;
+  try {
+    mpu_.mpuCommand(mpuReset);
+    mpu_.mpuCommand(mpuUartMode);
+  } catch (const MidiInterfaceTimeout&) {
+    failed_ = true;
+  }
+  return !failed_;
+}
+
+void K1Link::close() {
+  if (!open_) return;
+  open_ = false;
+  if (!failed_) {
+    try {
+      mpu_.mpuCommand(mpuReset);
+      return;
+    } catch (const MidiInterfaceTimeout&) {
+    }
+  }
+  // The drains around a command could run into their bound again.
+  ports_.writePort(mpuCommandPort, mpuReset);
+}
+
+bool K1Link::send(const Bytes& bytes) { return sendInPieces(bytes, nullptr); }
+
+bool K1Link::sendInPieces(const Bytes& bytes, const ByteCount& sent) {
+  if (!open_ || failed_) return false;
+  try {
+    for (std::size_t done = 0; done < bytes.size(); done += kSendPiece) {
+      mpu_.mpuSendBytes(bytes.substr(done, kSendPiece));
+      if (sent) sent(std::min(bytes.size(), done + kSendPiece));
+    }
+  } catch (const MidiInterfaceTimeout&) {
+    failed_ = true;
+  }
+  return !failed_;
+}
+
+Answer K1Link::exchange(const Bytes& message, const Awaited& awaited, Clock::Duration startBound, const ByteCount& sent,
+                        const ByteCount& received) {
+  const auto start = clock_.now();
+  if (!sendInPieces(message, sent)) return Answer{Reception::interfaceTimedOut, Bytes(), {}};
+  // A driver may take the bytes faster than they can leave.
+  const auto left = std::max(clock_.now(), start + static_cast<long>(message.size()) * midi::kByteTime);
+  return receive(left + startBound, awaited, received);
+}
+
+Answer K1Link::receive(Clock::TimePoint startBy, const Awaited& awaited, const ByteCount& received) {
+  using namespace midi;
+  const auto giveUpAt = startBy + kLongestAnswer;
+  Bytes message;
+  bool inMessage = false;
+  bool decided = false;  // whether the message's header has been judged
+  bool ours = false;
+  Clock::TimePoint lastByte{};
+  const auto cutOff = [] { return Answer{Reception::cutOff, Bytes(), {}}; };
+  for (;;) {
+    const auto deadline = std::min(inMessage ? lastByte + kAnswerBound : startBy, giveUpAt);
+    const auto next = mpu_.mpuReadByte(deadline);
+    if (!next) {
+      if (ours) return cutOff();
+      // Another message that stopped: the wait for ours goes on, if in time.
+      if (inMessage && clock_.now() < std::min(startBy, giveUpAt)) {
+        inMessage = false;
+        continue;
+      }
+      return Answer{};
+    }
+    lastByte = clock_.now();
+    const std::uint8_t byte = *next;
+    if (isRealTime(byte)) continue;  // may come between any two bytes
+    if (byte == kSysexStart) {
+      if (ours) return cutOff();
+      message.assign(1, static_cast<char>(byte));
+      inMessage = true;
+      decided = false;
+      continue;
+    }
+    if (!inMessage) continue;  // channel messages between the answers
+    if (isStatus(byte) && byte != kSysexEnd) {
+      // Any other status byte ends a System Exclusive message.
+      if (ours) return cutOff();
+      inMessage = false;
+      continue;
+    }
+    if (message.size() < kLongestKept) {
+      message += static_cast<char>(byte);
+    } else if (ours) {
+      return cutOff();
+    }
+    if (!decided && (message.size() >= sysex::kHeaderLength || byte == kSysexEnd)) {
+      decided = true;
+      ours = awaited(sysex::identify(message));
+    }
+    if (ours && received) received(message.size());
+    if (byte == kSysexEnd) {
+      if (ours) return Answer{Reception::received, message, sysex::identify(message)};
+      inMessage = false;
+    }
+  }
+}
+
+}  // namespace vorquill

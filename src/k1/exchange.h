@@ -1,0 +1,80 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+
+#include "common/bytes.h"
+#include "common/clock.h"
+#include "k1/mpu401.h"
+#include "k1/port_io.h"
+#include "k1/sysex.h"
+
+namespace vorquill {
+
+// An answer that has not begun this long after the message that asks for it
+// has left, or that stops arriving for this long, is no answer.
+constexpr Clock::Duration kAnswerBound = std::chrono::seconds(1);
+// However the far end dribbles, a wait for one answer ends this long after
+// it should have begun: twice a block's wire time, and the bound once more.
+constexpr Clock::Duration kLongestAnswer =
+    2 * static_cast<long>(sysex::kSingleBlockLength) * midi::kByteTime + kAnswerBound;
+
+enum class Reception {
+  received,           // the awaited message, whole from 0xF0 to 0xF7
+  noAnswer,           // nothing awaited began in time
+  cutOff,             // it began, then stopped: silence, another message, or too long
+  interfaceTimedOut,  // the interface took no byte, or its input never ran dry
+};
+
+struct Answer {
+  Reception reception = Reception::noAnswer;
+  Bytes message;  // when received: real-time bytes are left out
+  sysex::Header header;
+};
+
+// Which received messages a wait is for; all others are passed over.
+using Awaited = std::function<bool(const sysex::Header&)>;
+// Bytes of a message so far, as they go out or come in.
+using ByteCount = std::function<void(std::size_t bytes)>;
+
+// A conversation with a K1 through an MPU-401 in UART mode: a message out,
+// then the answer it asks for. Every wait is bounded and sleeps through
+// PortIo's waits. The interface is reset when the link closes.
+class K1Link {
+ public:
+  K1Link(PortIo& ports, Clock& clock) : ports_(ports), clock_(clock), mpu_(ports, clock) {}
+  ~K1Link() { close(); }
+  K1Link(const K1Link&) = delete;
+  K1Link& operator=(const K1Link&) = delete;
+
+  // Reset and UART mode; false when the interface does not respond.
+  bool open();
+  // A reset, which takes the interface out of UART mode, as it was before
+  // open(). Closing twice does nothing.
+  void close();
+
+  // Sends `message`, then waits for the first message that `awaited` takes.
+  // It must begin within `startBound` after `message` has left the wire
+  // (bytes a driver buffers leave at the wire's rate all the same), and keep
+  // coming with no gap of kAnswerBound.
+  Answer exchange(const Bytes& message, const Awaited& awaited, Clock::Duration startBound = kAnswerBound,
+                  const ByteCount& sent = nullptr, const ByteCount& received = nullptr);
+  // Sends bytes that get no answer; false when the interface did not take
+  // them.
+  bool send(const Bytes& bytes);
+
+  Clock& clock() { return clock_; }
+
+ private:
+  bool sendInPieces(const Bytes& bytes, const ByteCount& sent);
+  Answer receive(Clock::TimePoint startBy, const Awaited& awaited, const ByteCount& received);
+
+  PortIo& ports_;
+  Clock& clock_;
+  Mpu401 mpu_;
+  bool open_ = false;
+  bool failed_ = false;  // the interface stopped responding
+};
+
+}  // namespace vorquill

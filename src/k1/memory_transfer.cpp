@@ -1,0 +1,249 @@
+#include "k1/memory_transfer.h"
+
+#include <algorithm>
+#include <array>
+
+#include "k1/location.h"
+#include "k1/midi_status.h"
+
+namespace vorquill {
+namespace {
+
+using sysex::Kind;
+
+constexpr int kChannels = 16;
+constexpr int kPrograms = sysex::kSinglesPerMemory;  // the program numbers of singles
+
+Bytes programChangeMessage(int program, int midiChannel) {
+  return Bytes{static_cast<char>(midi::onChannel(midi::kProgramChange, midiChannel)), static_cast<char>(program)};
+}
+
+// A program number that selects none of the locations written, when there is
+// one; otherwise one that is not the first of them.
+int awayProgram(const std::vector<int>& locations) {
+  std::array<bool, kPrograms> written{};
+  for (const int location : locations) written[static_cast<std::size_t>(sysex::singleProgram(location))] = true;
+  const int last = sysex::singleProgram(locations.back());
+  for (int step = 1; step <= kPrograms; ++step) {
+    const int program = (last + step) % kPrograms;
+    if (!written[static_cast<std::size_t>(program)]) return program;
+  }
+  return (sysex::singleProgram(locations.front()) + 1) % kPrograms;
+}
+
+// What is wrong with a block received for `bank`; "" when nothing is.
+std::string blockFault(const Answer& answer, Bank bank) {
+  const Bytes& message = answer.message;
+  const std::size_t expected = sysex::blockLength(bank.bank);
+  if (!sysex::isWhole(message, answer.header)) {
+    return "the block has " + std::to_string(message.size()) + " bytes instead of " + std::to_string(expected);
+  }
+  const auto records = sysex::dumpRecords(message, answer.header);
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (records[i].checksumOk()) continue;
+    const bool single = bank.bank != sysex::kMultiBank;
+    return "the checksum of record " + std::to_string(i + 1) + " (" +
+           (single ? formatLocation(records[i].location()) : "multi " + std::to_string(i + 1)) + ") does not match";
+  }
+  return "";
+}
+
+}  // namespace
+
+FoundK1 findK1(K1Link& link, const StopRequested& stop, int onlyChannel) {
+  FoundK1 found;
+  const Awaited machineId = [](const sysex::Header& header) {
+    return header.kind == Kind::machineIdAnswer && header.machine == sysex::kK1Machine;
+  };
+  const int first = onlyChannel != 0 ? onlyChannel : 1;
+  const int last = onlyChannel != 0 ? onlyChannel : kChannels;
+  for (int channel = first; channel <= last; ++channel) {
+    if (stop && stop()) {
+      found.stopped = true;
+      break;
+    }
+    const Answer answer = link.exchange(sysex::machineIdRequest(channel), machineId, kMachineIdWait);
+    if (answer.reception == Reception::interfaceTimedOut) {
+      found.interfaceTimedOut = true;
+      break;
+    }
+    // A late answer names its own channel.
+    const int answered = answer.header.midiChannel;
+    if (answer.reception == Reception::received &&
+        std::find(found.channels.begin(), found.channels.end(), answered) == found.channels.end()) {
+      found.channels.push_back(answered);
+    }
+  }
+  std::sort(found.channels.begin(), found.channels.end());
+  return found;
+}
+
+std::vector<Bank> backupBanks(bool card) {
+  std::vector<Bank> banks;
+  for (const int memory : {sysex::kInternal, sysex::kCard}) {
+    if (memory == sysex::kCard && !card) break;
+    for (const int bank : {sysex::kSinglesFirstBank, sysex::kSinglesSecondBank, sysex::kMultiBank}) {
+      banks.push_back({memory, bank});
+    }
+  }
+  return banks;
+}
+
+std::vector<Bank> singleBanks(bool card) {
+  std::vector<Bank> banks = backupBanks(card);
+  banks.erase(std::remove_if(banks.begin(), banks.end(), [](Bank b) { return b.bank == sysex::kMultiBank; }),
+              banks.end());
+  return banks;
+}
+
+std::string bankName(Bank bank) {
+  if (bank.bank == sysex::kMultiBank) {
+    return bank.memory == sysex::kCard ? "multis of the card" : "multis of the internal memory";
+  }
+  const int first = sysex::firstLocationOf(bank.memory, bank.bank);
+  return "singles " + formatLocation(first) + "-" + formatLocation(first + sysex::kRecordsPerBlock - 1);
+}
+
+Problem problemOfAnswer(int code) {
+  switch (code) {
+    case sysex::kWriteComplete: return Problem::none;
+    case sysex::kWriteError: return Problem::writeError;
+    case sysex::kWriteProtected: return Problem::writeProtected;
+    case sysex::kNoCard: return Problem::noCard;
+    default: return Problem::noAnswer;
+  }
+}
+
+BankRead readBanks(K1Link& link, int midiChannel, const std::vector<Bank>& banks, int retries,
+                   const BankProgress& progress, const StopRequested& stop) {
+  BankRead result;
+  for (std::size_t i = 0; i < banks.size(); ++i) {
+    const Bank bank = banks[i];
+    const Kind wanted = bank.bank == sysex::kMultiBank ? Kind::multiBlockDump : Kind::singleBlockDump;
+    const Awaited block = [&](const sysex::Header& header) {
+      if (header.midiChannel != midiChannel) return false;
+      if (header.kind == Kind::writeAnswer) return true;  // "no card", for one
+      return header.kind == wanted && header.memory == bank.memory && header.number == bank.bank;
+    };
+    const ByteCount received = [&](std::size_t bytes) {
+      if (progress) progress(i, bytes);
+    };
+    result.failedBank = i;
+    bool good = false;
+    for (int attempt = 1; attempt <= retries + 1 && !good; ++attempt) {
+      if (stop && stop()) {
+        result.problem = Problem::stopped;
+        return result;
+      }
+      result.attempts = attempt;
+      const Answer answer = link.exchange(sysex::blockDumpRequest(bank.memory, bank.bank, midiChannel), block,
+                                          kAnswerBound, nullptr, received);
+      switch (answer.reception) {
+        case Reception::interfaceTimedOut: result.problem = Problem::interfaceTimedOut; return result;
+        case Reception::noAnswer: result.problem = Problem::noAnswer; return result;
+        case Reception::cutOff:
+          result.problem = Problem::cutOff;
+          result.detail = "the block stopped coming";
+          continue;
+        case Reception::received: break;
+      }
+      if (answer.header.kind == Kind::writeAnswer) {
+        result.problem = problemOfAnswer(answer.header.number);
+        if (result.problem == Problem::none) {
+          result.problem = Problem::cutOff;
+          result.detail = "the K1 answered \"write complete\" instead of sending the block";
+        }
+        return result;
+      }
+      result.detail = blockFault(answer, bank);
+      if (!result.detail.empty()) {
+        result.problem = sysex::isWhole(answer.message, answer.header) ? Problem::badChecksum : Problem::cutOff;
+        continue;
+      }
+      result.blocks.push_back(answer.message);
+      good = true;
+    }
+    if (!good) return result;
+  }
+  result.problem = Problem::none;
+  result.detail.clear();
+  result.attempts = 0;
+  return result;
+}
+
+std::vector<PlannedDump> planSingleWrites(const std::vector<Bytes>& records, int firstLocation, int midiChannel) {
+  std::vector<PlannedDump> plan;
+  constexpr auto kBlock = static_cast<std::size_t>(sysex::kRecordsPerBlock);
+  std::size_t i = 0;
+  while (i < records.size()) {
+    const int location = firstLocation + static_cast<int>(i);
+    if (location % sysex::kRecordsPerBlock == 0 && records.size() - i >= kBlock) {
+      const std::vector<Bytes> bank(records.begin() + static_cast<long>(i),
+                                    records.begin() + static_cast<long>(i + kBlock));
+      plan.push_back({sysex::blockDump(bank, sysex::memoryOf(location), sysex::numberOf(location), midiChannel), i,
+                      sysex::kRecordsPerBlock, location});
+      i += kBlock;
+    } else {
+      plan.push_back({sysex::oneSingleDump(records[i], location, midiChannel), i, 1, location});
+      ++i;
+    }
+  }
+  return plan;
+}
+
+std::vector<int> singleLocationsOf(const Bytes& message) {
+  std::vector<int> locations;
+  const sysex::Header header = sysex::identify(message);
+  if (header.kind != Kind::oneSingleDump && header.kind != Kind::singleBlockDump) return locations;
+  for (const auto& record : sysex::dumpRecords(message, header)) locations.push_back(record.location());
+  return locations;
+}
+
+WriteRun writeDumps(K1Link& link, int midiChannel, const std::vector<Bytes>& messages, const WriteProgress& progress,
+                    const StopRequested& stop) {
+  WriteRun run;
+  std::vector<int> locations;
+  for (const Bytes& message : messages) {
+    const auto of = singleLocationsOf(message);
+    locations.insert(locations.end(), of.begin(), of.end());
+  }
+  if (!locations.empty() && !link.send(programChangeMessage(awayProgram(locations), midiChannel))) {
+    run.problem = Problem::interfaceTimedOut;
+    return run;
+  }
+  const Awaited writeAnswer = [midiChannel](const sysex::Header& header) {
+    return header.kind == Kind::writeAnswer && header.midiChannel == midiChannel;
+  };
+  int firstSingle = -1;
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    if (stop && stop()) {
+      run.problem = Problem::stopped;
+      break;
+    }
+    if (progress) progress(i, 0);
+    const ByteCount sent = [&](std::size_t bytes) {
+      if (progress) progress(i, bytes);
+    };
+    const Answer answer = link.exchange(messages[i], writeAnswer, kAnswerBound, sent);
+    if (answer.reception != Reception::received) {
+      run.problem = answer.reception == Reception::interfaceTimedOut ? Problem::interfaceTimedOut
+                    : answer.reception == Reception::cutOff          ? Problem::cutOff
+                                                                     : Problem::noAnswer;
+      break;
+    }
+    run.answerCode = answer.header.number;
+    run.problem = problemOfAnswer(run.answerCode);
+    if (run.problem != Problem::none) break;
+    ++run.written;
+    const auto written = singleLocationsOf(messages[i]);
+    if (firstSingle < 0 && !written.empty()) firstSingle = written.front();
+  }
+  if (run.problem == Problem::none && progress) progress(messages.size(), 0);
+  if (firstSingle >= 0 && run.problem != Problem::interfaceTimedOut &&
+      !link.send(programChangeMessage(sysex::singleProgram(firstSingle), midiChannel))) {
+    run.problem = Problem::interfaceTimedOut;
+  }
+  return run;
+}
+
+}  // namespace vorquill

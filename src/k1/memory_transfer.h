@@ -1,0 +1,112 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/bytes.h"
+#include "k1/exchange.h"
+
+namespace vorquill {
+
+// Asked between two messages: true ends the run there.
+using StopRequested = std::function<bool()>;
+
+// How long find waits on each channel for the K1's machine ID answer (7
+// bytes, 2.2 ms on the wire): all 16 channels take under 3.5 s.
+constexpr Clock::Duration kMachineIdWait = std::chrono::milliseconds(200);
+
+struct FoundK1 {
+  std::vector<int> channels;  // where a K1 answered, 1-16 in order
+  bool interfaceTimedOut = false;
+  bool stopped = false;
+};
+// Sends the machine ID request on channels 1 to 16 in turn, or on
+// `onlyChannel` alone when it is not 0.
+FoundK1 findK1(K1Link& link, const StopRequested& stop = nullptr, int onlyChannel = 0);
+
+// A block of a memory: kk 0x00 (I or E singles), 0x20 (i or e singles) or
+// 0x40 (the multis).
+struct Bank {
+  int memory = sysex::kInternal;
+  int bank = sysex::kSinglesFirstBank;
+};
+// The internal memory's I/E singles, i/e singles and multis, then with
+// `card` the card's in the same order.
+std::vector<Bank> backupBanks(bool card);
+// The single banks only, in the same order.
+std::vector<Bank> singleBanks(bool card);
+// "singles IA1-ID8", "multis of the card", ...
+std::string bankName(Bank bank);
+
+// Why a run stopped.
+enum class Problem {
+  none,
+  noAnswer,           // nothing came within the bound
+  cutOff,             // the answer stopped coming, or was no whole message
+  badChecksum,        // a record's checksum did not match
+  writeError,         // the K1 answered 0x41
+  writeProtected,     // 0x42
+  noCard,             // 0x43
+  interfaceTimedOut,  // the interface took no byte, or floods its input
+  stopped,            // StopRequested said so
+};
+
+// What a write answer code stands for: none for write complete.
+Problem problemOfAnswer(int code);
+
+// A block as received, or where reading stopped.
+struct BankRead {
+  std::vector<Bytes> blocks;  // one per bank read, in order, exactly as received
+  Problem problem = Problem::none;
+  std::size_t failedBank = 0;  // the bank that could not be read
+  int attempts = 0;            // requests sent for it
+  std::string detail;          // what was wrong with its last answer
+};
+// Reports the bank being read and the bytes of its block so far.
+using BankProgress = std::function<void(std::size_t bank, std::size_t bytes)>;
+// Asks for each bank with a block dump request and checks the block it
+// gets: its header, its length and every record's checksum. A bad or cut-off
+// block is asked for again, `retries` times at most; no answer at all, or
+// the K1's "no card", stops at once.
+BankRead readBanks(K1Link& link, int midiChannel, const std::vector<Bank>& banks, int retries = 2,
+                   const BankProgress& progress = nullptr, const StopRequested& stop = nullptr);
+
+// One dump of a plan: `count` records of the input from `firstRecord`
+// (0-based) to the locations from `firstLocation`.
+struct PlannedDump {
+  Bytes message;
+  std::size_t firstRecord = 0;
+  int count = 1;
+  int firstLocation = 0;
+};
+// Singles to consecutive locations from `firstLocation`, in location order:
+// each whole bank (the 32 locations from IA1, iA1, EA1 or eA1) as one block
+// dump, every other location as a one-program dump. The caller keeps the
+// last location within eD8.
+std::vector<PlannedDump> planSingleWrites(const std::vector<Bytes>& records, int firstLocation, int midiChannel);
+
+// How a run of writes went.
+struct WriteRun {
+  std::size_t written = 0;  // messages answered "write complete", from the first
+  Problem problem = Problem::none;
+  int answerCode = 0;  // the K1's answer to the message that stopped the run
+};
+// Reports the messages done and the bytes of the current one sent.
+using WriteProgress = std::function<void(std::size_t done, std::size_t bytes)>;
+// Writes whole K1 dumps (singles, multis, blocks) in order, each once the
+// K1 has answered "write complete" to the one before; any other answer, or
+// none, stops the run. Around them: a program change away from every
+// single location written, so that none is the one playing while it is
+// written; at the end, when a single was written, a program change that
+// selects the first single location written, so its new sound is what
+// plays.
+WriteRun writeDumps(K1Link& link, int midiChannel, const std::vector<Bytes>& messages,
+                    const WriteProgress& progress = nullptr, const StopRequested& stop = nullptr);
+
+// The single locations (0-127) a dump writes, in order; none for multis.
+std::vector<int> singleLocationsOf(const Bytes& message);
+
+}  // namespace vorquill

@@ -1,0 +1,62 @@
+// vorquill-library with a K1, as a person runs it in a terminal: its
+// progress line, and Ctrl-C in the middle of a backup.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "e2e/e2e_support.h"
+#include "e2e/tmux_session.h"
+#include "support/temp_dir.h"
+
+namespace vorquill {
+namespace {
+
+using namespace vorquill::testing;
+using namespace std::chrono_literals;
+
+class LibraryToolEndToEnd : public ::testing::Test {
+ protected:
+  // The tool in a pane, its stderr on the terminal; its exit status goes to
+  // status.txt. The shell's trap lets it outlive a Ctrl-C meant for the tool.
+  std::unique_ptr<TmuxSession> start(const std::string& arguments) {
+    const std::string script =
+        "trap 'true' INT; " + shellQuote(kLibraryTool) + " " + arguments + "; echo $? > status.txt; exec sleep 600";
+    return std::make_unique<TmuxSession>("sh -c " + shellQuote(script), dir.path().string());
+  }
+  bool ended(TmuxSession& session) {
+    return session.waitFor([&] { return !dir.read("status.txt").empty(); });
+  }
+
+  TempDir dir;
+};
+
+TEST_F(LibraryToolEndToEnd, ABackupRedrawsOneProgressLineAndLeavesItsReport) {
+  auto session = start("backup --midi sim --channel 1 -o bk");
+  ASSERT_TRUE(session->waitForText(1, "vorquill-library: backup: ")) << session->dump();
+  EXPECT_NE(session->row(1).find(" records, "), std::string::npos) << session->dump();
+  EXPECT_EQ(session->row(2), "") << "redrawn in place";
+  ASSERT_TRUE(ended(*session)) << session->dump();
+  EXPECT_EQ(dir.read("status.txt"), "0\n");
+  // 89 characters: the terminal wraps them.
+  EXPECT_EQ(session->row(1) + session->row(2),
+            "vorquill-library: backed up 64 singles and 32 multis from the K1 on MIDI channel 1 into bk")
+      << "the progress line is gone\n"
+      << session->dump();
+  EXPECT_EQ(dir.read("bk/k1-backup.syx").size(), 8091u);
+}
+
+TEST_F(LibraryToolEndToEnd, CtrlCStopsABackupBetweenBlocksAndWritesNothing) {
+  auto session = start("backup --midi sim --channel 1 -o bk");
+  ASSERT_TRUE(session->waitForText(1, "vorquill-library: backup: ")) << session->dump();
+  session->sendKeys("C-c");
+  ASSERT_TRUE(ended(*session)) << session->dump();
+  EXPECT_EQ(dir.read("status.txt"), "130\n") << "ended by the signal, after cleaning up";
+  const std::string report = session->row(1) + session->row(2);
+  EXPECT_NE(report.find("vorquill-library: interrupted after "), std::string::npos) << session->dump();
+  EXPECT_NE(report.find(" of 3 blocks; nothing was written"), std::string::npos) << session->dump();
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "bk")) << "no file, not even a temporary one";
+}
+
+}  // namespace
+}  // namespace vorquill

@@ -1,0 +1,314 @@
+#include "k1/memory_transfer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+
+#include "k1/location.h"
+#include "k1/sysex.h"
+#include "sim/mpu401_emulation.h"
+#include "sim/simulated_k1.h"
+#include "support/k1_dumps.h"
+#include "support/library_fixture.h"
+#include "support/manual_clock.h"
+#include "support/scripted_ports.h"
+
+namespace vorquill {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::byteString;
+using testing::ManualClock;
+
+// The ports in front of a simulated K1; changes the answers of the first
+// `corrupt` dumps it passes on (a data byte of their first record) and
+// records the MIDI bytes written.
+class WatchedPorts final : public PortIo {
+ public:
+  explicit WatchedPorts(std::unique_ptr<PortIo> ports) : ports_(std::move(ports)) {}
+  std::uint8_t readPort(std::uint16_t port) override {
+    std::uint8_t value = ports_->readPort(port);
+    if (port != mpuDataPort) return value;
+    if (value == midi::kSysexStart) position_ = 0;
+    if (position_ == sysex::kHeaderLength + 20 && corrupt_ > 0) {
+      value ^= 0x01;
+      --corrupt_;
+    }
+    ++position_;
+    return value;
+  }
+  void writePort(std::uint16_t port, std::uint8_t value) override {
+    if (port == mpuDataPort) written_ += static_cast<char>(value);
+    ports_->writePort(port, value);
+  }
+  void waitForInput(Clock::Duration limit) override { ports_->waitForInput(limit); }
+  void waitForOutput(Clock::Duration limit) override { ports_->waitForOutput(limit); }
+
+  void corruptAnswers(int count) { corrupt_ = count; }
+  const Bytes& written() const { return written_; }
+
+ private:
+  std::unique_ptr<PortIo> ports_;
+  int corrupt_ = 0;
+  std::size_t position_ = 0;
+  Bytes written_;
+};
+
+// A K1 at the wire's rate on a clock that moves only while the link sleeps.
+struct SimulatedLink {
+  explicit SimulatedLink(K1Settings settings = {}) {
+    auto stream = std::make_unique<SimulatedK1>(clock, settings);
+    k1 = stream.get();
+    ports = std::make_unique<WatchedPorts>(std::make_unique<Mpu401Emulation>(std::move(stream)));
+    link = std::make_unique<K1Link>(*ports, clock);
+    EXPECT_TRUE(link->open());
+  }
+  double seconds() const { return std::chrono::duration<double>(clock.current().time_since_epoch()).count(); }
+
+  ManualClock clock;
+  SimulatedK1* k1 = nullptr;
+  std::unique_ptr<WatchedPorts> ports;
+  std::unique_ptr<K1Link> link;
+};
+
+// The block dump of the singles a K1 holds from `first`, on channel 1.
+Bytes heldBlock(const K1Model& k1, int first) {
+  std::vector<Bytes> records;
+  for (int i = 0; i < 32; ++i) records.push_back(k1.singleRecord(first + i));
+  return sysex::blockDump(records, sysex::memoryOf(first), sysex::numberOf(first), 1);
+}
+
+K1Settings onChannel(int channel) {
+  K1Settings settings;
+  settings.channel = channel;
+  return settings;
+}
+
+TEST(FindK1, AsksEveryChannelAndNamesTheOneThatAnswers) {
+  for (const int channel : {1, 5, 16}) {
+    SimulatedLink sim(onChannel(channel));
+    const FoundK1 found = findK1(*sim.link);
+    EXPECT_EQ(found.channels, std::vector<int>{channel});
+    EXPECT_LT(sim.seconds(), 4.0) << "16 channels in turn";
+    EXPECT_NE(sim.ports->written().find(sysex::machineIdRequest(16)), Bytes::npos) << "on to the last channel";
+  }
+}
+
+TEST(FindK1, NoneWhenTheK1IsSilentAndOneChannelOnlyWhenAsked) {
+  K1Settings silent;
+  silent.midiOutConnected = false;
+  SimulatedLink sim(silent);
+  EXPECT_TRUE(findK1(*sim.link).channels.empty());
+  EXPECT_LT(sim.seconds(), 4.0);
+
+  SimulatedLink one(onChannel(3));
+  EXPECT_TRUE(findK1(*one.link, nullptr, 2).channels.empty());
+  EXPECT_EQ(findK1(*one.link, nullptr, 3).channels, std::vector<int>{3});
+  EXPECT_EQ(one.ports->written(), sysex::machineIdRequest(2) + sysex::machineIdRequest(3));
+}
+
+TEST(FindK1, NamesEveryChannelOnWhichAK1Answers) {
+  ManualClock clock;
+  testing::ScriptedPorts ports(clock);
+  K1Link link(ports, clock);
+  ASSERT_TRUE(link.open());
+  // Two K1s, on channels 2 and 5, and a K4 (machine 04) on channel 9.
+  Bytes request;
+  ports.onWrite([&](std::uint16_t port, std::uint8_t value) {
+    if (port != mpuDataPort) return;
+    request += static_cast<char>(value);
+    if (value != 0xF7) return;
+    const int channel = (static_cast<unsigned char>(request[2]) & 0x0F) + 1;
+    Bytes answer = sysex::machineIdAnswer(channel);
+    if (channel == 9) answer[5] = 0x04;
+    if (channel == 2 || channel == 5 || channel == 9) ports.addInput(clock.current() + 5ms, answer, 320us);
+    request.clear();
+  });
+  EXPECT_EQ(findK1(link).channels, (std::vector<int>{2, 5}));
+}
+
+TEST(FindK1, StopsBetweenChannelsWhenAsked) {
+  SimulatedLink sim;
+  int asked = 0;
+  const FoundK1 found = findK1(*sim.link, [&] { return ++asked > 3; });
+  EXPECT_TRUE(found.stopped);
+  EXPECT_EQ(found.channels, std::vector<int>{1}) << "what was found before is kept";
+  EXPECT_EQ(sim.ports->written().size(), 3 * sysex::kMachineIdRequestLength);
+}
+
+TEST(ReadBanks, ReadsTheInternalMemoryAsTheK1HoldsItAtTheWireRate) {
+  SimulatedLink sim;
+  const BankRead read = readBanks(*sim.link, 1, backupBanks(false));
+  ASSERT_EQ(read.problem, Problem::none) << read.detail;
+  ASSERT_EQ(read.blocks.size(), 3u);
+  const K1Model& k1 = sim.k1->k1();
+  EXPECT_EQ(read.blocks[0], heldBlock(k1, 0));
+  const auto records = sysex::dumpRecords(read.blocks[1], sysex::identify(read.blocks[1]));
+  ASSERT_EQ(records.size(), 32u);
+  EXPECT_EQ(Bytes(records[31].data), k1.singleRecord(63)) << "iD8";
+  EXPECT_EQ(sysex::identify(read.blocks[2]).kind, sysex::Kind::multiBlockDump);
+  // 27 bytes asked, 8091 received, three answer delays, and the drains.
+  const double wire = (27 + 8091) * 320e-6 + 3 * 0.010;
+  EXPECT_GE(sim.seconds(), wire);
+  EXPECT_LT(sim.seconds(), wire * 1.02);
+}
+
+TEST(ReadBanks, ABadBlockIsAskedForTwiceMoreAtMost) {
+  const struct {
+    int corrupted;
+    Problem problem;
+    int attempts;
+  } cases[] = {{1, Problem::none, 0}, {2, Problem::none, 0}, {3, Problem::badChecksum, 3}};
+  for (const auto& c : cases) {
+    SimulatedLink sim;
+    sim.ports->corruptAnswers(c.corrupted);
+    const BankRead read = readBanks(*sim.link, 1, backupBanks(false));
+    EXPECT_EQ(read.problem, c.problem) << c.corrupted;
+    EXPECT_EQ(read.attempts, c.attempts) << c.corrupted;
+    const std::size_t requests = sim.ports->written().size() / sysex::kRequestLength;
+    EXPECT_EQ(requests, c.problem == Problem::none ? 3u + c.corrupted : 3u) << c.corrupted;
+    if (c.problem != Problem::none) {
+      EXPECT_TRUE(read.blocks.empty());
+      EXPECT_EQ(read.detail, "the checksum of record 1 (IA1) does not match");
+    } else {
+      EXPECT_EQ(read.blocks.size(), 3u);
+      EXPECT_EQ(read.blocks[0], heldBlock(sim.k1->k1(), 0)) << "the good one is kept";
+    }
+  }
+}
+
+TEST(ReadBanks, StopsAtOnceOnNoCardSilenceOrAStop) {
+  K1Settings noCard;
+  noCard.cardInserted = false;
+  SimulatedLink withoutCard(noCard);
+  BankRead read = readBanks(*withoutCard.link, 1, backupBanks(true));
+  EXPECT_EQ(read.problem, Problem::noCard);
+  EXPECT_EQ(read.failedBank, 3u);
+  EXPECT_EQ(read.blocks.size(), 3u);
+
+  K1Settings silent;
+  silent.midiOutConnected = false;
+  SimulatedLink quiet(silent);
+  read = readBanks(*quiet.link, 1, backupBanks(false));
+  EXPECT_EQ(read.problem, Problem::noAnswer);
+  EXPECT_EQ(quiet.ports->written().size(), sysex::kRequestLength) << "silence is not asked again";
+  EXPECT_LT(quiet.seconds(), 1.1);
+
+  SimulatedLink stopped;
+  int asked = 0;
+  read = readBanks(*stopped.link, 1, backupBanks(false), 2, nullptr, [&] { return ++asked > 1; });
+  EXPECT_EQ(read.problem, Problem::stopped);
+  EXPECT_EQ(read.blocks.size(), 1u);
+}
+
+TEST(PlanSingleWrites, WholeBanksGoAsBlocksTheRestAsOneProgramDumps) {
+  const struct {
+    const char* first;
+    int count;
+    std::vector<std::pair<int, const char*>> dumps;  // count and first location of each dump
+  } cases[] = {
+      {"IA1", 32, {{32, "IA1"}}},
+      {"iA1", 64, {{32, "iA1"}, {32, "EA1"}}},
+      {"eA1", 32, {{32, "eA1"}}},
+      {"ID7", 35, {{1, "ID7"}, {1, "ID8"}, {32, "iA1"}, {1, "EA1"}}},
+      {"IA2", 32, {}},  // 32 one-program dumps: no bank is whole
+      {"IA1", 31, {}},
+      {"eD8", 1, {{1, "eD8"}}},
+  };
+  for (const auto& c : cases) {
+    const int first = *parseLocation(c.first);
+    std::vector<Bytes> records;
+    for (int i = 0; i < c.count; ++i) records.push_back(testing::k1Record("P" + std::to_string(i), 0x20));
+    const auto planned = planSingleWrites(records, first, 1);
+    std::vector<std::pair<int, const char*>> expected = c.dumps;
+    if (expected.empty()) {
+      for (int i = 0; i < c.count; ++i) expected.push_back({1, nullptr});
+    }
+    ASSERT_EQ(planned.size(), expected.size()) << c.first << " " << c.count;
+    int location = first;
+    for (std::size_t i = 0; i < planned.size(); ++i) {
+      const auto& dump = planned[i];
+      EXPECT_EQ(dump.count, expected[i].first) << c.first << " dump " << i;
+      if (expected[i].second) {
+        EXPECT_EQ(formatLocation(dump.firstLocation), expected[i].second) << c.first;
+      }
+      EXPECT_EQ(dump.firstLocation, location) << "consecutive";
+      EXPECT_EQ(singleLocationsOf(dump.message).front(), location) << "the message goes where the plan says";
+      EXPECT_EQ(dump.message.size(), dump.count == 32 ? sysex::kSingleBlockLength : sysex::kOneSingleLength);
+      location += dump.count;
+    }
+  }
+}
+
+TEST(WriteDumps, FramedByAProgramChangeAwayAndOneToTheFirstLocation) {
+  SimulatedLink sim;
+  std::vector<Bytes> records;
+  for (int i = 0; i < 34; ++i) records.push_back(testing::k1Record("W" + std::to_string(i), 0x22));
+  const auto plan = planSingleWrites(records, *parseLocation("ID8"), 1);  // ID8, iA1-iD8, EA1
+  std::vector<Bytes> messages;
+  for (const auto& dump : plan) messages.push_back(dump.message);
+  const WriteRun run = writeDumps(*sim.link, 1, messages);
+  EXPECT_EQ(run.problem, Problem::none);
+  EXPECT_EQ(run.written, 3u);
+  Bytes expected = byteString({0xC0, 1});  // IA2: after EA1's number, and no number written
+  for (const Bytes& message : messages) expected += message;
+  expected += byteString({0xC0, 31});  // ID8
+  EXPECT_EQ(sim.ports->written(), expected);
+  sim.clock.advance(1ms);  // the last program change is still on the wire
+  const K1Model& k1 = sim.k1->k1();
+  EXPECT_EQ(k1.single(31), records[0]);
+  EXPECT_EQ(k1.single(32), records[1]);
+  EXPECT_EQ(k1.single(63), records[32]);
+  EXPECT_EQ(k1.single(64), records[33]);
+  EXPECT_EQ(k1.programChange(), 31);
+}
+
+TEST(WriteDumps, WithEveryNumberWrittenTheFirstChangeStillLeavesTheFirstLocation) {
+  SimulatedLink sim;
+  std::vector<Bytes> records(64, testing::k1Record("All", 0x23));
+  const auto plan = planSingleWrites(records, *parseLocation("iA1"), 1);  // iA1 .. ED8: numbers 0-63
+  const WriteRun run = writeDumps(*sim.link, 1, {plan[0].message, plan[1].message});
+  EXPECT_EQ(run.problem, Problem::none);
+  EXPECT_EQ(sim.ports->written().substr(0, 2), byteString({0xC0, 33}));
+}
+
+TEST(WriteDumps, TheFirstAnswerButWriteCompleteStopsTheRun) {
+  const Bytes internal = sysex::oneSingleDump(testing::k1Record("In"), 5, 1);
+  const Bytes card = sysex::oneSingleDump(testing::k1Record("Card"), 70, 1);
+  K1Settings protect;
+  protect.memoryProtect = true;
+  K1Settings noCard;
+  noCard.cardInserted = false;
+  K1Settings silent;
+  silent.midiOutConnected = false;
+  const struct {
+    const char* what;
+    K1Settings k1;
+    std::size_t written;
+    Problem problem;
+    int code;
+    bool selects;  // the closing program change to IA6
+  } cases[] = {
+      {"all well", {}, 3, Problem::none, 0x40, true},
+      {"memory protect", protect, 0, Problem::writeProtected, 0x42, false},
+      {"no card", noCard, 1, Problem::noCard, 0x43, true},
+      {"silent", silent, 0, Problem::noAnswer, 0, false},
+  };
+  for (const auto& c : cases) {
+    SimulatedLink sim(c.k1);
+    const WriteRun run = writeDumps(*sim.link, 1, {internal, card, internal});
+    EXPECT_EQ(run.written, c.written) << c.what;
+    EXPECT_EQ(run.problem, c.problem) << c.what;
+    EXPECT_EQ(run.answerCode, c.code) << c.what;
+    const std::vector<Bytes> messages = {internal, card, internal};
+    const std::size_t sent = c.problem == Problem::none ? 3 : c.written + 1;
+    Bytes expected = byteString({0xC0, 7});  // 5 and 6 are written
+    for (std::size_t i = 0; i < sent; ++i) expected += messages[i];
+    if (c.selects) expected += byteString({0xC0, 5});
+    EXPECT_EQ(sim.ports->written(), expected) << c.what << ": nothing after the message that stopped the run";
+  }
+}
+
+}  // namespace
+}  // namespace vorquill

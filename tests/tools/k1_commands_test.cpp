@@ -1,0 +1,337 @@
+// The commands that talk to a K1, in process, with the simulated K1 on a
+// clock that moves only while they wait: its bytes still take their time on
+// the wire, but no test waits for them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+
+#include "commands.h"
+#include "host/posix/posix_files.h"
+#include "k1/sysex.h"
+#include "library/library.h"
+#include "library_check.h"
+#include "sim/k1_model.h"
+#include "support/k1_dumps.h"
+#include "support/library_fixture.h"
+#include "support/manual_clock.h"
+#include "support/temp_dir.h"
+
+namespace vorquill {
+namespace {
+
+using namespace vorquill::testing;
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+  double seconds;  // on the clock the command kept
+};
+
+Outcome run(const std::vector<std::string>& arguments, bool terminal = false) {
+  ManualClock clock;
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = tool::runTool(arguments, out, err, tool::ToolContext{terminal, &clock});
+  return {status, out.str(), err.str(), std::chrono::duration<double>(clock.current().time_since_epoch()).count()};
+}
+
+std::vector<std::string> filesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  if (!fs::is_directory(folder)) return names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+const std::vector<std::string> kBackupFiles = {"k1-backup.syx", "k1Index.dat", "k1Index.txt"};
+
+class K1Commands : public ::testing::Test {
+ protected:
+  std::string path(const std::string& name) const { return dir.file(name); }
+  // A library of `names` in folder "lib".
+  void library(const std::vector<std::string>& names) {
+    fs::create_directories(dir.path() / "lib");
+    dir.write("lib/k1Index.dat", fixtureDataFile(names));
+    dir.write("lib/k1Index.txt", fixtureIndexFile(fixturePatches(names)));
+  }
+
+  TempDir dir;
+};
+
+TEST(K1CommandUsage, MistakesAreUsageErrorsBeforeTheK1IsTouched) {
+  const struct {
+    std::vector<std::string> arguments;
+    const char* says;
+  } cases[] = {
+      {{"send", "1-33", "--to", "eA1", "--midi", "sim:silent"}, "33 patches from eA1 would run past eD8"},
+      {{"send", "1-128", "--to", "IA2", "--midi", "sim"}, "128 patches from IA2 would run past eD8, which is 127"},
+      {{"send", "5-3", "--to", "IA1", "--midi", "sim"}, "the range 5-3 runs backwards"},
+      {{"send", "1-", "--to", "IA1", "--midi", "sim"}, "not '1-'"},
+      {{"send", "1", "--midi", "sim"}, "--to CODE names the first K1 location"},
+      {{"send", "1", "--to", "IX1", "--midi", "sim"}, "'IX1' is no K1 location"},
+      {{"send", "--to", "IA1", "--midi", "sim"}, "name the patches"},
+      {{"backup", "--midi", "sim"}, "-o DIR names the folder"},
+      {{"backup", "-o", "x", "--channel", "17"}, "the MIDI channel goes from 1 to 16, not '17'"},
+      {{"backup", "-o", "x", "--channel", "0"}, "not '0'"},
+      {{"find", "--midi", "SIM"}, "unknown MIDI device \"SIM\""},
+      {{"find", "--midi="}, "--midi needs a device name"},
+      {{"find", "extra"}, "find: unknown argument 'extra'"},
+      {{"restore", "--midi", "sim"}, "restore: name at least one SysEx file"},
+      {{"compare", "--bogus"}, "compare: unknown option '--bogus'"},
+  };
+  for (const auto& c : cases) {
+    const Outcome result = run(c.arguments);
+    EXPECT_EQ(result.status, 2) << c.says << ": " << result.err;
+    EXPECT_TRUE(has(result.err, c.says)) << c.says << ": " << result.err;
+    EXPECT_EQ(result.seconds, 0.0) << c.says << ": nothing waited for the K1";
+  }
+}
+
+TEST_F(K1Commands, FindNamesTheChannelOrSaysWhatToCheck) {
+  const Outcome found = run({"find", "--midi", "sim"});
+  EXPECT_EQ(found.status, 0) << found.err;
+  EXPECT_EQ(found.out, "K1 found on MIDI channel 1\n");
+  EXPECT_LT(found.seconds, 5.0);
+
+  const Outcome silent = run({"find", "--midi", "sim:silent"});
+  EXPECT_EQ(silent.status, 1);
+  EXPECT_EQ(silent.out, "");
+  EXPECT_TRUE(has(silent.err,
+                  "no K1 answered on MIDI channels 1 to 16; check that the K1's MIDI OUT is connected to "
+                  "the interface's MIDI IN, and that the K1 has MIDI exclusive receive on"))
+      << silent.err;
+  EXPECT_LT(silent.seconds, 5.0);
+
+  const Outcome other = run({"find", "--midi", "sim", "--channel", "2"});
+  EXPECT_EQ(other.status, 1);
+  EXPECT_TRUE(has(other.err, "no K1 answered on MIDI channel 2;")) << other.err;
+  EXPECT_LT(other.seconds, 0.5) << "one channel asked";
+}
+
+TEST_F(K1Commands, BackupWritesALibraryInLocationOrderAndTheBlocksAsReceived) {
+  const Outcome result = run({"backup", "--midi", "sim", "-o", path("bk")});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(has(result.err, "K1 found on MIDI channel 1\n")) << result.err;
+  EXPECT_TRUE(has(result.err, "backed up 64 singles and 32 multis from the K1 on MIDI channel 1 into " + path("bk")))
+      << result.err;
+  EXPECT_EQ(filesIn(dir.path() / "bk"), kBackupFiles) << "and no temporary file";
+
+  const K1Model k1;  // as the simulated K1 starts
+  const Bytes syx = dir.read("bk/k1-backup.syx");
+  ASSERT_EQ(syx.size(), 8091u);
+  std::vector<Bytes> internal;
+  for (int slot = 0; slot < 32; ++slot) internal.push_back(k1.singleRecord(slot));
+  EXPECT_EQ(syx.substr(0, 2825), sysex::blockDump(internal, 0, 0x00, 1)) << "I/E first, exactly as sent";
+  EXPECT_EQ(syx.substr(2825, 8), byteString({0xF0, 0x40, 0x00, 0x21, 0x00, 0x03, 0x00, 0x20}));
+  EXPECT_EQ(syx.substr(5650, 8), byteString({0xF0, 0x40, 0x00, 0x21, 0x00, 0x03, 0x00, 0x40})) << "multis last";
+
+  PosixFileSystem files(path("bk"));
+  const Library library = loadLibrary(files);
+  ASSERT_EQ(library.patchCount, 64);
+  for (int patch = 1; patch <= 64; ++patch) {
+    EXPECT_EQ(library.readDataRecord(patch), k1.singleRecord(patch - 1)) << patch;
+  }
+  const Bytes codes[] = {"IA1", "IB1", "ID8", "iA1", "iD8"};
+  const int patches[] = {1, 9, 32, 33, 64};
+  for (int i = 0; i < 5; ++i) {
+    const Bytes line = library.readIndexLine(patches[i]);
+    EXPECT_EQ(line.substr(6, 6), codes[i].substr(0, 2) + "    ") << "a section per bank of eight";
+    EXPECT_TRUE(has(line.substr(23), codes[i])) << "the location in the free text: " << line;
+  }
+  const tool::CheckReport report = tool::checkLibrary(files);
+  EXPECT_EQ(report.problemCount, 0) << (report.lines.empty() ? "" : report.lines.front());
+
+  // The clock the command kept: a search, then 27 bytes asked and 8091
+  // received at the wire's rate.
+  EXPECT_GT(result.seconds, 2.6);
+  EXPECT_LT(result.seconds, 6.5);
+}
+
+TEST_F(K1Commands, BackupWithTheCardTakesSixBlocks) {
+  const Outcome result = run({"backup", "--card", "--midi", "sim", "--channel", "1", "-o", path("bk")});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_FALSE(has(result.err, "K1 found")) << "--channel skips the search";
+  EXPECT_EQ(dir.read("bk/k1-backup.syx").size(), 16182u);
+  PosixFileSystem files(path("bk"));
+  const Library library = loadLibrary(files);
+  EXPECT_EQ(library.patchCount, 128);
+  EXPECT_EQ(library.readSectionField(65), "EA    ");
+  EXPECT_EQ(library.readSectionField(128), "eD    ");
+  EXPECT_EQ(library.readDataRecord(128), K1Model().singleRecord(127));
+}
+
+TEST_F(K1Commands, BackupReplacesNothingAndWritesNothingWhenItFails) {
+  fs::create_directories(dir.path() / "bk");
+  dir.write("bk/k1-backup.syx", "precious");
+  const Outcome kept = run({"backup", "--midi", "sim", "-o", path("bk")});
+  EXPECT_EQ(kept.status, 1);
+  EXPECT_TRUE(has(kept.err, "k1-backup.syx already exists; nothing was written (--force replaces it)")) << kept.err;
+  EXPECT_EQ(kept.seconds, 0.0) << "refused before the K1 was asked";
+  EXPECT_EQ(dir.read("bk/k1-backup.syx"), "precious");
+
+  const Outcome forced = run({"backup", "--force", "--midi", "sim", "--channel", "1", "-o", path("bk")});
+  EXPECT_EQ(forced.status, 0) << forced.err;
+  EXPECT_EQ(dir.read("bk/k1-backup.syx").size(), 8091u);
+  EXPECT_EQ(filesIn(dir.path() / "bk"), kBackupFiles);
+
+  const struct {
+    const char* device;
+    std::vector<std::string> more;
+    const char* says;
+  } failures[] = {
+      {"sim:nocard", {"--card"}, "could not read the singles EA1-ED8: No card in K1; nothing was written"},
+      {"sim:silent", {"--channel", "1"}, "could not read the singles IA1-ID8: K1 not responding; check that"},
+      {"sim:silent", {}, "no K1 answered on MIDI channels 1 to 16"},
+  };
+  for (const auto& c : failures) {
+    std::vector<std::string> arguments = {"backup", "--midi", c.device, "-o", path("none")};
+    arguments.insert(arguments.end(), c.more.begin(), c.more.end());
+    const Outcome failed = run(arguments);
+    EXPECT_EQ(failed.status, 1) << c.device;
+    EXPECT_TRUE(has(failed.err, c.says)) << c.device << ": " << failed.err;
+    EXPECT_TRUE(filesIn(dir.path() / "none").empty()) << c.device;
+  }
+}
+
+TEST_F(K1Commands, NamesFromOutsideCannotActOnTheTerminal) {
+  const std::string odd = path("bk\x1B]0;owned\x07");
+  const Outcome written = run({"backup", "--midi", "sim", "--channel", "1", "-o", odd});
+  ASSERT_EQ(written.status, 0) << written.err;
+  EXPECT_TRUE(has(written.err, "into " + path("bk\\e]0;owned\\x07") + "\n")) << written.err;
+  const Outcome again = run({"backup", "--midi", "sim", "--channel", "1", "-o", odd});
+  const Outcome range = run({"send", "1-\x1B[2J", "--to", "IA1", "--midi", "sim"});
+  EXPECT_EQ(range.status, 2);
+  for (const Outcome* outcome : {&written, &again, &range}) {
+    EXPECT_EQ(outcome->err.find('\x1B'), std::string::npos) << outcome->err;
+    EXPECT_EQ(outcome->err.find('\x07'), std::string::npos) << outcome->err;
+  }
+}
+
+TEST_F(K1Commands, CompareFindsTheK1sSinglesInTheLibrary) {
+  ASSERT_EQ(run({"backup", "--midi", "sim", "--channel", "1", "-o", path("bk")}).status, 0);
+  const Outcome same = run({"compare", "--library", path("bk"), "--midi", "sim", "--channel", "1"});
+  EXPECT_EQ(same.status, 0) << same.err;
+  EXPECT_EQ(same.out.substr(0, same.out.find('\n')), "IA1  Grand 1     1");
+  EXPECT_TRUE(has(same.out, "\niD8  Wire 1      64\n64 locations: 64 in the library, 0 not\n")) << same.out;
+
+  library({"Other", "Wire 1"});  // a name alone is not the record
+  const Outcome none = run({"compare", "--library", path("lib"), "--midi", "sim", "--channel", "1", "--card"});
+  EXPECT_EQ(none.status, 0) << none.err;
+  EXPECT_TRUE(has(none.out, "\neD8  Bowed 2     -\n128 locations: 0 in the library, 128 not\n")) << none.out;
+  EXPECT_FALSE(fs::exists(path("lib/k1-backup.syx"))) << "compare writes nothing";
+}
+
+TEST_F(K1Commands, SendRefusesPatchesTheK1CouldNotTakeBeforeSendingAnything) {
+  fs::create_directories(dir.path() / "lib");
+  Bytes high = fixtureRecord("High");
+  high[40] = static_cast<char>(0x90);  // a note-on status byte in the middle of the dump
+  dir.write("lib/k1Index.dat",
+            fixtureRecord("Good") + high + fixtureRecord("Other") + fixtureRecord("Cut").substr(0, 50));
+  dir.write("lib/k1Index.txt", fixtureIndexFile(fixturePatches({"Good", "High", "Gone", "Cut"})));
+  const Outcome result = run({"send", "1-4", "--to", "IA1", "--library", path("lib"), "--midi", "sim"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(has(result.err, "patch 2 'High      ': byte 40 of its record is 0x90, which is no MIDI data byte"))
+      << result.err;
+  EXPECT_TRUE(has(result.err, "patch 3 'Gone      ' is in no record of k1Index.dat")) << result.err;
+  EXPECT_TRUE(has(result.err, "patch 4 'Cut       ' is record 4 of k1Index.dat, which has only 50 of its 87 bytes"))
+      << result.err;
+  EXPECT_TRUE(has(result.err, "3 patches of the range cannot be sent; nothing was sent")) << result.err;
+  EXPECT_EQ(result.seconds, 0.0) << "the K1 was not even looked for";
+
+  const Outcome beyond = run({"send", "1-5", "--to", "IA1", "--library", path("lib"), "--midi", "sim"});
+  EXPECT_EQ(beyond.status, 1);
+  EXPECT_TRUE(has(beyond.err, "there is no patch 5: the library has 4 patches; nothing was sent")) << beyond.err;
+}
+
+TEST_F(K1Commands, SendSaysWhatWasWrittenAndWhatWasNot) {
+  std::vector<std::string> names;
+  for (int i = 1; i <= 40; ++i) names.push_back("P" + std::to_string(i));
+  library(names);
+  const std::vector<std::string> send = {"send", "1-40", "--to", "ID1", "--library", path("lib"), "--channel", "1"};
+  const auto with = [&](const char* device) {
+    std::vector<std::string> arguments = send;
+    arguments.insert(arguments.end(), {"--midi", device});
+    return run(arguments);
+  };
+  const Outcome written = with("sim");
+  EXPECT_EQ(written.status, 0) << written.err;
+  EXPECT_TRUE(has(written.err,
+                  "wrote patches 1-40 to ID1-iD8 on MIDI channel 1 (1 block dump and 8 one-program "
+                  "dumps); ID1 is selected"))
+      << written.err;
+
+  const Outcome protect = with("sim:protect");
+  EXPECT_EQ(protect.status, 1);
+  EXPECT_TRUE(has(protect.err,
+                  "K1 memory protect on: the K1 did not write patch 1 'P1        ' to ID1\n"
+                  "vorquill-library: written: nothing\n"
+                  "vorquill-library: not written: patches 1-40 to ID1-iD8\n"))
+      << protect.err;
+
+  const Outcome silent = with("sim:silent");
+  EXPECT_EQ(silent.status, 1);
+  EXPECT_TRUE(
+      has(silent.err, "K1 not responding after patch 1 'P1        ' to ID1; whether the K1 wrote it is not known"))
+      << silent.err;
+  EXPECT_TRUE(has(silent.err, "not known: patch 1 to ID1\nvorquill-library: not written: patches 2-40 to ID2-iD8"))
+      << silent.err;
+  EXPECT_LT(silent.seconds, 1.5) << "stopped at the first silence";
+}
+
+TEST_F(K1Commands, RestoreSkipsWhatIsNoDumpAndRefusesDamagedOnes) {
+  const Bytes single = oneSingleDump(k1Record("Back"), 3, 5);  // made on channel 5
+  dir.write("mixed.syx", Bytes("junk") + sysex::machineIdAnswer(1) + single);
+  const Outcome restored = run({"restore", path("mixed.syx"), "--midi", "sim", "--channel", "1"});
+  EXPECT_EQ(restored.status, 0) << restored.err;
+  EXPECT_TRUE(has(restored.err, path("mixed.syx") + ": note: skipped 4 bytes outside any message at offset 0\n"))
+      << restored.err;
+  EXPECT_TRUE(has(restored.err, path("mixed.syx") + ": note: skipped the machine ID answer at offset 4: it is no K1 "
+                                                    "dump\n"))
+      << restored.err;
+  EXPECT_TRUE(has(restored.err, "restored 1 dump on MIDI channel 1: single IA4\nvorquill-library: IA4 is selected"))
+      << restored.err;
+
+  Bytes damaged = single;
+  damaged[95] ^= 0x01;
+  dir.write("damaged.syx", single + damaged);
+  const Outcome refused = run({"restore", path("mixed.syx"), path("damaged.syx"), "--midi", "sim"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_TRUE(has(refused.err, path("damaged.syx") + ": problem: the one-program single dump at offset 97 is "
+                                                     "damaged: the checksum of record 1 does not match"))
+      << refused.err;
+  EXPECT_TRUE(has(refused.err, "1 problem in the files; nothing was sent")) << refused.err;
+  EXPECT_EQ(refused.seconds, 0.0);
+
+  dir.write("none.syx", sysex::machineIdRequest(1));
+  EXPECT_TRUE(has(run({"restore", path("none.syx"), "--midi", "sim"}).err, "the files hold no K1 dump"));
+}
+
+TEST_F(K1Commands, ProgressIsALineRedrawnOnATerminalAndPlainLinesOtherwise) {
+  const Outcome plain = run({"backup", "--midi", "sim", "--channel", "1", "-o", path("a")});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_TRUE(has(plain.err, "vorquill-library: backup: ")) << plain.err;
+  EXPECT_TRUE(has(plain.err, " records, ")) << plain.err;
+  EXPECT_FALSE(has(plain.err, "\r"));
+
+  const Outcome terminal = run({"backup", "--midi", "sim", "--channel", "1", "-o", path("b")}, true);
+  ASSERT_EQ(terminal.status, 0) << terminal.err;
+  const std::size_t firstDraw = terminal.err.find("\rvorquill-library: backup: ");
+  ASSERT_NE(firstDraw, std::string::npos) << terminal.err;
+  EXPECT_GT(std::count(terminal.err.begin(), terminal.err.end(), '\r'), 5) << "redrawn in place";
+  EXPECT_EQ(terminal.err.find('\n', firstDraw), terminal.err.rfind('\n')) << "one line: the final message's";
+  const std::size_t cleared = terminal.err.rfind('\r');
+  EXPECT_EQ(terminal.err.substr(cleared + 1, 30), "vorquill-library: backed up 64") << "the line is wiped first";
+
+  const Outcome quick = run({"send", "1", "--to", "IA1", "--library", path("a"), "--midi", "sim", "--channel", "1"});
+  ASSERT_EQ(quick.status, 0) << quick.err;
+  EXPECT_FALSE(has(quick.err, "send: ")) << "nothing for what takes under a second: " << quick.err;
+}
+
+}  // namespace
+}  // namespace vorquill

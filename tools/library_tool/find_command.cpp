@@ -1,0 +1,60 @@
+#include <string>
+
+#include "command_support.h"
+#include "common/shown_text.h"
+#include "k1_session.h"
+#include "tool_commands.h"
+#include "tool_error.h"
+
+namespace vorquill::tool {
+namespace {
+
+constexpr int kChannels = 16;
+
+const char* const kFindHelp =
+    "Usage: vorquill-library find [--midi DEVICE] [--channel C]\n"
+    "\n"
+    "Sends the K1's machine ID request on MIDI channels 1 to 16 in turn, and\n"
+    "prints a line for each channel on which a K1 answers. That takes about\n"
+    "three seconds; with --channel only that channel is asked.\n"
+    "\n"
+    "Options:\n";
+
+const char* const kFindExit = "\nExit status: 0 a K1 answered, 1 none did, 2 usage error, 130 interrupted.\n";
+
+}  // namespace
+
+int findCommand(const Arguments& arguments, Io io) {
+  std::vector<OptionSpec> options;
+  addK1Options(options);
+  const Parsed parsed = parseArguments("find", arguments, options);
+  if (parsed.help) {
+    io.out << kFindHelp << k1OptionsHelp() << kFindExit;
+    return 0;
+  }
+  if (!parsed.operands().empty()) throw UsageError("find: unknown argument '" + shownText(parsed.operands()[0]) + "'");
+  K1Session session("find", parsed, io);
+  const int only = session.givenChannel().value_or(0);
+  FoundK1 found;
+  {
+    Progress progress(io, session.clock(), "looking for the K1", only != 0 ? 1 : kChannels, "channels");
+    int asked = 0;
+    found = findK1(
+        session.link(),
+        [&] {
+          progress.show(asked++);
+          return InterruptGuard::requested();
+        },
+        only);
+  }
+  for (const int channel : found.channels) io.out << "K1 found on MIDI channel " << channel << "\n";
+  if (found.stopped) throw Interrupted("interrupted while looking for the K1");
+  if (found.interfaceTimedOut) throw ToolError("MIDI interface not responding while looking for the K1");
+  if (found.channels.empty()) {
+    const std::string channels = only != 0 ? "MIDI channel " + std::to_string(only) : "MIDI channels 1 to 16";
+    throw ToolError("no K1 answered on " + channels + "; " + kWhatToCheck);
+  }
+  return 0;
+}
+
+}  // namespace vorquill::tool
