@@ -127,13 +127,38 @@ TEST_F(FaultsEndToEnd, ClosingTheTerminalEndsTheProgramAlsoWithHangUpsIgnored) {
   EXPECT_TRUE(session.waitFor([&] { return ::kill(pid, 0) != 0; }, 5s)) << "the program went on without a terminal";
 }
 
-TEST_F(FaultsEndToEnd, AnUnknownTerminalTypeIsAUsageError) {
-  auto session = std::make_unique<TmuxSession>(recordedRun("--midi sim", "TERM=bogus"), dir.path().string());
-  ASSERT_TRUE(ended(*session)) << session->dump();
-  EXPECT_EQ(dir.read("status.txt"), "2\n");
-  EXPECT_NE(dir.read("stderr.txt").find("cannot use the terminal type 'bogus' (TERM)"), std::string::npos)
-      << dir.read("stderr.txt");
-  EXPECT_EQ(dir.read("stty.after"), dir.read("stty.before"));
+TEST_F(FaultsEndToEnd, AnUnknownTerminalTypeOrOneWithoutCursorAddressingIsAUsageError) {
+  const struct {
+    const char* type;
+    const char* message;
+  } cases[] = {
+      {"bogus", "cannot use the terminal type 'bogus' (TERM); set TERM"},
+      {"dumb", "cannot use the terminal type 'dumb' (TERM): it cannot move the cursor; set TERM"},
+  };
+  for (const auto& c : cases) {
+    ::unlink(dir.file("stty.after").c_str());
+    auto session =
+        std::make_unique<TmuxSession>(recordedRun("--midi sim", std::string("TERM=") + c.type), dir.path().string());
+    ASSERT_TRUE(ended(*session)) << c.type << session->dump();
+    EXPECT_EQ(dir.read("status.txt"), "2\n") << c.type;
+    EXPECT_NE(dir.read("stderr.txt").find(c.message), std::string::npos) << dir.read("stderr.txt");
+    EXPECT_EQ(dir.read("stty.after"), dir.read("stty.before")) << c.type;
+    EXPECT_EQ(session->dump().find("Vorquill"), std::string::npos) << c.type << ": nothing is drawn\n"
+                                                                   << session->dump();
+  }
+}
+
+TEST_F(FaultsEndToEnd, TheProgramsOwnTerminalIsRefusedAsTheMidiDevice) {
+  // A dump written there would land in the user's own terminal.
+  for (const std::string device : {"/dev/tty", "/dev/stdout", "/dev/stdin"}) {
+    ::unlink(dir.file("stty.after").c_str());
+    auto session = start(device);
+    ASSERT_TRUE(ended(*session)) << device << session->dump();
+    EXPECT_EQ(dir.read("status.txt"), "2\n") << device;
+    EXPECT_NE(dir.read("stderr.txt").find("it is the terminal vorquill runs in"), std::string::npos)
+        << device << ": " << dir.read("stderr.txt");
+    EXPECT_EQ(dir.read("stty.after"), dir.read("stty.before")) << device;
+  }
 }
 
 }  // namespace
