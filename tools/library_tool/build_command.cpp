@@ -1,6 +1,7 @@
 #include <string>
 
 #include "command_support.h"
+#include "common/shown_text.h"
 #include "library_build.h"
 #include "library_writer.h"
 #include "tool_commands.h"
@@ -48,6 +49,7 @@ int buildCommand(const Arguments& arguments, Io io) {
   }
   const std::string directory = parsed.value("output", ".");
   const bool force = parsed.has("force");
+  prepareLibraryFolder(directory, io);
   if (!force) refuseExistingLibrary(directory);  // before any work is done
 
   std::vector<InputFile> inputs;
@@ -61,7 +63,7 @@ int buildCommand(const Arguments& arguments, Io io) {
   if (result.patchCount == 0) throw ToolError("no K1 single was found in the input; nothing was written");
   writeLibrary(directory, result.image.data, result.image.index, force);
   io.err << kProgramName << ": wrote " << result.patchCount << (result.patchCount == 1 ? " patch" : " patches")
-         << " into " << directory;
+         << " into " << shownText(directory);
   if (problems > 0) io.err << "; " << problems << (problems == 1 ? " problem" : " problems") << " above";
   io.err << "\n";
   return problems > 0 ? kExitProblems : 0;

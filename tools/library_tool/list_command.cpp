@@ -26,7 +26,7 @@ int listCommand(const Arguments& arguments, Io io) {
     io.out << kListHelp;
     return 0;
   }
-  const std::string directory = libraryFolder("list", parsed);
+  const std::string directory = libraryFolder("list", parsed, io);
   PosixFileSystem files(directory);
   const Library library = loadForCommand(directory, files);
   const Listing listing = listLibrary(library);

@@ -51,15 +51,6 @@ class PosixLibraryFile final : public LibraryFile {
   std::string name_;
 };
 
-// What a file that is not a regular one is, for messages.
-std::string kindOf(mode_t mode) {
-  if (S_ISDIR(mode)) return "a folder";
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISSOCK(mode)) return "a socket";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-  return "no regular file";
-}
-
 // Opens `path` for reading, only as a regular file: a FIFO, a device or a
 // folder would read as an empty or broken library. Gives -1 and `why`.
 int openRegular(const std::string& path, std::string& why) {
@@ -73,7 +64,7 @@ int openRegular(const std::string& path, std::string& why) {
   if (::fstat(fd, &status) != 0) {
     why = std::strerror(errno);
   } else if (!S_ISREG(status.st_mode)) {
-    why = kindOf(status.st_mode) + ", not a regular file";
+    why = fileKindName(status.st_mode) + ", not a regular file";
   } else {
     return fd;
   }
@@ -82,6 +73,16 @@ int openRegular(const std::string& path, std::string& why) {
 }
 
 }  // namespace
+
+std::string fileKindName(mode_t mode) {
+  if (S_ISREG(mode)) return "a regular file";
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISLNK(mode)) return "a symbolic link";
+  return "no regular file";
+}
 
 bool PosixFileSystem::isPresent(const std::string& name) {
   std::string why;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <memory>
 #include <string>
 
@@ -23,5 +25,8 @@ class PosixFileSystem final : public FileSystem {
 
   std::string directory_;
 };
+
+// What a file of that mode is, for messages: "a folder", "a FIFO", ...
+std::string fileKindName(mode_t mode);
 
 }  // namespace vorquill
