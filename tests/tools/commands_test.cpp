@@ -293,5 +293,35 @@ TEST_F(CommandFiles, CheckReportsLibraryFilesThatAreNoReadableRegularFiles) {
   }
 }
 
+TEST_F(CommandFiles, NamesWithControlBytesAreShownEscaped) {
+  const std::string evil = "evil\x1B]0;PWN\x07";
+  const std::string shown = "evil\\e]0;PWN\\x07";
+  ASSERT_EQ(run({"sample", "-o", path("lib"), "--count", "3"}).status, 0);
+  fs::create_directory(path(evil + "-empty"));
+  const struct {
+    std::vector<std::string> arguments;
+    std::string says;
+  } cases[] = {
+      {{"sample", "-o", path(evil), "--count", "2"}, "into " + path(shown) + "\n"},
+      {{"export", "1", "--to", "IA1", "--library", path("lib"), "-o", path(evil + ".syx")}, path(shown) + ".syx\n"},
+      {{"export", "1", "--to", "IA1", "--library", path(evil + "-empty"), "-o", path("x.syx")},
+       path(shown) + "-empty: k1Index.dat -- missing file."},
+      {{"check", path(evil + "-none")}, path(shown) + "-none: no such folder"},
+      {{"list", path(evil + "-empty")}, path(shown) + "-empty: k1Index.dat -- missing file."},
+      {{"check", path(evil)}, path(shown) + ": 2 patches"},
+      {{"build", "-o", path("built"), path(evil + "-none.syx")}, path(shown) + "-none.syx: problem"},
+      {{"export", "1", "--to", "IA1", "--library", path("lib"), "-o", path("lib")}, path("lib") + " is a folder"},
+      {{evil}, "unknown command '" + shown + "'"},
+      {{"list", "--" + evil}, "unknown option '--" + shown + "'"},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = run(c.arguments);
+    const std::string all = outcome.out + outcome.err;
+    const std::string what = c.arguments[0] + " " + c.says;
+    EXPECT_NE(all.find(c.says), std::string::npos) << what << ": " << all;
+    EXPECT_EQ(all.find_first_of("\x1B\x07"), std::string::npos) << what << ": " << all;
+  }
+}
+
 }  // namespace
 }  // namespace vorquill
