@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace vorquill {
 
@@ -14,22 +15,31 @@ class ProgramError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// A library file failed its presence check.
+// A library file failed its presence check. The reason, when there is one,
+// is for stderr.
 class MissingFileError : public std::runtime_error {
  public:
-  explicit MissingFileError(const std::string& fileName)
-      : std::runtime_error(fileName + " -- missing file."), fileName_(fileName) {}
+  explicit MissingFileError(const std::string& fileName, std::string reason = "")
+      : std::runtime_error(fileName + " -- missing file."), fileName_(fileName), reason_(std::move(reason)) {}
   const std::string& fileName() const { return fileName_; }
+  const std::string& reason() const { return reason_; }
 
  private:
   std::string fileName_;
+  std::string reason_;
 };
 
-// The library was refused at start-up (margin or consistency rule). The text
-// is shown at the cursor as it stands.
+// The library was refused at start-up (margin or consistency rule, an
+// unfinished update). The text is shown at the cursor as it stands; the
+// reason, when there is one, is for stderr.
 class LibraryRefused : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit LibraryRefused(const std::string& text, std::string reason = "")
+      : std::runtime_error(text), reason_(std::move(reason)) {}
+  const std::string& reason() const { return reason_; }
+
+ private:
+  std::string reason_;
 };
 
 }  // namespace vorquill

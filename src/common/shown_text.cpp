@@ -1,5 +1,6 @@
 #include "common/shown_text.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace vorquill {
@@ -62,6 +63,18 @@ std::string shownText(std::string_view text) {
       shown.append(text.substr(i, length));
       i += length;
     }
+  }
+  return shown;
+}
+
+std::string shownLines(std::string_view text) {
+  std::string shown;
+  for (std::size_t start = 0; start <= text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    shown += shownText(text.substr(start, end - start));
+    if (end == text.size()) break;
+    shown += '\n';
+    start = end + 1;
   }
   return shown;
 }

@@ -11,4 +11,8 @@ namespace vorquill {
 // so that no name can move the cursor, retitle a window or ring a bell.
 std::string shownText(std::string_view text);
 
+// The same for a text of several lines: each line is shown so, and the line
+// feeds between them stay.
+std::string shownLines(std::string_view text);
+
 }  // namespace vorquill

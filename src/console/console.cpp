@@ -1,6 +1,5 @@
 #include "console/console.h"
 
-#include <algorithm>
 #include <string>
 
 namespace vorquill {
@@ -42,7 +41,10 @@ void Console::newLine() {
 void Console::setColor(int foreground) { screen_.setColor(foreground); }
 
 void Console::beep() {
-  toneEnd_ = std::max(toneEnd_, clock_.now()) + kBeepLength;
+  // A beep while one sounds joins it: rejected keys in a row, or a paste,
+  // must not queue up seconds of tone for the end to wait out.
+  const auto now = clock_.now();
+  if (toneEnd_ <= now) toneEnd_ = now + kBeepLength;
   backend_.bell();
 }
 

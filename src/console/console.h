@@ -31,14 +31,15 @@ class Console {
   int cursorRow() const { return screen_.cursorRow(); }
   int cursorColumn() const { return screen_.cursorColumn(); }
   void setColor(int foreground);
-  // Sounds a tone of kBeepLength without waiting; a beep during another
-  // sounds after it.
+  // Sounds a tone of kBeepLength without waiting; a beep while one sounds
+  // rings the bell but adds no time to the tone.
   void beep();
   // "" when no key is waiting.
   Bytes readKey();
   // The next key; blocks in the backend rather than spinning.
   Bytes waitForKey();
-  // Waits until the last tone has finished; the program's ends call it.
+  // Waits until the tone has finished, kBeepLength at most; the program's
+  // ends call it.
   void waitForBeep();
 
   const TextScreen& screen() const { return screen_; }

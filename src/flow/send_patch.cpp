@@ -44,6 +44,7 @@ void sendCurrentPatch(Program& program) {
   }
   console.locate(kStatusRow, kStatusColumn);
   console.printText("Sending..." + Bytes(30, ' '));
+  program.ports.reopenIfGone();
 
   const auto showAnswer = [&console](const SendOutcome& outcome) {
     console.locate(kStatusRow, kStatusColumn);

@@ -56,10 +56,10 @@ RunResult runProgram(Program& program) {
     promptLoop(program);
   } catch (const MissingFileError& error) {
     missingFileExit(program.console, error.fileName());
-    result = {1, error.what(), ""};
+    result = {1, error.what(), error.reason()};
   } catch (const LibraryRefused& error) {
     showStartupFailure(program.console, error.what());
-    result = {1, error.what(), ""};
+    result = {1, error.what(), error.reason()};
   } catch (const std::exception& error) {
     programErrorExit(program.console);
     result = {1, kProgramErrorText, error.what()};

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/shown_text.h"
 #include "flow/program.h"
 #include "host/midi/midi_devices.h"
 #include "host/midi/midi_link.h"
@@ -19,8 +20,12 @@ namespace {
 
 constexpr int kUsageError = 2;
 
+// Messages name devices, paths and arguments from outside: a control byte
+// in them is shown escaped, never sent to the terminal.
+void printError(const std::string& message) { std::cerr << "vorquill: " << vorquill::shownLines(message) << "\n"; }
+
 int usageError(const std::string& message) {
-  std::cerr << "vorquill: " << message << "\nTry 'vorquill --help'.\n";
+  printError(message + "\nTry 'vorquill --help'.");
   return kUsageError;
 }
 
@@ -43,11 +48,11 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.listMidi) {
-    std::cout << listMidiDevices(findMidiDevices());
+    std::cout << shownLines(listMidiDevices(findMidiDevices()));
     return 0;
   }
   if (const auto problem = checkTerminal()) {
-    std::cerr << "vorquill: " << *problem << "\n";
+    printError(*problem);
     return kUsageError;
   }
 
@@ -61,7 +66,7 @@ int main(int argc, char** argv) {
         chooseMidiDevice(options.midiDevice, std::getenv("VORQUILL_MIDI"), [] { return findMidiDevices(); });
     ports = openMidiLink(device, clock);
   } catch (const MidiLinkError& error) {
-    std::cerr << "vorquill: " << error.what() << "\n";
+    printError(error.what());
     return kUsageError;
   }
 
@@ -72,18 +77,16 @@ int main(int argc, char** argv) {
     Program program(terminal, files, *ports, clock);
     result = runProgram(program);
   } catch (const TerminalSetupError& error) {
-    std::cerr << "vorquill: " << error.what() << "\n";
+    printError(error.what());
     return kUsageError;
   } catch (const std::exception& error) {
-    std::cerr << "vorquill: " << error.what() << "\n";
+    printError(error.what());
     return 1;
   }
   // The screen is gone with the terminal's own screen back: repeat the
   // reason for a fatal end where it stays readable.
   if (!result.message.empty()) {
-    std::cerr << "vorquill: " << result.message;
-    if (!result.diagnostic.empty()) std::cerr << " (" << result.diagnostic << ")";
-    std::cerr << "\n";
+    printError(result.message + (result.diagnostic.empty() ? "" : " (" + result.diagnostic + ")"));
   }
   return result.exitStatus;
 }

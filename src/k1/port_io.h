@@ -29,6 +29,10 @@ class PortIo {
   // spin, as on the PC.
   virtual void waitForInput(Clock::Duration /*limit*/) {}
   virtual void waitForOutput(Clock::Duration /*limit*/) {}
+
+  // Called before each send: a link whose device has gone opens it again if
+  // it is back (a USB interface plugged in again); others do nothing.
+  virtual void reopenIfGone() {}
 };
 
 }  // namespace vorquill

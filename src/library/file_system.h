@@ -34,8 +34,14 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  // Opens the file for reading and closes it again: true when both worked.
+  // Opens the file for reading and closes it again: true when both worked
+  // and it is a regular file.
   virtual bool isPresent(const std::string& name) = 0;
+  // Why isPresent said no ("permission denied", "a FIFO, not a regular
+  // file"); "" when there is nothing more to say than that it is missing.
+  virtual std::string missingReason(const std::string& /*name*/) { return ""; }
+  // Whether anything at all has that name.
+  virtual bool exists(const std::string& name) { return isPresent(name); }
   // Throws ProgramError when the file cannot be opened for reading.
   virtual std::unique_ptr<LibraryFile> open(const std::string& name) = 0;
 };

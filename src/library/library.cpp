@@ -82,11 +82,19 @@ Bytes Library::slotName(const Bytes& table, int slot) {
 }
 
 void checkFilePresent(FileSystem& files, const std::string& fileName) {
-  if (!files.isPresent(fileName)) throw MissingFileError(fileName);
+  if (!files.isPresent(fileName)) throw MissingFileError(fileName, files.missingReason(fileName));
 }
 
 Library openLibrary(FileSystem& files) {
   Library library;
+
+  // The pair may be half old, half new: refuse it before a file is opened.
+  if (files.exists(updateJournalName)) {
+    throw LibraryRefused("Library update interrupted -- run vorquill-library check",
+                         updateJournalName +
+                             " is left from a vorquill-library command that stopped while it replaced the library; "
+                             "any vorquill-library command on this folder finishes the replacement");
+  }
 
   checkFilePresent(files, dataFileName);
   library.dataFile = files.open(dataFileName);

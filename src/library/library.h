@@ -15,6 +15,9 @@ namespace libraryFormat {
 inline const std::string baseName = "k1Index";
 inline const std::string dataFileName = baseName + ".dat";
 inline const std::string indexFileName = baseName + ".txt";
+// Stands beside the two files while a writer replaces them, so a replacement
+// that was cut off can be told and finished.
+inline const std::string updateJournalName = "." + baseName + ".update";
 constexpr int recordSize = k1Single::recordSize;  // the data file: K1 single records
 constexpr int nameLength = k1Single::nameLength;  // bytes 0-9 of a record
 constexpr int slotSize = 11;                      // a name and a NUL in the name tables
@@ -58,7 +61,8 @@ void checkFilePresent(FileSystem& files, const std::string& fileName);
 
 // Checks and opens both library files, data file first, and counts the
 // patches; the name tables are still empty. Throws MissingFileError,
-// LibraryRefused (the margin and consistency rules) and ProgramError.
+// LibraryRefused (an unfinished update, the margin and consistency rules)
+// and ProgramError.
 Library openLibrary(FileSystem& files);
 // Reads the names of the records and of the patch lines into the three
 // name tables. Throws ProgramError.

@@ -37,5 +37,11 @@ TEST(ShownText, ControlsAndStrayBytesAreEscapedAndCharactersPass) {
   for (const auto& c : cases) EXPECT_EQ(shownText(c.text), c.shown) << c.what;
 }
 
+TEST(ShownText, LinesKeepTheirLineFeedsOnly) {
+  EXPECT_EQ(shownLines("a\x1B]0;x\x07\nb\r\n\n"), "a\\e]0;x\\x07\nb\\r\n\n");
+  EXPECT_EQ(shownLines(""), "");
+  EXPECT_EQ(shownLines("no end"), "no end");
+}
+
 }  // namespace
 }  // namespace vorquill

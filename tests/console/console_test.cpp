@@ -29,12 +29,25 @@ TEST(Console, BeepDoesNotWaitButTheEndWaitsForTheTone) {
   ManualClock clock;
   Console console(backend, clock);
   console.beep();
-  console.beep();  // sounds after the first
   EXPECT_EQ(clock.slept(), Clock::Duration::zero());
-  EXPECT_EQ(backend.bells(), 2);
   clock.advance(std::chrono::milliseconds(100));
   console.waitForBeep();
-  EXPECT_EQ(clock.slept(), std::chrono::milliseconds(400));
+  EXPECT_EQ(clock.slept(), std::chrono::milliseconds(150));
+}
+
+TEST(Console, BeepsWhileOneSoundsAddNothingToTheWaitAtTheEnd) {
+  // A paste of thousands of rejected keys used to queue minutes of tone.
+  ScriptedBackend backend;
+  ManualClock clock;
+  Console console(backend, clock);
+  for (int i = 0; i < 3000; ++i) {
+    console.beep();
+    clock.advance(std::chrono::microseconds(100));
+  }
+  EXPECT_EQ(backend.bells(), 3000);
+  console.waitForBeep();
+  EXPECT_LE(clock.slept(), Console::kBeepLength);
+  EXPECT_GT(clock.slept(), Clock::Duration::zero()) << "the last tone still sounds";
 }
 
 TEST(Console, NoWaitOnceTheToneIsOver) {

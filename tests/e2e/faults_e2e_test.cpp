@@ -4,9 +4,12 @@
 // exactly those from before.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <termios.h>
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "e2e/e2e_support.h"
@@ -96,9 +99,9 @@ TEST_F(FaultsEndToEnd, TheDeviceGoingAwayDuringASendIsReported) {
 }
 
 TEST_F(FaultsEndToEnd, AReadErrorEndsThroughProgramError) {
-  // An index "file" that opens but cannot be read: a directory.
+  // An index file that opens as a regular file but cannot be read.
   ::unlink(dir.file("k1Index.txt").c_str());
-  ASSERT_EQ(::mkdir(dir.file("k1Index.txt").c_str(), 0755), 0);
+  ASSERT_EQ(::symlink("/proc/self/mem", dir.file("k1Index.txt").c_str()), 0);
   auto session = start("sim");
   ASSERT_TRUE(ended(*session)) << session->dump();
   EXPECT_EQ(session->row(16), "program error encountered") << session->dump();
@@ -107,6 +110,48 @@ TEST_F(FaultsEndToEnd, AReadErrorEndsThroughProgramError) {
   EXPECT_EQ(dir.read("stty.after"), dir.read("stty.before"));
   EXPECT_NE(dir.read("stderr.txt").find("program error encountered (cannot read k1Index.txt"), std::string::npos)
       << dir.read("stderr.txt");
+}
+
+TEST_F(FaultsEndToEnd, ALibraryFileThatIsNoReadableRegularFileIsAMissingFile) {
+  const struct {
+    const char* file;
+    const char* reason;
+    std::function<void(const std::string&)> make;
+  } cases[] = {
+      {"k1Index.dat", "(a FIFO, not a regular file)", [](const std::string& path) { ::mkfifo(path.c_str(), 0644); }},
+      {"k1Index.txt", "(a folder, not a regular file)", [](const std::string& path) { ::mkdir(path.c_str(), 0755); }},
+      {"k1Index.dat", "(a device, not a regular file)",
+       [](const std::string& path) { ::symlink("/dev/zero", path.c_str()); }},
+      {"k1Index.dat", "(permission denied)",
+       [this](const std::string& path) {
+         dir.write("k1Index.dat", dir.read("k1Index.dat.saved"));
+         ::chmod(path.c_str(), 0);
+       }},
+  };
+  // Root reads any file: the program then runs as nobody.
+  const std::string runAs = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  ASSERT_EQ(::rename(dir.file("k1Index.dat").c_str(), dir.file("k1Index.dat.saved").c_str()), 0);
+  ASSERT_EQ(::rename(dir.file("k1Index.txt").c_str(), dir.file("k1Index.txt.saved").c_str()), 0);
+  for (const auto& c : cases) {
+    const std::string what = std::string(c.file) + " " + c.reason;
+    for (const std::string name : {"k1Index.dat", "k1Index.txt"}) {
+      std::filesystem::remove_all(dir.file(name));
+      dir.write(name, dir.read(name + ".saved"));
+      ::chmod(dir.file(name).c_str(), 0644);
+    }
+    std::filesystem::remove(dir.file(c.file));
+    c.make(dir.file(c.file));
+    ::unlink(dir.file("stty.after").c_str());
+    TmuxSession session(recordedRun("--midi sim", runAs.empty() ? "" : "VORQUILL_MIDI=sim " + runAs),
+                        dir.path().string());
+    ASSERT_TRUE(ended(session)) << what << session.dump();
+    EXPECT_EQ(session.row(2), std::string(16, ' ') + c.file + " -- missing file.") << what << session.dump();
+    EXPECT_EQ(dir.read("status.txt"), "1\n") << what;
+    EXPECT_NE(dir.read("stderr.txt").find(std::string(c.file) + " -- missing file. " + c.reason), std::string::npos)
+        << what << ": " << dir.read("stderr.txt");
+    EXPECT_EQ(dir.read("stty.after"), dir.read("stty.before")) << what;
+  }
 }
 
 TEST_F(FaultsEndToEnd, ClosingTheTerminalEndsTheProgram) {
@@ -127,13 +172,38 @@ TEST_F(FaultsEndToEnd, ClosingTheTerminalEndsTheProgramAlsoWithHangUpsIgnored) {
   EXPECT_TRUE(session.waitFor([&] { return ::kill(pid, 0) != 0; }, 5s)) << "the program went on without a terminal";
 }
 
-TEST_F(FaultsEndToEnd, AnUnknownTerminalTypeIsAUsageError) {
-  auto session = std::make_unique<TmuxSession>(recordedRun("--midi sim", "TERM=bogus"), dir.path().string());
-  ASSERT_TRUE(ended(*session)) << session->dump();
-  EXPECT_EQ(dir.read("status.txt"), "2\n");
-  EXPECT_NE(dir.read("stderr.txt").find("cannot use the terminal type 'bogus' (TERM)"), std::string::npos)
-      << dir.read("stderr.txt");
-  EXPECT_EQ(dir.read("stty.after"), dir.read("stty.before"));
+TEST_F(FaultsEndToEnd, AnUnknownTerminalTypeOrOneWithoutCursorAddressingIsAUsageError) {
+  const struct {
+    const char* type;
+    const char* message;
+  } cases[] = {
+      {"bogus", "cannot use the terminal type 'bogus' (TERM); set TERM"},
+      {"dumb", "cannot use the terminal type 'dumb' (TERM): it cannot move the cursor; set TERM"},
+  };
+  for (const auto& c : cases) {
+    ::unlink(dir.file("stty.after").c_str());
+    auto session =
+        std::make_unique<TmuxSession>(recordedRun("--midi sim", std::string("TERM=") + c.type), dir.path().string());
+    ASSERT_TRUE(ended(*session)) << c.type << session->dump();
+    EXPECT_EQ(dir.read("status.txt"), "2\n") << c.type;
+    EXPECT_NE(dir.read("stderr.txt").find(c.message), std::string::npos) << dir.read("stderr.txt");
+    EXPECT_EQ(dir.read("stty.after"), dir.read("stty.before")) << c.type;
+    EXPECT_EQ(session->dump().find("Vorquill"), std::string::npos) << c.type << ": nothing is drawn\n"
+                                                                   << session->dump();
+  }
+}
+
+TEST_F(FaultsEndToEnd, TheProgramsOwnTerminalIsRefusedAsTheMidiDevice) {
+  // A dump written there would land in the user's own terminal.
+  for (const std::string device : {"/dev/tty", "/dev/stdout", "/dev/stdin"}) {
+    ::unlink(dir.file("stty.after").c_str());
+    auto session = start(device);
+    ASSERT_TRUE(ended(*session)) << device << session->dump();
+    EXPECT_EQ(dir.read("status.txt"), "2\n") << device;
+    EXPECT_NE(dir.read("stderr.txt").find("it is the terminal vorquill runs in"), std::string::npos)
+        << device << ": " << dir.read("stderr.txt");
+    EXPECT_EQ(dir.read("stty.after"), dir.read("stty.before")) << device;
+  }
 }
 
 }  // namespace

@@ -79,5 +79,31 @@ TEST(SecurityEndToEnd, LibraryBytesReachTheTerminalAsGlyphsOnly) {
   EXPECT_EQ(session.paneTitle().find("pwned"), std::string::npos) << "no title was set";
 }
 
+TEST(SecurityEndToEnd, NamesFromOutsideReachTheTerminalEscaped) {
+  // Each run's stderr goes to a file, then to the pane's terminal.
+  const struct {
+    const char* what;
+    std::string arguments;
+    std::string shown;
+  } cases[] = {
+      {"a device path", "--midi \"$(printf '/dev/evil\\033]0;pwned\\007')\"", "/dev/evil\\e]0;pwned\\x07"},
+      {"a device name", "--midi \"$(printf 'evil\\033]0;pwned\\007')\"", "\"evil\\e]0;pwned\\x07\""},
+      {"an argument", "\"$(printf -- '--evil\\033]0;pwned\\007')\"", "--evil\\e]0;pwned\\x07"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    ASSERT_TRUE(writeSampleLibrary(dir));
+    TmuxSession session("sh -c " + shellQuote(kProgram + " " + c.arguments +
+                                              " 2> stderr.txt; cat stderr.txt; echo done > status.txt; exec sleep 600"),
+                        dir.path().string());
+    ASSERT_TRUE(session.waitFor([&] { return !dir.read("status.txt").empty(); })) << c.what << session.dump();
+    const std::string err = dir.read("stderr.txt");
+    EXPECT_NE(err.find(c.shown), std::string::npos) << c.what << ": " << err;
+    EXPECT_EQ(err.find('\x1B'), std::string::npos) << c.what << ": " << err;
+    EXPECT_EQ(err.find('\x07'), std::string::npos) << c.what << ": " << err;
+    EXPECT_EQ(session.paneTitle().find("pwned"), std::string::npos) << c.what << ": the title was set";
+  }
+}
+
 }  // namespace
 }  // namespace vorquill

@@ -1,6 +1,8 @@
 // Sends through a real device file: a pseudo-terminal with a K1 at its far
 // end, the program in tmux.
 #include <gtest/gtest.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -22,8 +24,9 @@ class SendEndToEnd : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(writeSampleLibrary(dir)); }
   // The program on the K1's device, at the patch prompt for channel 3 and
   // location iD8.
-  std::unique_ptr<TmuxSession> startAtPatchPrompt(const PtyK1& k1) {
-    auto session = std::make_unique<TmuxSession>(recordedRun("--midi " + k1.slavePath()), dir.path().string());
+  std::unique_ptr<TmuxSession> startAtPatchPrompt(const PtyK1& k1) { return startAtPatchPrompt(k1.slavePath()); }
+  std::unique_ptr<TmuxSession> startAtPatchPrompt(const std::string& device) {
+    auto session = std::make_unique<TmuxSession>(recordedRun("--midi " + device), dir.path().string());
     EXPECT_TRUE(session->waitForText(4, "ESC to quit:1")) << session->dump();
     session->sendKeys("BSpace");
     session->typeText("3");
@@ -92,6 +95,34 @@ TEST_F(SendEndToEnd, ADeviceThatGoesAwayIsReportedAndNothingHangs) {
   ASSERT_TRUE(waitForRecordedEnd(*session, dir)) << session->dump();
   EXPECT_EQ(dir.read("status.txt"), "0\n");
   EXPECT_EQ(dir.read("stty.after"), dir.read("stty.before"));
+}
+
+TEST_F(SendEndToEnd, AnInterfacePluggedInAgainIsUsedAtTheNextSend) {
+  // The same path, a new device behind it, as a USB interface plugged back.
+  K1Settings settings;
+  settings.channel = 3;
+  auto first = std::make_unique<PtyK1>(settings);
+  const std::string device = dir.file("interface");
+  ASSERT_EQ(::symlink(first->slavePath().c_str(), device.c_str()), 0);
+  auto session = startAtPatchPrompt(device);
+  first.reset();
+  session->sendKeys("Enter");
+  ASSERT_TRUE(session->waitForText(13, "...MIDI interface not responding")) << session->dump();
+
+  PtyK1 second(settings);
+  ASSERT_EQ(::unlink(device.c_str()), 0);
+  ASSERT_EQ(::symlink(second.slavePath().c_str(), device.c_str()), 0);
+  session->sendKeys("Enter");
+  ASSERT_TRUE(session->waitForText(13, "...Sent to K1")) << session->dump();
+  EXPECT_EQ(second.single(63), record(1));
+  session->sendKeys("Escape");
+  session->sendKeys("Escape");
+  ASSERT_TRUE(waitForRecordedEnd(*session, dir)) << session->dump();
+  EXPECT_EQ(dir.read("status.txt"), "0\n");
+  EXPECT_EQ(dir.read("stty.after"), dir.read("stty.before"));
+  const auto line = second.slaveSettings();
+  ASSERT_TRUE(line.has_value());
+  EXPECT_EQ(line->c_lflag & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO)) << "the new line is put back";
 }
 
 }  // namespace

@@ -66,6 +66,7 @@ struct FatalCase {
   bool indexPresent;
   Bytes index;
   std::string message;
+  bool updateCutOff = false;  // a replacement of the library stopped half way
 };
 
 TEST_F(StartupTest, FatalStartupExitsShowTheirMessageAtRow2Column17) {
@@ -75,11 +76,16 @@ TEST_F(StartupTest, FatalStartupExitsShowTheirMessageAtRow2Column17) {
       {"index file missing", true, false, "", "k1Index.txt -- missing file."},
       {"margin rule", true, true, Bytes(90, 'x'), "k1Index.txt -- margins too wide for display"},
       {"consistency rule", true, true, fixtureIndexFile({}), "Mismatched index and data files"},
+      {"update cut off", true, true, fixtureIndexFile(fixturePatches({"A"})),
+       "Library update interrupted -- run vorquill-library check", true},
+      {"update cut off, no index yet", true, false, "", "Library update interrupted -- run vorquill-library check",
+       true},
   };
   for (const auto& c : cases) {
     MemoryFileSystem fixture;
     if (c.dataPresent) fixture.setFile("k1Index.dat", fixtureDataFile({"A"}));
     if (c.indexPresent) fixture.setFile("k1Index.txt", c.index);
+    if (c.updateCutOff) fixture.setFile(".k1Index.update", "k1Index.dat\n");
     ScriptedBackend keys;
     ManualClock time;
     ScriptedPorts silent(time);

@@ -24,6 +24,7 @@ class MemoryFileSystem final : public FileSystem {
   void failReadsOf(const std::string& name) { failRead_.insert(name); }
 
   bool isPresent(const std::string& name) override { return files_.count(name) > 0; }
+  bool exists(const std::string& name) override { return files_.count(name) > 0; }
   std::unique_ptr<LibraryFile> open(const std::string& name) override {
     if (!files_.count(name) || failOpen_.count(name)) throw ProgramError("cannot open " + name);
     ++openFiles_;

@@ -49,6 +49,7 @@ int backupCommand(const Arguments& arguments, Io io) {
   const bool force = parsed.has("force");
   const bool card = parsed.has("card");
   channelOption("backup", parsed);
+  prepareLibraryFolder(directory, io);
   refuseExistingBackup(directory, force);
 
   K1Session session("backup", parsed, io);

@@ -90,6 +90,7 @@ int buildCommand(const Arguments& arguments, Io io) {
   }
   const std::string directory = parsed.value("output", ".");
   const bool force = parsed.has("force");
+  prepareLibraryFolder(directory, io);
   if (!force) writeShown([&] { refuseExistingLibrary(directory); });  // before any work is done
 
   BuildOptions options;

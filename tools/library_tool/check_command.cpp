@@ -30,7 +30,7 @@ int checkCommand(const Arguments& arguments, Io io) {
     io.out << kCheckHelp;
     return 0;
   }
-  const std::string directory = libraryFolder("check", parsed);
+  const std::string directory = libraryFolder("check", parsed, io);
   PosixFileSystem files(directory);
   const CheckReport report = checkLibrary(files);
   const std::string prefix = folderPrefix(directory);

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "common/shown_text.h"
+#include "library_writer.h"
 #include "tool_error.h"
 
 namespace vorquill::tool {
@@ -92,11 +93,21 @@ InputFile readInput(const std::string& name) {
   return input;
 }
 
-std::string libraryFolder(const std::string& command, const Parsed& parsed) {
+void prepareLibraryFolder(const std::string& directory, Io io) {
+  std::error_code error;
+  if (!fs::is_directory(directory.empty() ? "." : directory, error)) return;
+  if (recoverLibraryFolder(directory)) {
+    io.err << kProgramName << ": " << folderPrefix(directory)
+           << "finished a library update that was cut off; the new library is in place\n";
+  }
+}
+
+std::string libraryFolder(const std::string& command, const Parsed& parsed, Io io) {
   if (parsed.operands().size() > 1) throw UsageError(command + ": name one library folder at most");
   const std::string directory = parsed.operands().empty() ? "." : parsed.operands()[0];
   std::error_code error;
   if (!fs::is_directory(directory, error)) throw ToolError(shownText(directory) + ": no such folder");
+  prepareLibraryFolder(directory, io);
   return directory;
 }
 

@@ -52,12 +52,18 @@ std::string noticeLine(const Notice& notice);
 // The whole of an input file, or why it cannot be read.
 InputFile readInput(const std::string& name);
 
-// The one folder operand of check and list, the current one by default.
-// Throws UsageError and ToolError.
-std::string libraryFolder(const std::string& command, const Parsed& parsed);
+// Every command that reads or writes a library folder calls this first,
+// before it looks at anything there: it finishes a library replacement that
+// was cut off (noting so on `io.err`) and removes what a cut-off run left.
+// A folder that does not exist yet is left alone. Throws ToolError.
+void prepareLibraryFolder(const std::string& directory, Io io);
+
+// The one folder operand of check and list, the current one by default,
+// prepared as above. Throws UsageError and ToolError.
+std::string libraryFolder(const std::string& command, const Parsed& parsed, Io io);
 
 // How a line about the library in `directory` begins: the current folder
-// goes without saying.
+// goes without saying. Control bytes in the name are shown escaped.
 std::string folderPrefix(const std::string& directory);
 
 // The library in `directory` as the program loads it; its refusals become

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "common/shown_text.h"
 #include "tool_commands.h"
 #include "tool_error.h"
 
@@ -83,13 +84,16 @@ int runTool(const std::vector<std::string>& arguments, std::ostream& out, std::o
     return dispatch(arguments, {out, err, context.errIsTerminal, context.clock});
   } catch (const UsageError& error) {
     const std::string command = error.command().empty() ? "" : error.command() + " ";
-    err << kProgramName << ": " << error.what() << "\nTry 'vorquill-library " << command << "--help'.\n";
+    err << kProgramName << ": " << shownLines(error.what()) << "\nTry 'vorquill-library " << shownText(command)
+        << "--help'.\n";
     return error.exitStatus();
   } catch (const ToolError& error) {
-    err << kProgramName << ": " << error.what() << "\n";
+    // Names in a message come from the command line or the disk: no control
+    // byte in them reaches the terminal.
+    err << kProgramName << ": " << shownLines(error.what()) << "\n";
     return error.exitStatus();
   } catch (const std::exception& error) {  // a failing read or write, no memory
-    err << kProgramName << ": " << error.what() << "\n";
+    err << kProgramName << ": " << shownLines(error.what()) << "\n";
     return kExitProblems;
   }
 }

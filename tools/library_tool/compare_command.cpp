@@ -46,6 +46,7 @@ int compareCommand(const Arguments& arguments, Io io) {
     throw UsageError("compare: unknown argument '" + shownText(parsed.operands()[0]) + "'");
   channelOption("compare", parsed);
   const std::string directory = parsed.value("library", ".");
+  prepareLibraryFolder(directory, io);
   PosixFileSystem files(directory);
   const Library library = loadForCommand(directory, files);
   // The first patch that sends each record.

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "command_support.h"
+#include "common/shown_text.h"
 #include "k1/location.h"
 #include "library_writer.h"
 #include "patch_export.h"
@@ -60,13 +61,14 @@ int exportCommand(const Arguments& arguments, Io io) {
   const std::string output = parsed.value("output", "");
   const bool force = parsed.has("force");
   const std::string directory = parsed.value("library", ".");
+  prepareLibraryFolder(directory, io);
   PosixFileSystem files(directory);
   const Library library = loadForCommand(directory, files);
   const Bytes dump = exportDump(library, *patch, *location, *channel);
   writeWholeFile(output, dump, force);
   io.err << kProgramName << ": wrote patch " << *patch << " '"
          << glyphsAsUtf8(Library::slotName(library.indexNames, *patch)) << "' for " << formatLocation(*location)
-         << " on channel " << *channel << " to " << output << "\n";
+         << " on channel " << *channel << " to " << shownText(output) << "\n";
   return 0;
 }
 

@@ -43,15 +43,6 @@ const char* const kWhatToCheck =
 
 namespace {
 
-// A message from the MIDI layer may name a device a user typed: each line
-// goes out escaped.
-std::string shownLines(const std::string& text) {
-  std::istringstream lines(text);
-  std::string result;
-  for (std::string line; std::getline(lines, line);) result += (result.empty() ? "" : "\n") + shownText(line);
-  return result;
-}
-
 std::string channelList(const std::vector<int>& channels) {
   std::string text;
   for (std::size_t i = 0; i < channels.size(); ++i) {

@@ -178,7 +178,8 @@ CheckReport checkLibrary(FileSystem& files) {
   bool missing = false;
   for (const std::string& name : {dataFileName, indexFileName}) {
     if (!files.isPresent(name)) {
-      report.lines.push_back(MissingFileError(name).what());
+      const std::string reason = files.missingReason(name);
+      report.lines.push_back(MissingFileError(name).what() + (reason.empty() ? "" : " (" + reason + ")"));
       ++report.problemCount;
       missing = true;
     }

@@ -41,7 +41,7 @@ int listCommand(const Arguments& arguments, Io io) {
   const ListFormat format = formatName == "csv"    ? ListFormat::csv
                             : formatName == "json" ? ListFormat::json
                                                    : ListFormat::text;
-  const std::string directory = libraryFolder("list", parsed);
+  const std::string directory = libraryFolder("list", parsed, io);
   PosixFileSystem files(directory);
   const Library library = loadForCommand(directory, files);
   const Listing listing = listLibrary(library, format);

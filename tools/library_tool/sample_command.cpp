@@ -1,6 +1,7 @@
 #include <string>
 
 #include "command_support.h"
+#include "common/shown_text.h"
 #include "library_writer.h"
 #include "sample_library.h"
 #include "tool_commands.h"
@@ -41,9 +42,11 @@ int sampleCommand(const Arguments& arguments, Io io) {
     throw UsageError("sample: --count takes a whole number from 1 to " + std::to_string(kMaxSampleCount) + ", not '" +
                      countText + "'");
   }
+  prepareLibraryFolder(directory, io);
   const LibraryImage image = makeSampleLibrary(*count);
   writeLibrary(directory, image.data, image.index, parsed.has("force"));
-  io.err << kProgramName << ": wrote a sample library of " << *count << " patches into " << directory << "\n";
+  io.err << kProgramName << ": wrote a sample library of " << *count << " patches into " << shownText(directory)
+         << "\n";
   return 0;
 }
 

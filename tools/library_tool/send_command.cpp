@@ -147,6 +147,7 @@ int sendCommand(const Arguments& arguments, Io io) {
   channelOption("send", parsed);
 
   const std::string directory = parsed.value("library", ".");
+  prepareLibraryFolder(directory, io);
   PosixFileSystem files(directory);
   const Library library = loadForCommand(directory, files);
   const int last = range.first + range.count - 1;

@@ -15,6 +15,7 @@
 
 #include "common/shown_text.h"
 #include "host/midi/midi_link_error.h"
+#include "host/posix/terminal_identity.h"
 
 namespace vorquill {
 namespace {
@@ -107,6 +108,12 @@ MidiDevice::MidiDevice(std::string name, std::string path) : name_(std::move(nam
     ::close(fd_);
     throw MidiLinkError("cannot use " + quoted(name_, path_) +
                         " as a MIDI device: it is not a device file; --list-midi shows the devices found");
+  }
+  if (isProgramTerminal(fd_)) {
+    ::close(fd_);
+    throw MidiLinkError("cannot use " + quoted(name_, path_) +
+                        " as a MIDI device: it is the terminal vorquill runs in; choose the MIDI interface with "
+                        "--midi (--list-midi shows the devices found)");
   }
   if (::isatty(fd_)) {
     // Exclusive, so a second program cannot mix its bytes into the line.

@@ -1,6 +1,7 @@
 #include "host/midi/midi_link.h"
 
 #include <cctype>
+#include <thread>
 
 #include "host/midi/direct_ports.h"
 #include "host/midi/midi_device.h"
@@ -50,6 +51,69 @@ std::string unknownDevice(const std::string& device) {
          "found";
 }
 
+// What is left of a device that went away and did not come back: every
+// port then reads as no card at all.
+class GoneStream final : public MidiStream {
+ public:
+  bool canWrite() override { return false; }
+  void write(std::uint8_t) override {}
+  bool hasInput() override { return false; }
+  std::uint8_t read() override { return 0xFF; }
+  bool failed() override { return true; }
+};
+
+// An MPU-401 emulation in front of a MIDI device file that, once the device
+// has gone, opens the same path again at the next send.
+class DeviceLink final : public PortIo {
+ public:
+  DeviceLink(std::string name, std::string path)
+      : name_(std::move(name)),
+        path_(std::move(path)),
+        mpu_(std::make_unique<Mpu401Emulation>(std::make_unique<MidiDevice>(name_, path_))) {}
+
+  std::uint8_t readPort(std::uint16_t port) override { return mpu_->readPort(port); }
+  void writePort(std::uint16_t port, std::uint8_t value) override { mpu_->writePort(port, value); }
+  // A gone device can wake nobody: the wait sleeps out its limit, which the
+  // polling loops keep within their bounds.
+  void waitForInput(Clock::Duration limit) override {
+    if (gone()) {
+      std::this_thread::sleep_for(limit);
+    } else {
+      mpu_->waitForInput(limit);
+    }
+  }
+  void waitForOutput(Clock::Duration limit) override {
+    if (gone()) {
+      std::this_thread::sleep_for(limit);
+    } else {
+      mpu_->waitForOutput(limit);
+    }
+  }
+
+  void reopenIfGone() override {
+    MidiStream& stream = mpu_->stream();
+    stream.hasInput();  // notices a hang-up that came while the link was idle
+    if (!stream.failed()) return;
+    // The old device goes first: its line settings and its hold on the
+    // signal handlers' restore must not outlive it.
+    mpu_.reset();
+    std::unique_ptr<MidiStream> device;
+    try {
+      device = std::make_unique<MidiDevice>(name_, path_);
+    } catch (const MidiLinkError&) {
+      device = std::make_unique<GoneStream>();
+    }
+    mpu_ = std::make_unique<Mpu401Emulation>(std::move(device));
+  }
+
+ private:
+  bool gone() { return mpu_->stream().failed(); }
+
+  std::string name_;
+  std::string path_;
+  std::unique_ptr<Mpu401Emulation> mpu_;
+};
+
 }  // namespace
 
 const std::vector<MidiBackendName>& midiBackendNames() {
@@ -84,7 +148,7 @@ std::unique_ptr<PortIo> openMidiLink(const std::string& device, Clock& clock) {
     case MidiBackend::directPorts: return openSystemDirectPorts();
     case MidiBackend::deviceFile: break;
   }
-  return std::make_unique<Mpu401Emulation>(std::make_unique<MidiDevice>(choice->name, choice->path));
+  return std::make_unique<DeviceLink>(choice->name, choice->path);
 }
 
 std::string midiDeviceHelp() {

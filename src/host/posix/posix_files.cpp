@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -50,17 +51,62 @@ class PosixLibraryFile final : public LibraryFile {
   std::string name_;
 };
 
+// Opens `path` for reading, only as a regular file: a FIFO, a device or a
+// folder would read as an empty or broken library. Gives -1 and `why`.
+int openRegular(const std::string& path, std::string& why) {
+  const int fd = ::open(path.c_str(), kOpenFlags);
+  if (fd < 0) {
+    why = errno == ENOENT ? "" : errno == EACCES ? "permission denied" : std::strerror(errno);
+    if (!why.empty()) why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
+    return -1;
+  }
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) {
+    why = std::strerror(errno);
+  } else if (!S_ISREG(status.st_mode)) {
+    why = fileKindName(status.st_mode) + ", not a regular file";
+  } else {
+    return fd;
+  }
+  ::close(fd);
+  return -1;
+}
+
 }  // namespace
 
+std::string fileKindName(mode_t mode) {
+  if (S_ISREG(mode)) return "a regular file";
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISLNK(mode)) return "a symbolic link";
+  return "no regular file";
+}
+
 bool PosixFileSystem::isPresent(const std::string& name) {
-  const int fd = ::open(path(name).c_str(), kOpenFlags);
+  std::string why;
+  const int fd = openRegular(path(name), why);
   if (fd < 0) return false;
   return ::close(fd) == 0;
 }
 
+std::string PosixFileSystem::missingReason(const std::string& name) {
+  std::string why;
+  const int fd = openRegular(path(name), why);
+  if (fd >= 0) ::close(fd);
+  return why;
+}
+
+bool PosixFileSystem::exists(const std::string& name) {
+  struct stat status {};
+  return ::lstat(path(name).c_str(), &status) == 0;
+}
+
 std::unique_ptr<LibraryFile> PosixFileSystem::open(const std::string& name) {
-  const int fd = ::open(path(name).c_str(), kOpenFlags);
-  if (fd < 0) throw ProgramError(failure("cannot open", name));
+  std::string why;
+  const int fd = openRegular(path(name), why);
+  if (fd < 0) throw ProgramError("cannot open " + name + (why.empty() ? ": no such file" : ": " + why));
   return std::make_unique<PosixLibraryFile>(fd, name);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <memory>
 #include <string>
 
@@ -8,12 +10,14 @@
 namespace vorquill {
 
 // Files of one directory (the current one unless named), opened read-only
-// for positioned reads.
+// for positioned reads; only regular files count as present.
 class PosixFileSystem final : public FileSystem {
  public:
   explicit PosixFileSystem(std::string directory = ".") : directory_(std::move(directory)) {}
 
   bool isPresent(const std::string& name) override;
+  std::string missingReason(const std::string& name) override;
+  bool exists(const std::string& name) override;
   std::unique_ptr<LibraryFile> open(const std::string& name) override;
 
  private:
@@ -21,5 +25,8 @@ class PosixFileSystem final : public FileSystem {
 
   std::string directory_;
 };
+
+// What a file of that mode is, for messages: "a folder", "a FIFO", ...
+std::string fileKindName(mode_t mode);
 
 }  // namespace vorquill

@@ -21,7 +21,9 @@ std::size_t resetLength = 0;
 std::atomic<void (*)(const void*)> deviceRestore{nullptr};
 std::atomic<const void*> deviceData{nullptr};
 
-constexpr std::array<int, 5> kSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT};
+// The signals that end a run, and the crashes: a crash leaves no terminal
+// raw either.
+constexpr std::array<int, 9> kSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 
 extern "C" void restoreAndDie(int signalNumber) {
   if (const auto restore = deviceRestore.load()) restore(deviceData.load());
@@ -32,6 +34,7 @@ extern "C" void restoreAndDie(int signalNumber) {
     }
     ::tcsetattr(savedFd, TCSANOW, &savedSettings);
   }
+  // Held until the handler returns; a fault then strikes again, by default.
   ::signal(signalNumber, SIG_DFL);
   ::raise(signalNumber);
 }

@@ -9,9 +9,10 @@ void capture(int fd);
 // What to write to the terminal to undo the screen modes the program set
 // (alternate screen, keypad mode, attributes, cursor).
 void setResetSequence(const std::string& sequence);
-// SIGTERM, SIGHUP, SIGINT, SIGQUIT and SIGABRT restore the terminal, then
-// end the program by the same signal; a signal ignored at the start stays
-// ignored.
+// SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT and the crashes SIGSEGV,
+// SIGBUS, SIGFPE and SIGILL restore the terminal (and the MIDI device's
+// line), then end the program by the same signal; a signal ignored at the
+// start stays ignored.
 void installSignalHandlers();
 // Puts back the saved settings exactly.
 void restoreSettings();

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <cwchar>
 #include <stdexcept>
+#include <string>
 
 #include "common/errors.h"
 #include "console/cp437.h"
@@ -83,10 +84,19 @@ TerminalBackend::TerminalBackend() {
   for (int byte = 0; byte < 256; ++byte) {
     glyphs_[static_cast<std::size_t>(byte)] = displayable(cp437Glyph(static_cast<std::uint8_t>(byte)));
   }
-  if (newterm(nullptr, stdout, stdin) == nullptr) {
+  const auto refuse = [](const std::string& why) {
     const char* type = std::getenv("TERM");
-    throw TerminalSetupError(std::string("cannot use the terminal type '") + (type ? type : "") +
-                             "' (TERM); set TERM to your terminal's type, for example xterm-256color");
+    return TerminalSetupError(std::string("cannot use the terminal type '") + (type ? type : "") + "' (TERM)" + why +
+                              "; set TERM to your terminal's type, for example xterm-256color");
+  };
+  SCREEN* const screen = newterm(nullptr, stdout, stdin);
+  if (screen == nullptr) throw refuse("");
+  // Without cursor addressing every row would run into one line.
+  if (capability("cup").empty()) {
+    endwin();
+    delscreen(screen);
+    terminalRestore::restoreSettings();
+    throw refuse(": it cannot move the cursor");
   }
   terminalRestore::setResetSequence(capability("rmcup") + capability("rmkx") + capability("sgr0") +
                                     capability("cnorm"));

@@ -34,7 +34,7 @@ class TerminalSetupError : public std::runtime_error {
 // The real terminal through ncursesw: the screen model drawn through the
 // code page 437 glyphs, keys turned into PC key strings, the wait for a key
 // blocking in the kernel. The terminal is restored on destruction and, by
-// signal handlers, on SIGTERM, SIGHUP, SIGINT, SIGQUIT and SIGABRT.
+// signal handlers, on the signals that end a run and on crashes.
 class TerminalBackend final : public ConsoleBackend {
  public:
   // Takes over the terminal on standard input and output. Call

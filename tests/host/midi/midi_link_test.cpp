@@ -1,10 +1,19 @@
 #include "host/midi/midi_link.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <memory>
 
 #include "host/midi/midi_link_error.h"
 #include "host/options.h"
+#include "host/posix/steady_clock.h"
+#include "k1/sysex.h"
+#include "k1/transfer.h"
+#include "support/library_fixture.h"
 #include "support/manual_clock.h"
+#include "support/pty_k1.h"
+#include "support/temp_dir.h"
 
 namespace vorquill {
 namespace {
@@ -87,6 +96,38 @@ TEST(MidiLinkNames, HwNamesOpenTheirDeviceFile) {
     EXPECT_EQ(std::string(error.what()).rfind("cannot open MIDI device \"hw:97,3\" (/dev/snd/midiC97D3): ", 0), 0u)
         << error.what();
   }
+}
+
+TEST(MidiDeviceLink, ADeviceThatWentAwayIsOpenedAgainAtTheNextSendOnceItIsBack) {
+  // A USB interface unplugged and plugged in again: the same path, a new device.
+  testing::TempDir dir;
+  const std::string path = dir.file("interface");
+  auto first = std::make_unique<testing::PtyK1>();
+  ASSERT_EQ(::symlink(first->slavePath().c_str(), path.c_str()), 0);
+  SteadyClock clock;
+  const auto link = openMidiLink(path, clock);
+  const Bytes record = testing::fixtureRecord("Reborn");
+  const auto send = [&] {
+    link->reopenIfGone();
+    return sendSingle(*link, clock, record, Destination{1, 5}, nullptr);
+  };
+  EXPECT_EQ(send().replyCode, sysex::kWriteComplete);
+  link->reopenIfGone();
+  EXPECT_EQ(send().replyCode, sysex::kWriteComplete) << "a live device is kept";
+  EXPECT_EQ(first->single(5), record);
+
+  first->hangUp();
+  first.reset();
+  EXPECT_TRUE(send().interfaceTimedOut) << "unplugged";
+  EXPECT_TRUE(send().interfaceTimedOut) << "still unplugged: nothing to open";
+
+  testing::PtyK1 second;
+  ASSERT_EQ(::unlink(path.c_str()), 0);
+  ASSERT_EQ(::symlink(second.slavePath().c_str(), path.c_str()), 0);
+  const SendOutcome again = send();
+  EXPECT_FALSE(again.interfaceTimedOut);
+  EXPECT_EQ(again.replyCode, sysex::kWriteComplete) << "plugged in again";
+  EXPECT_EQ(second.single(5), record);
 }
 
 }  // namespace

@@ -1,0 +1,387 @@
+// What the tool writes: only regular files are replaced, and a replacement
+// of the library cut off at any moment is finished by the next command.
+#include "library_writer.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "commands.h"
+#include "common/errors.h"
+#include "host/posix/posix_files.h"
+#include "library/library.h"
+#include "sample_library.h"
+#include "support/temp_dir.h"
+#include "tool_error.h"
+
+extern char** environ;
+
+namespace vorquill {
+namespace {
+
+using namespace vorquill::testing;
+namespace fs = std::filesystem;
+
+const std::string kLibraryTool = VORQUILL_LIBRARY_TOOL;
+const char* const kRefusal = "Library update interrupted -- run vorquill-library check";
+
+struct Outcome {
+  int status;
+  std::string err;
+};
+
+Outcome run(const std::vector<std::string>& arguments) {
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = tool::runTool(arguments, out, err);
+  return {status, err.str()};
+}
+
+std::vector<std::string> filesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+const std::vector<std::string> kJustTheLibrary = {"k1Index.dat", "k1Index.txt"};
+
+struct Pair {
+  Bytes data;
+  Bytes index;
+  bool operator==(const Pair& other) const { return data == other.data && index == other.index; }
+};
+
+Pair pairIn(const TempDir& dir, const std::string& folder) {
+  return {dir.read(folder + "/k1Index.dat"), dir.read(folder + "/k1Index.txt")};
+}
+
+Pair samplePair(int count) {
+  const tool::LibraryImage image = tool::makeSampleLibrary(count);
+  return {image.data, image.index};
+}
+
+// The identity and kind of whatever has the name, without following a link.
+std::pair<ino_t, mode_t> node(const std::string& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) return {0, 0};
+  return {status.st_ino, status.st_mode};
+}
+
+class OutputKinds : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(run({"sample", "-o", dir.file("lib"), "--count", "5"}).status, 0); }
+
+  // Things that are no regular file, each made at `path`; a device only
+  // where this process may make one.
+  std::vector<std::pair<std::string, std::function<bool(const std::string&)>>> nonRegular() {
+    std::vector<std::pair<std::string, std::function<bool(const std::string&)>>> kinds = {
+        {"a FIFO", [](const std::string& p) { return ::mkfifo(p.c_str(), 0644) == 0; }},
+        {"a folder", [](const std::string& p) { return ::mkdir(p.c_str(), 0755) == 0; }},
+        {"a socket",
+         [this](const std::string& p) {
+           sockaddr_un address{};
+           address.sun_family = AF_UNIX;
+           if (p.size() >= sizeof address.sun_path) return false;
+           p.copy(address.sun_path, p.size());
+           const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+           sockets.push_back(fd);
+           return ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+         }},
+        {"a symbolic link to a FIFO",
+         [this](const std::string& p) {
+           const std::string fifo = dir.file("fifo-" + std::to_string(++made));
+           return ::mkfifo(fifo.c_str(), 0644) == 0 && ::symlink(fifo.c_str(), p.c_str()) == 0;
+         }},
+        {"a symbolic link that leads nowhere",
+         [this](const std::string& p) { return ::symlink(dir.file("nothing").c_str(), p.c_str()) == 0; }},
+    };
+    if (::geteuid() == 0) {
+      // A null device of its own, not the system's.
+      kinds.push_back(
+          {"a device", [](const std::string& p) { return ::mknod(p.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0; }});
+    }
+    return kinds;
+  }
+  void TearDown() override {
+    for (const int fd : sockets) ::close(fd);
+  }
+
+  TempDir dir;
+  std::vector<int> sockets;
+  int made = 0;
+};
+
+TEST_F(OutputKinds, ExportReplacesNothingButARegularFileWithForceOrWithout) {
+  for (const auto& [kind, make] : nonRegular()) {
+    for (const bool force : {true, false}) {
+      const std::string what = kind + (force ? " with --force" : "");
+      const std::string out = dir.file("out");
+      fs::remove_all(out);
+      ASSERT_TRUE(make(out)) << what;
+      const auto before = node(out);
+      std::vector<std::string> arguments = {"export", "1", "--to", "IA1", "--library", dir.file("lib"), "-o", out};
+      if (force) arguments.push_back("--force");
+      const Outcome outcome = run(arguments);
+      EXPECT_EQ(outcome.status, 1) << what << ": " << outcome.err;
+      EXPECT_NE(outcome.err.find("nothing was written"), std::string::npos) << what << ": " << outcome.err;
+      EXPECT_EQ(node(out), before) << what << ": left as it was";
+      for (const std::string& name : filesIn(dir.path())) {
+        EXPECT_EQ(name.find(".out."), std::string::npos) << what << ": " << name << " left behind";
+      }
+    }
+  }
+}
+
+TEST_F(OutputKinds, TheLibraryIsWrittenOnlyOverRegularFiles) {
+  for (const std::string& file : kJustTheLibrary) {
+    for (const auto& [kind, make] : nonRegular()) {
+      const std::string what = file + " " + kind;
+      const std::string path = dir.file("lib/" + file);
+      fs::remove_all(path);
+      ASSERT_TRUE(make(path)) << what;
+      const auto before = node(path);
+      const std::string other = file == kJustTheLibrary[0] ? kJustTheLibrary[1] : kJustTheLibrary[0];
+      const Bytes otherBefore = dir.read("lib/" + other);
+      const Outcome outcome = run({"sample", "-o", dir.file("lib"), "--count", "9", "--force"});
+      EXPECT_EQ(outcome.status, 1) << what << ": " << outcome.err;
+      EXPECT_NE(outcome.err.find("nothing was written"), std::string::npos) << what << ": " << outcome.err;
+      EXPECT_EQ(node(path), before) << what;
+      EXPECT_EQ(dir.read("lib/" + other), otherBefore) << what << ": the other file is kept too";
+      EXPECT_EQ(filesIn(dir.file("lib")), kJustTheLibrary) << what;
+      fs::remove_all(path);
+      ASSERT_EQ(run({"sample", "-o", dir.file("lib"), "--count", "5", "--force"}).status, 0);
+    }
+  }
+}
+
+TEST_F(OutputKinds, ASymbolicLinkToARegularFileIsFollowed) {
+  dir.write("elsewhere.syx", "old");
+  ASSERT_EQ(::symlink(dir.file("elsewhere.syx").c_str(), dir.file("out").c_str()), 0);
+  const Outcome kept = run({"export", "1", "--to", "IA1", "--library", dir.file("lib"), "-o", dir.file("out")});
+  EXPECT_EQ(kept.status, 1) << "it exists: --force is needed";
+  const Outcome forced =
+      run({"export", "1", "--to", "IA1", "--library", dir.file("lib"), "-o", dir.file("out"), "--force"});
+  ASSERT_EQ(forced.status, 0) << forced.err;
+  EXPECT_TRUE(fs::is_symlink(dir.file("out"))) << "the link stays";
+  EXPECT_EQ(dir.read("elsewhere.syx").size(), 97u) << "the file it leads to is replaced";
+
+  // The library's files the same way, the pair as one.
+  fs::create_directory(dir.file("store"));
+  fs::rename(dir.file("lib/k1Index.dat"), dir.file("store/k1Index.dat"));
+  ASSERT_EQ(::symlink(dir.file("store/k1Index.dat").c_str(), dir.file("lib/k1Index.dat").c_str()), 0);
+  ASSERT_EQ(run({"sample", "-o", dir.file("lib"), "--count", "7", "--force"}).status, 0);
+  EXPECT_TRUE(fs::is_symlink(dir.file("lib/k1Index.dat")));
+  EXPECT_EQ(pairIn(dir, "lib"), samplePair(7));
+  EXPECT_EQ(filesIn(dir.file("store")), std::vector<std::string>{"k1Index.dat"});
+}
+
+// The states a replacement passes through, each as a kill would leave it,
+// and what the next command makes of it.
+class CutOffUpdate : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(run({"sample", "-o", folder(), "--count", "3"}).status, 0);
+    old = pairIn(dir, "lib");
+    fresh = samplePair(8);
+  }
+  std::string folder() const { return dir.file("lib"); }
+  std::string in(const std::string& name) const { return dir.file("lib/" + name); }
+  void record(const std::vector<std::pair<std::string, std::string>>& moves) {
+    Bytes text = "vorquill-library update\n";
+    for (const auto& [from, to] : moves) text += from + '\0' + to + '\0';
+    dir.write("lib/.k1Index.update", text + "end\n");
+  }
+  std::string programRefusal() {
+    PosixFileSystem files(folder());
+    try {
+      loadLibrary(files);
+    } catch (const LibraryRefused& refused) {
+      return refused.what();
+    }
+    return "loaded";
+  }
+
+  TempDir dir;
+  Pair old;
+  Pair fresh;
+};
+
+TEST_F(CutOffUpdate, EveryStageEndsInTheNewLibraryOnceTheRecordStands) {
+  const std::string newData = ".k1Index.dat.vorquill-Ab12Cd";
+  const std::string newIndex = ".k1Index.txt.vorquill-Ef34Gh";
+  const struct {
+    const char* stage;
+    bool dataMoved;
+    bool indexMoved;
+  } stages[] = {
+      {"both new files written", false, false},
+      {"the data file in place", true, false},
+      {"both in place, the record not yet removed", true, true},
+  };
+  for (const auto& stage : stages) {
+    dir.write("lib/k1Index.dat", old.data);
+    dir.write("lib/k1Index.txt", old.index);
+    dir.write("lib/" + (stage.dataMoved ? std::string("k1Index.dat") : newData), fresh.data);
+    dir.write("lib/" + (stage.indexMoved ? std::string("k1Index.txt") : newIndex), fresh.index);
+    record({{newData, "k1Index.dat"}, {newIndex, "k1Index.txt"}});
+    EXPECT_EQ(programRefusal(), kRefusal) << stage.stage;
+
+    const Outcome checked = run({"check", folder()});
+    EXPECT_EQ(checked.status, 0) << stage.stage << ": " << checked.err;
+    EXPECT_NE(checked.err.find("finished a library update that was cut off"), std::string::npos) << checked.err;
+    EXPECT_EQ(pairIn(dir, "lib"), fresh) << stage.stage;
+    EXPECT_EQ(filesIn(folder()), kJustTheLibrary) << stage.stage;
+    EXPECT_EQ(programRefusal(), "loaded") << stage.stage;
+  }
+}
+
+TEST_F(CutOffUpdate, EveryCommandOnTheFolderFinishesItFirst) {
+  const std::string newData = ".k1Index.dat.vorquill-Ab12Cd";
+  const std::string newIndex = ".k1Index.txt.vorquill-Ef34Gh";
+  const std::vector<std::vector<std::string>> commands = {
+      {"check", folder()},
+      {"list", folder()},
+      {"export", "8", "--to", "IA1", "--library", folder(), "-o", dir.file("eight.syx"), "--force"},
+      {"sample", "-o", folder(), "--count", "8", "--force"},
+      {"build", "-o", folder(), dir.file("none.syx")},
+  };
+  for (const auto& command : commands) {
+    dir.write("lib/k1Index.txt", old.index);
+    dir.write("lib/" + newIndex, fresh.index);
+    dir.write("lib/k1Index.dat", fresh.data);
+    record({{newData, "k1Index.dat"}, {newIndex, "k1Index.txt"}});
+    const Outcome outcome = run(command);
+    EXPECT_NE(outcome.err.find("finished a library update that was cut off"), std::string::npos)
+        << command[0] << ": " << outcome.err;
+    EXPECT_EQ(pairIn(dir, "lib"), fresh) << command[0];
+    EXPECT_EQ(filesIn(folder()), kJustTheLibrary) << command[0];
+  }
+  EXPECT_EQ(run({"export", "8", "--to", "IA1", "--library", folder(), "-o", dir.file("8.syx")}).status, 0)
+      << "export reached the new library's patch 8";
+}
+
+TEST_F(CutOffUpdate, LeftoversGoButTheUsersOwnFilesStay) {
+  dir.write("lib/.k1Index.dat.vorquill-Zz99Yy", "a temporary of a run cut off before its record");
+  dir.write("lib/..k1Index.update.vorquill-Xx11Ww", "a record cut off while written");
+  const std::vector<std::string> own = {".k1Index.dat.backup", ".k1Index.txt.vorquill-mine", "k1Index.dat.old",
+                                        "notes.txt"};
+  for (const std::string& name : own) dir.write("lib/" + name, "mine");
+  EXPECT_EQ(programRefusal(), "loaded") << "no record: the old pair is whole";
+  const Outcome checked = run({"check", folder()});
+  EXPECT_EQ(checked.status, 0) << checked.err;
+  EXPECT_EQ(checked.err.find("finished"), std::string::npos) << "nothing was finished: " << checked.err;
+  std::vector<std::string> expected = own;
+  expected.insert(expected.end(), kJustTheLibrary.begin(), kJustTheLibrary.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(filesIn(folder()), expected);
+  EXPECT_EQ(pairIn(dir, "lib"), old);
+}
+
+TEST_F(CutOffUpdate, ARecordThatIsNoneOfOursIsReportedAndNothingIsTouched) {
+  dir.write("lib/.k1Index.update", "something else\n");
+  const Outcome checked = run({"check", folder()});
+  EXPECT_EQ(checked.status, 1);
+  EXPECT_NE(checked.err.find(".k1Index.update is no update record of vorquill-library"), std::string::npos)
+      << checked.err;
+  EXPECT_EQ(pairIn(dir, "lib"), old);
+  EXPECT_EQ(programRefusal(), kRefusal) << "the program still refuses";
+}
+
+// A child that runs the tool with `arguments`, its output thrown away.
+pid_t spawnTool(const std::vector<std::string>& arguments) {
+  std::vector<std::string> words = {kLibraryTool};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  const int error = ::posix_spawn(&pid, kLibraryTool.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return error == 0 ? pid : -1;
+}
+
+TEST(LibraryWriterKills, AKillAtAnyMomentLeavesAWholeLibraryOrARecordTheNextCommandFinishes) {
+  using Clock = std::chrono::steady_clock;
+  TempDir dir;
+  const std::string folder = dir.file("lib");
+  const int counts[] = {40, 400};  // so that the two libraries differ in length
+  const Pair pairs[] = {samplePair(counts[0]), samplePair(counts[1])};
+  const auto sample = [&](int count) {
+    return std::vector<std::string>{"sample", "-o", folder, "--count", std::to_string(count), "--force"};
+  };
+  // How long a whole run takes here: the kills fall anywhere in it.
+  std::vector<Clock::duration> runs;
+  for (int i = 0; i < 7; ++i) {
+    const auto start = Clock::now();
+    const pid_t pid = spawnTool(sample(counts[i % 2]));
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    runs.push_back(Clock::now() - start);
+  }
+  std::sort(runs.begin(), runs.end());
+  const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(runs[runs.size() / 2]);
+
+  std::mt19937 random(20261231);
+  std::uniform_int_distribution<long> moment(0, whole.count() * 11 / 10);
+  int withRecord = 0;
+  int cutOff = 0;
+  constexpr int kKills = 300;
+  for (int i = 0; i < kKills; ++i) {
+    const pid_t pid = spawnTool(sample(counts[i % 2]));
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFSIGNALED(status)) ++cutOff;
+
+    const std::string when = "kill " + std::to_string(i);
+    if (fs::exists(folder + "/.k1Index.update")) {
+      ++withRecord;
+      PosixFileSystem files(folder);
+      try {
+        loadLibrary(files);
+        ADD_FAILURE() << when << ": the program loaded a library with its update cut off";
+      } catch (const LibraryRefused& refused) {
+        EXPECT_STREQ(refused.what(), kRefusal) << when;
+      }
+    } else {
+      const Pair found = pairIn(dir, "lib");
+      ASSERT_TRUE(found == pairs[0] || found == pairs[1])
+          << when << ": a mixed pair, " << found.data.size() << " and " << found.index.size() << " bytes";
+    }
+    const Outcome next = run({"check", folder});
+    ASSERT_EQ(next.status, 0) << when << ": " << next.err;
+    const Pair after = pairIn(dir, "lib");
+    ASSERT_TRUE(after == pairs[0] || after == pairs[1]) << when;
+    ASSERT_EQ(filesIn(folder), kJustTheLibrary) << when << ": leftovers stay";
+  }
+  // Kills that came after the end do no harm; most must land inside a run.
+  EXPECT_GT(cutOff, kKills / 2);
+  EXPECT_GT(withRecord, 0) << "no kill came while the record stood";
+}
+
+}  // namespace
+}  // namespace vorquill
