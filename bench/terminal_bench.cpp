@@ -58,7 +58,7 @@ void BM_StartUpLargeThenSmall(benchmark::State& state) {
     state.SetIterationTime(large + small);
   }
 }
-BENCHMARK(BM_StartUpLargeThenSmall)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartUpLargeThenSmall)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 
 // The share of one core used while nobody types, at each prompt.
 struct IdleShares {
