@@ -58,7 +58,7 @@ void BM_StartUpLargeThenSmall(benchmark::State& state) {
     state.SetIterationTime(large + small);
   }
 }
-BENCHMARK(BM_StartUpLargeThenSmall)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartUpLargeThenSmall)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 
 // The share of one core used while nobody types, at each prompt.
 struct IdleShares {
@@ -95,7 +95,7 @@ std::vector<Target> targets() {
       {"start-up to the channel prompt, 32767 patches (median)", median(startUpTimes()[32767]) * 1e3, infinity, "ms"},
       {"start-up to the channel prompt, 1 patch (median)", median(startUpTimes()[1]) * 1e3, infinity, "ms"},
       {"start-up to the channel prompt, 32767 patches / 1 patch (medians)",
-       median(startUpTimes()[32767]) / median(startUpTimes()[1]), 1.3, "x"},
+       median(startUpTimes()[32767]) / median(startUpTimes()[1]), 1.15, "x"},
       {"CPU while idle 10 s at the channel prompt", idle.channel, 0.5, "%"},
       {"CPU while idle 10 s at the location prompt", idle.location, 0.5, "%"},
       {"CPU while idle 10 s at the patch prompt", idle.patch, 0.5, "%"},

@@ -40,11 +40,14 @@ std::uint64_t upperAsciiWord(std::uint64_t word) {
 unsigned char upperCase(unsigned char byte) { return kUpper[byte]; }
 
 Bytes upperCase(const Bytes& text) {
+  Bytes result(text);
+  upperCaseInPlace(result.data(), result.size());
+  return result;
+}
+
+void upperCaseInPlace(char* bytes, std::size_t size) {
   // The name tables are large: a to z go eight bytes at a time, and the
   // table pass runs only when there are code page letters to change.
-  Bytes result(text);
-  char* bytes = result.data();
-  const std::size_t size = result.size();
   std::uint64_t seen = 0;
   std::size_t i = 0;
   for (; i + 8 <= size; i += 8) {
@@ -59,9 +62,8 @@ Bytes upperCase(const Bytes& text) {
     bytes[i] = static_cast<char>(kUpper[static_cast<unsigned char>(bytes[i])]);
   }
   if (seen & 0x8080808080808080u) {
-    for (char& c : result) c = static_cast<char>(kUpper[static_cast<unsigned char>(c)]);
+    for (i = 0; i < size; ++i) bytes[i] = static_cast<char>(kUpper[static_cast<unsigned char>(bytes[i])]);
   }
-  return result;
 }
 
 }  // namespace vorquill

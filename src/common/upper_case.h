@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "common/bytes.h"
 
 namespace vorquill {
@@ -8,5 +10,7 @@ namespace vorquill {
 // ä ö ü é ñ å ç. Every other byte is kept.
 unsigned char upperCase(unsigned char byte);
 Bytes upperCase(const Bytes& text);
+// The same on `size` bytes where they stand.
+void upperCaseInPlace(char* bytes, std::size_t size);
 
 }  // namespace vorquill

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "common/bytes.h"
 #include "common/clock.h"
 #include "console/console.h"
+#include "flow/library_preload.h"
 #include "k1/port_io.h"
 #include "library/file_system.h"
 #include "library/library.h"
@@ -26,6 +28,8 @@ struct Program {
 
   Selection selection;
   Library library;
+  // When set, start-up takes the library from it instead of loading it.
+  std::unique_ptr<LibraryPreload> preload;
 
   Bytes channelText;        // the channel field
   Bytes locationText;       // the location field

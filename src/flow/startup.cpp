@@ -26,9 +26,15 @@ void startUp(Program& program) {
   console.newLine();
   console.locate(2, 17);
 
-  program.library = openLibrary(program.files);
-  console.printText("loading...");
-  buildNameTables(program.library);
+  if (program.preload) {
+    program.preload->waitUntilOpen();
+    console.printText("loading...");
+    program.library = program.preload->finish();
+  } else {
+    program.library = openLibrary(program.files);
+    console.printText("loading...");
+    buildNameTables(program.library);
+  }
 
   console.locate(2, 17);
   console.printNumber(program.library.patchCount);

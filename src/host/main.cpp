@@ -73,8 +73,11 @@ int main(int argc, char** argv) {
   PosixFileSystem files;
   RunResult result;
   try {
+    // The library loads while the terminal is set up and the title drawn.
+    auto preload = std::make_unique<LibraryPreload>(files);
     TerminalBackend terminal;
     Program program(terminal, files, *ports, clock);
+    program.preload = std::move(preload);
     result = runProgram(program);
   } catch (const TerminalSetupError& error) {
     printError(error.what());

@@ -1,8 +1,11 @@
 #include "library/library.h"
 
 #include <string.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -20,31 +23,25 @@ namespace {
 // come from the heap and be reused for both tables.
 constexpr std::int64_t kBytesPerRead = 64 * 1024;
 
-// A name table of `count` slots whose names are the 10 bytes at
-// first + (k - 1) * stride, k = 1 to count. Bytes missing because the file
-// ends sooner stay NUL, so every slot keeps its place.
-Bytes buildNameTable(LibraryFile& file, std::int64_t first, std::int64_t stride, int count) {
-  Bytes table(static_cast<std::size_t>(slotSize) * (static_cast<std::size_t>(count) + 1), '\0');
-  if (count == 0) return table;
-  const int namesPerRead = static_cast<int>(std::max<std::int64_t>(1, (kBytesPerRead - nameLength) / stride + 1));
-  std::vector<char> chunk(static_cast<std::size_t>((std::min(namesPerRead, count) - 1) * stride + nameLength));
-  for (int k0 = 1; k0 <= count; k0 += namesPerRead) {
-    const int n = std::min(namesPerRead, count - k0 + 1);
-    const std::int64_t start = first + (k0 - 1) * stride;
-    const std::size_t got = file.read(start, chunk.data(), static_cast<std::size_t>((n - 1) * stride + nameLength));
-    char* const slots = &table[static_cast<std::size_t>(slotSize) * static_cast<std::size_t>(k0)];
-    // Names the read got whole, then those cut short by the end of the file.
-    const std::size_t whole =
-        got < static_cast<std::size_t>(nameLength) ? 0 : (got - nameLength) / static_cast<std::size_t>(stride) + 1;
-    const int complete = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(n), whole));
-    for (int i = 0; i < complete; ++i) {
-      std::memcpy(slots + slotSize * i, chunk.data() + i * stride, nameLength);
-    }
-    for (int i = complete; i < n && static_cast<std::size_t>(i * stride) < got; ++i) {
-      const auto offset = static_cast<std::size_t>(i * stride);
-      std::memcpy(slots + slotSize * i, chunk.data() + offset, got - offset);
-    }
+// `size` NUL bytes whose pages are asked for at once: a page fault each
+// costs several microseconds on some virtual machines, a third of a large
+// library's start-up.
+Bytes zeroedTable(std::size_t size) {
+  Bytes table;
+  table.reserve(size);
+#ifdef MADV_POPULATE_WRITE
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto start = reinterpret_cast<std::uintptr_t>(table.data());
+  const std::uintptr_t first = (start + page - 1) & ~(page - 1);
+  const std::uintptr_t end = (start + size) & ~(page - 1);
+  // A hint only, in steps, so that another thread's call for memory need
+  // not wait for the whole table.
+  const std::uintptr_t step = 16 * page;
+  for (std::uintptr_t at = first; at < end; at += step) {
+    ::madvise(reinterpret_cast<void*>(at), std::min(step, end - at), MADV_POPULATE_WRITE);
   }
+#endif
+  table.resize(size, '\0');
   return table;
 }
 
@@ -118,12 +115,69 @@ Library openLibrary(FileSystem& files) {
   return library;
 }
 
+NameTableBuild::NameTableBuild(const Library& library) : library_(library) {
+  const auto namesPerRead = [](std::int64_t stride) {
+    return static_cast<int>(std::max<std::int64_t>(1, (kBytesPerRead - nameLength) / stride + 1));
+  };
+  data_ = {library.dataFile.get(), 0, recordSize, namesPerRead(recordSize)};
+  index_ = {library.indexFile.get(), static_cast<std::int64_t>(headerLineCount) * library.lineLength + nameColumn,
+            library.lineLength, namesPerRead(library.lineLength)};
+  const auto piecesOf = [&](const Source& source) {
+    return (library.patchCount + source.namesPerRead - 1) / source.namesPerRead;
+  };
+  dataPieces_ = piecesOf(data_);
+  pieces_ = dataPieces_ + piecesOf(index_);
+}
+
+void NameTableBuild::makeTable(int table) {
+  Bytes* const tables[kTables] = {&dataNames_, &indexNames_, &indexNamesUpper_};
+  *tables[table] =
+      zeroedTable(static_cast<std::size_t>(slotSize) * (static_cast<std::size_t>(library_.patchCount) + 1));
+}
+
+void NameTableBuild::build(int piece, std::vector<char>& buffer) {
+  const bool isData = piece < dataPieces_;
+  const Source& source = isData ? data_ : index_;
+  Bytes& table = isData ? dataNames_ : indexNames_;
+  const int first = 1 + (isData ? piece : piece - dataPieces_) * source.namesPerRead;  // the first slot
+  const int n = std::min(source.namesPerRead, library_.patchCount - first + 1);
+  const std::int64_t stride = source.stride;
+  const auto wanted = static_cast<std::size_t>((n - 1) * stride + nameLength);
+  if (buffer.size() < wanted) buffer.resize(wanted);
+  const char* const chunk = buffer.data();
+  const std::size_t got = source.file->read(source.first + (first - 1) * stride, buffer.data(), wanted);
+  char* const slots = &table[static_cast<std::size_t>(slotSize) * static_cast<std::size_t>(first)];
+  // Names the read got whole, then one cut short by the end of the file;
+  // bytes missing because the file ends sooner stay NUL, so every slot
+  // keeps its place.
+  const std::size_t whole =
+      got < static_cast<std::size_t>(nameLength) ? 0 : (got - nameLength) / static_cast<std::size_t>(stride) + 1;
+  const int complete = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(n), whole));
+  for (int i = 0; i < complete; ++i) std::memcpy(slots + slotSize * i, chunk + i * stride, nameLength);
+  for (int i = complete; i < n && static_cast<std::size_t>(i * stride) < got; ++i) {
+    const auto offset = static_cast<std::size_t>(i * stride);
+    std::memcpy(slots + slotSize * i, chunk + offset, got - offset);
+  }
+  if (!isData) {
+    char* const upper = &indexNamesUpper_[static_cast<std::size_t>(slotSize) * static_cast<std::size_t>(first)];
+    const auto length = static_cast<std::size_t>(slotSize) * static_cast<std::size_t>(n);
+    std::memcpy(upper, slots, length);
+    upperCaseInPlace(upper, length);
+  }
+}
+
+void NameTableBuild::finish(Library& library) {
+  library.dataNames = std::move(dataNames_);
+  library.indexNames = std::move(indexNames_);
+  library.indexNamesUpper = std::move(indexNamesUpper_);
+}
+
 void buildNameTables(Library& library) {
-  library.dataNames = buildNameTable(*library.dataFile, 0, recordSize, library.patchCount);
-  library.indexNames =
-      buildNameTable(*library.indexFile, static_cast<std::int64_t>(headerLineCount) * library.lineLength + nameColumn,
-                     library.lineLength, library.patchCount);
-  library.indexNamesUpper = upperCase(library.indexNames);
+  NameTableBuild build(library);
+  for (int table = 0; table < NameTableBuild::kTables; ++table) build.makeTable(table);
+  std::vector<char> buffer;
+  for (int piece = 0; piece < build.pieces(); ++piece) build.build(piece, buffer);
+  build.finish(library);
 }
 
 Library loadLibrary(FileSystem& files) {

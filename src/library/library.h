@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/bytes.h"
 #include "k1/single_record.h"
@@ -67,6 +68,43 @@ Library openLibrary(FileSystem& files);
 // Reads the names of the records and of the patch lines into the three
 // name tables. Throws ProgramError.
 void buildNameTables(Library& library);
+
+// The name tables built piece by piece, the data file's names first, then
+// the index file's with their upper-cased copies. Each piece has a part of
+// the tables and of one file to itself, so several threads may build
+// pieces at once.
+class NameTableBuild {
+ public:
+  static constexpr int kTables = 3;
+
+  explicit NameTableBuild(const Library& library);
+  // Makes table 0 to kTables - 1 (dataNames, indexNames, indexNamesUpper),
+  // all NUL; every piece needs all of them. Throws std::bad_alloc.
+  void makeTable(int table);
+  int pieces() const { return pieces_; }
+  // Fills piece 0 to pieces() - 1, reading through `buffer`, which the
+  // calling thread keeps for its next piece. Throws ProgramError.
+  void build(int piece, std::vector<char>& buffer);
+  // Gives the tables to the library once every piece is built.
+  void finish(Library& library);
+
+ private:
+  struct Source {
+    LibraryFile* file = nullptr;
+    std::int64_t first = 0;  // the first name's position
+    std::int64_t stride = 0;
+    int namesPerRead = 1;
+  };
+
+  const Library& library_;
+  Source data_;
+  Source index_;
+  int dataPieces_ = 0;
+  int pieces_ = 0;
+  Bytes dataNames_;
+  Bytes indexNames_;
+  Bytes indexNamesUpper_;
+};
 // Both steps.
 Library loadLibrary(FileSystem& files);
 

@@ -105,12 +105,13 @@ TEST_F(SendEndToEnd, AnInterfacePluggedInAgainIsUsedAtTheNextSend) {
   const std::string device = dir.file("interface");
   ASSERT_EQ(::symlink(first->slavePath().c_str(), device.c_str()), 0);
   auto session = startAtPatchPrompt(device);
+  // Unplugged, the path goes; the pty's own name may soon be another's.
   first.reset();
+  ASSERT_EQ(::unlink(device.c_str()), 0);
   session->sendKeys("Enter");
   ASSERT_TRUE(session->waitForText(13, "...MIDI interface not responding")) << session->dump();
 
   PtyK1 second(settings);
-  ASSERT_EQ(::unlink(device.c_str()), 0);
   ASSERT_EQ(::symlink(second.slavePath().c_str(), device.c_str()), 0);
   session->sendKeys("Enter");
   ASSERT_TRUE(session->waitForText(13, "...Sent to K1")) << session->dump();

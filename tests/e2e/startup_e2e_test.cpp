@@ -81,5 +81,19 @@ TEST(StartupEndToEnd, RefusesToRunWithoutATerminal) {
   EXPECT_NE(output.find("status=2"), std::string::npos) << output;
 }
 
+TEST(StartupEndToEnd, ALibraryWhoseUpdateWasCutOffIsRefusedWithTheFix) {
+  TempDir dir;
+  ASSERT_TRUE(writeSampleLibrary(dir));
+  dir.write(".k1Index.update", "vorquill-library update\nend\n");
+  TmuxSession session(recordedRun(""), dir.path().string());
+  ASSERT_TRUE(waitForRecordedEnd(session, dir)) << session.dump();
+  EXPECT_EQ(session.row(2), std::string(16, ' ') + "Library update interrupted -- run vorquill-library check")
+      << session.dump();
+  EXPECT_EQ(dir.read("status.txt"), "1\n");
+  EXPECT_NE(dir.read("stderr.txt").find("any vorquill-library command on this folder finishes"), std::string::npos)
+      << dir.read("stderr.txt");
+  EXPECT_EQ(dir.read("stty.after"), dir.read("stty.before"));
+}
+
 }  // namespace
 }  // namespace vorquill

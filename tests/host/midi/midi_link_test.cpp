@@ -116,13 +116,13 @@ TEST(MidiDeviceLink, ADeviceThatWentAwayIsOpenedAgainAtTheNextSendOnceItIsBack) 
   EXPECT_EQ(send().replyCode, sysex::kWriteComplete) << "a live device is kept";
   EXPECT_EQ(first->single(5), record);
 
-  first->hangUp();
+  // Unplugged, the path goes; the pty's own name may soon be another's.
   first.reset();
+  ASSERT_EQ(::unlink(path.c_str()), 0);
   EXPECT_TRUE(send().interfaceTimedOut) << "unplugged";
   EXPECT_TRUE(send().interfaceTimedOut) << "still unplugged: nothing to open";
 
   testing::PtyK1 second;
-  ASSERT_EQ(::unlink(path.c_str()), 0);
   ASSERT_EQ(::symlink(second.slavePath().c_str(), path.c_str()), 0);
   const SendOutcome again = send();
   EXPECT_FALSE(again.interfaceTimedOut);

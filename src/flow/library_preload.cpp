@@ -1,0 +1,124 @@
+#include "flow/library_preload.h"
+
+#include <pthread.h>
+#include <sched.h>
+
+#include <climits>
+#include <utility>
+#include <vector>
+
+namespace vorquill {
+namespace {
+
+// A new thread can wait for the processor of the thread that made it until
+// that one blocks, which here comes only when the load is needed: it is sent
+// to the others at once.
+void keepOffThisProcessor(std::thread& thread) {
+  cpu_set_t allowed;
+  if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+  const int here = ::sched_getcpu();
+  if (here < 0) return;
+  CPU_CLR(here, &allowed);
+  if (CPU_COUNT(&allowed) > 0) ::pthread_setaffinity_np(thread.native_handle(), sizeof allowed, &allowed);
+}
+
+}  // namespace
+
+LibraryPreload::LibraryPreload(FileSystem& files)
+    : opener_([this, &files] {
+        open(files);
+        work();
+      }),
+      helper_([this] {
+        {
+          std::unique_lock<std::mutex> lock(mutex_);
+          changed_.wait(lock, [this] { return opened(); });
+        }
+        work();
+      }) {
+  keepOffThisProcessor(opener_);
+  keepOffThisProcessor(helper_);
+}
+
+LibraryPreload::~LibraryPreload() {
+  nextItem_ = INT_MAX / 2;  // what has not started is not needed
+  for (std::thread* thread : {&opener_, &helper_}) {
+    if (thread->joinable()) thread->join();
+  }
+}
+
+void LibraryPreload::open(FileSystem& files) {
+  std::exception_ptr failure;
+  try {
+    library_ = openLibrary(files);
+    build_.emplace(library_);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    openFailure_ = failure;
+    items_ = failure ? 0 : NameTableBuild::kTables + build_->pieces();
+    stage_ = failure ? Stage::failed : Stage::opened;
+  }
+  changed_.notify_all();
+}
+
+void LibraryPreload::work() {
+  std::vector<char> buffer;
+  for (int item; (item = nextItem_++) < items_;) {
+    const bool isTable = item < NameTableBuild::kTables;
+    if (!isTable) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      changed_.wait(lock, [this] { return tablesMade_ == NameTableBuild::kTables; });
+    }
+    std::exception_ptr failure;
+    if (isTable || !tableFailed_) {
+      try {
+        if (isTable) {
+          build_->makeTable(item);
+        } else {
+          build_->build(item - NameTableBuild::kTables, buffer);
+        }
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    }
+    bool tell = isTable;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      if (failure && (failedItem_ < 0 || item < failedItem_)) {
+        failedItem_ = item;
+        tablesFailure_ = failure;
+      }
+      if (isTable) {
+        tableFailed_ = tableFailed_ || failure;
+        ++tablesMade_;
+      }
+      tell = ++itemsDone_ == items_ || tell;
+    }
+    if (tell) changed_.notify_all();
+  }
+}
+
+void LibraryPreload::waitUntilOpen() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [this] { return opened(); });
+  if (openFailure_) std::rethrow_exception(openFailure_);
+}
+
+Library LibraryPreload::finish() {
+  waitUntilOpen();
+  work();
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return itemsDone_ == items_; });
+  }
+  opener_.join();
+  helper_.join();
+  if (tablesFailure_) std::rethrow_exception(tablesFailure_);
+  build_->finish(library_);
+  return std::move(library_);
+}
+
+}  // namespace vorquill
