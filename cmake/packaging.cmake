@@ -14,7 +14,9 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
        "patch library on disk to a Kawai K1, K1m or K1r synthesizer, one at a\n"
        "time, and shows the K1's answer. It talks to the K1 through an ALSA raw\n"
        "MIDI port, a MIDI device file, a serial MIDI adapter or an MPU-401.\n"
-       "vorquill-library makes, checks, lists and exports patch libraries.")
+       "vorquill-library makes libraries from SysEx and MIDI files, checks,\n"
+       "lists and exports them, and backs up, writes whole banks of, restores\n"
+       "and compares a K1's memory, checking every answer.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # The package takes the files of our one component: its install manifest is
 # then install_manifest_vorquill.txt, and the one of `make install`, which
