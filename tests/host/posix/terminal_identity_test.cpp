@@ -9,31 +9,13 @@
 
 #include <string>
 
+#include "support/pty_pair.h"
 #include "support/temp_dir.h"
 
 namespace vorquill {
 namespace {
 
-struct Pty {
-  Pty() {
-    master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    char name[128] = {};
-    if (master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0 &&
-        ::ptsname_r(master, name, sizeof name) == 0) {
-      path = name;
-      slave = openSlave();
-    }
-  }
-  ~Pty() {
-    if (slave >= 0) ::close(slave);
-    if (master >= 0) ::close(master);
-  }
-  int openSlave() const { return ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC); }
-
-  int master = -1;
-  int slave = -1;
-  std::string path;
-};
+using Pty = testing::PtyPair;
 
 TEST(TerminalIdentity, TheSameDeviceUnderAnyOpenAndNothingElse) {
   Pty pty;

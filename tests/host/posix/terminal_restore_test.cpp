@@ -11,26 +11,12 @@
 
 #include <string>
 
+#include "support/pty_pair.h"
+
 namespace vorquill {
 namespace {
 
-// A pseudo-terminal whose slave plays the program's terminal.
-struct Pty {
-  Pty() {
-    master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    char name[128] = {};
-    if (master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0 &&
-        ::ptsname_r(master, name, sizeof name) == 0) {
-      slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    }
-  }
-  ~Pty() {
-    if (slave >= 0) ::close(slave);
-    if (master >= 0) ::close(master);
-  }
-  int master = -1;
-  int slave = -1;
-};
+using Pty = testing::PtyPair;
 
 int deviceRestored = -1;  // a pipe's write end, in the child
 void noteDeviceRestore(const void*) { [[maybe_unused]] const auto n = ::write(deviceRestored, "d", 1); }
