@@ -15,6 +15,23 @@ struct K1Settings {
   bool memoryProtect = false;    // INT PROTECT and CARD PROTECT on
   bool cardInserted = true;      // a RAM card in the slot
   bool midiOutConnected = true;  // false: it answers, but nothing comes back
+
+  // The faults a K1 can be set up with, one each.
+  static K1Settings memoryProtected() {
+    K1Settings settings;
+    settings.memoryProtect = true;
+    return settings;
+  }
+  static K1Settings withoutCard() {
+    K1Settings settings;
+    settings.cardInserted = false;
+    return settings;
+  }
+  static K1Settings midiOutUnplugged() {
+    K1Settings settings;
+    settings.midiOutConnected = false;
+    return settings;
+  }
 };
 
 // The K1 as a librarian sees it: MIDI bytes in, its answers out, what it

@@ -49,8 +49,7 @@ TEST_F(FaultsEndToEnd, SignalsAtEveryPromptAndDuringASendRestoreTheTerminal) {
     const std::string what =
         "prompt " + std::to_string(static_cast<int>(c.where)) + " signal " + std::to_string(c.signal);
     ::unlink(dir.file("stty.after").c_str());
-    K1Settings silent;
-    silent.midiOutConnected = false;
+    const K1Settings silent = K1Settings::midiOutUnplugged();
     PtyK1 k1(silent);
     auto session = start(k1.slavePath());
     ASSERT_TRUE(session->waitForText(4, "ESC to quit:1")) << what << session->dump();
@@ -82,8 +81,7 @@ TEST_F(FaultsEndToEnd, SignalsAtEveryPromptAndDuringASendRestoreTheTerminal) {
 }
 
 TEST_F(FaultsEndToEnd, TheDeviceGoingAwayDuringASendIsReported) {
-  K1Settings silent;
-  silent.midiOutConnected = false;
+  const K1Settings silent = K1Settings::midiOutUnplugged();
   PtyK1 k1(silent);
   auto session = start(k1.slavePath());
   ASSERT_TRUE(session->waitForText(4, "ESC to quit:1")) << session->dump();

@@ -96,8 +96,7 @@ TEST(FindK1, AsksEveryChannelAndNamesTheOneThatAnswers) {
 }
 
 TEST(FindK1, NoneWhenTheK1IsSilentAndOneChannelOnlyWhenAsked) {
-  K1Settings silent;
-  silent.midiOutConnected = false;
+  const K1Settings silent = K1Settings::midiOutUnplugged();
   SimulatedLink sim(silent);
   EXPECT_TRUE(findK1(*sim.link).channels.empty());
   EXPECT_LT(sim.seconds(), 4.0);
@@ -179,16 +178,14 @@ TEST(ReadBanks, ABadBlockIsAskedForTwiceMoreAtMost) {
 }
 
 TEST(ReadBanks, StopsAtOnceOnNoCardSilenceOrAStop) {
-  K1Settings noCard;
-  noCard.cardInserted = false;
+  const K1Settings noCard = K1Settings::withoutCard();
   SimulatedLink withoutCard(noCard);
   BankRead read = readBanks(*withoutCard.link, 1, backupBanks(true));
   EXPECT_EQ(read.problem, Problem::noCard);
   EXPECT_EQ(read.failedBank, 3u);
   EXPECT_EQ(read.blocks.size(), 3u);
 
-  K1Settings silent;
-  silent.midiOutConnected = false;
+  const K1Settings silent = K1Settings::midiOutUnplugged();
   SimulatedLink quiet(silent);
   read = readBanks(*quiet.link, 1, backupBanks(false));
   EXPECT_EQ(read.problem, Problem::noAnswer);
@@ -276,12 +273,9 @@ TEST(WriteDumps, WithEveryNumberWrittenTheFirstChangeStillLeavesTheFirstLocation
 TEST(WriteDumps, TheFirstAnswerButWriteCompleteStopsTheRun) {
   const Bytes internal = sysex::oneSingleDump(testing::k1Record("In"), 5, 1);
   const Bytes card = sysex::oneSingleDump(testing::k1Record("Card"), 70, 1);
-  K1Settings protect;
-  protect.memoryProtect = true;
-  K1Settings noCard;
-  noCard.cardInserted = false;
-  K1Settings silent;
-  silent.midiOutConnected = false;
+  const K1Settings protect = K1Settings::memoryProtected();
+  const K1Settings noCard = K1Settings::withoutCard();
+  const K1Settings silent = K1Settings::midiOutUnplugged();
   const struct {
     const char* what;
     K1Settings k1;

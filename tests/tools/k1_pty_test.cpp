@@ -158,12 +158,9 @@ TEST_F(K1OverAPty, AnInterruptStopsASendBetweenTwoDumpsAndSaysWhatWasWritten) {
 
 TEST_F(K1OverAPty, TheK1sRefusalsAndSilenceStopTheRun) {
   libraryOf(3, "F");
-  K1Settings protect;
-  protect.memoryProtect = true;
-  K1Settings noCard;
-  noCard.cardInserted = false;
-  K1Settings silent;
-  silent.midiOutConnected = false;
+  const K1Settings protect = K1Settings::memoryProtected();
+  const K1Settings noCard = K1Settings::withoutCard();
+  const K1Settings silent = K1Settings::midiOutUnplugged();
   const struct {
     const char* what;
     K1Settings settings;

@@ -14,14 +14,6 @@ namespace {
 
 constexpr std::size_t kMaxNumberLength = 3;
 
-K1Settings simulated(bool memoryProtect, bool cardInserted, bool midiOutConnected) {
-  K1Settings settings;
-  settings.memoryProtect = memoryProtect;
-  settings.cardInserted = cardInserted;
-  settings.midiOutConnected = midiOutConnected;
-  return settings;
-}
-
 bool isNumber(const std::string& text) {
   if (text.empty() || text.size() > kMaxNumberLength) return false;
   for (const char c : text) {
@@ -118,11 +110,11 @@ class DeviceLink final : public PortIo {
 
 const std::vector<MidiBackendName>& midiBackendNames() {
   static const std::vector<MidiBackendName> names = {
-      {"sim", MidiBackend::simulatedK1, simulated(false, true, true),
-       "a simulated K1 on channel 1, with a card, memory protect off"},
-      {"sim:protect", MidiBackend::simulatedK1, simulated(true, true, true), "the simulated K1 with memory protect on"},
-      {"sim:nocard", MidiBackend::simulatedK1, simulated(false, false, true), "the simulated K1 without a card"},
-      {"sim:silent", MidiBackend::simulatedK1, simulated(false, true, false),
+      {"sim", MidiBackend::simulatedK1, K1Settings{}, "a simulated K1 on channel 1, with a card, memory protect off"},
+      {"sim:protect", MidiBackend::simulatedK1, K1Settings::memoryProtected(),
+       "the simulated K1 with memory protect on"},
+      {"sim:nocard", MidiBackend::simulatedK1, K1Settings::withoutCard(), "the simulated K1 without a card"},
+      {"sim:silent", MidiBackend::simulatedK1, K1Settings::midiOutUnplugged(),
        "the simulated K1 with its MIDI OUT not connected"},
       {"ports", MidiBackend::directPorts, K1Settings{},
        "an MPU-401 at I/O ports 0x330-0x331 (x86 Linux; root or CAP_SYS_RAWIO)"},
