@@ -152,22 +152,21 @@ Header identify(std::string_view bytes) {
     return header;
   }
   const int group = at(bytes, kGroupOffset);
+  // Answers are told by their function byte; one may end before its group
+  // and machine bytes.
   const bool answer = (function >= kWriteComplete && function <= kNoCard) || function == kMachineIdAnswer;
-  // An answer may end before its group and machine bytes.
-  if (answer && (group < 0 || group == midi::kSysexEnd || header.machine == midi::kSysexEnd)) {
-    header.kind = function == kMachineIdAnswer ? Kind::machineIdAnswer : Kind::writeAnswer;
-    header.number = function;
-    return header;
-  }
-  if (header.machine < 0) return header;
-  if (group != kK1Group || header.machine != kK1Machine) {
-    header.kind = Kind::otherKawai;
-    return header;
+  const bool cutShort = group < 0 || group == midi::kSysexEnd || header.machine == midi::kSysexEnd;
+  if (!(answer && cutShort)) {
+    if (header.machine < 0) return header;
+    if (group != kK1Group || header.machine != kK1Machine) {
+      header.kind = Kind::otherKawai;
+      return header;
+    }
   }
   if (answer) {
     header.kind = function == kMachineIdAnswer ? Kind::machineIdAnswer : Kind::writeAnswer;
     header.number = function;
-    if (function == kMachineIdAnswer) header.length = kAnswerLength;
+    if (function == kMachineIdAnswer && !cutShort) header.length = kAnswerLength;
     return header;
   }
   identifyK1(bytes, header);
