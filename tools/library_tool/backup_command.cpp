@@ -41,8 +41,7 @@ int backupCommand(const Arguments& arguments, Io io) {
     io.out << kBackupHelp << k1OptionsHelp() << kBackupExit;
     return 0;
   }
-  if (!parsed.operands().empty())
-    throw UsageError("backup: unknown argument '" + shownText(parsed.operands()[0]) + "'");
+  refuseOperands("backup", parsed);
   if (!parsed.has("output")) throw UsageError("backup: -o DIR names the folder to write into");
   const std::string directory = parsed.value("output", "");
   if (directory.empty()) throw UsageError("backup: -o needs a folder name");

@@ -44,6 +44,12 @@ Parsed parseArguments(const std::string& command, const Arguments& arguments, st
   return parsed;
 }
 
+void refuseOperands(const std::string& command, const Parsed& parsed) {
+  if (!parsed.operands().empty()) {
+    throw UsageError(command + ": unknown argument '" + shownText(parsed.operands().front()) + "'");
+  }
+}
+
 std::optional<int> wholeNumber(const std::string& text, int low, int high) {
   if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) {
     return std::nullopt;

@@ -43,6 +43,9 @@ struct Parsed {
 // Throws UsageError naming the command and the option.
 Parsed parseArguments(const std::string& command, const Arguments& arguments, std::vector<OptionSpec> options);
 
+// Throws UsageError when a command that takes no operand was given one.
+void refuseOperands(const std::string& command, const Parsed& parsed);
+
 // A whole number from `low` to `high` written in decimal digits only.
 std::optional<int> wholeNumber(const std::string& text, int low, int high);
 

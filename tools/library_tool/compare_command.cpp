@@ -42,8 +42,7 @@ int compareCommand(const Arguments& arguments, Io io) {
     io.out << kCompareHelp << k1OptionsHelp() << kCompareExit;
     return 0;
   }
-  if (!parsed.operands().empty())
-    throw UsageError("compare: unknown argument '" + shownText(parsed.operands()[0]) + "'");
+  refuseOperands("compare", parsed);
   channelOption("compare", parsed);
   const std::string directory = parsed.value("library", ".");
   prepareLibraryFolder(directory, io);

@@ -32,7 +32,7 @@ int findCommand(const Arguments& arguments, Io io) {
     io.out << kFindHelp << k1OptionsHelp() << kFindExit;
     return 0;
   }
-  if (!parsed.operands().empty()) throw UsageError("find: unknown argument '" + shownText(parsed.operands()[0]) + "'");
+  refuseOperands("find", parsed);
   K1Session session("find", parsed, io);
   const int only = session.givenChannel().value_or(0);
   FoundK1 found;

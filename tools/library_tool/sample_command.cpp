@@ -34,7 +34,7 @@ int sampleCommand(const Arguments& arguments, Io io) {
     io.out << kSampleHelp;
     return 0;
   }
-  if (!parsed.operands().empty()) throw UsageError("sample: unknown argument '" + parsed.operands()[0] + "'");
+  refuseOperands("sample", parsed);
   const std::string directory = parsed.value("output", ".");
   const std::string countText = parsed.value("count", std::to_string(kDefaultSampleCount));
   const auto count = wholeNumber(countText, 1, kMaxSampleCount);
