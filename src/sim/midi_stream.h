@@ -25,7 +25,8 @@ class MidiStream {
   virtual bool failed() = 0;
 
   // Block until a byte may wait to be read, or a byte may be written, or
-  // `limit` has passed; they may return sooner.
+  // `limit` has passed; they may return sooner, but a stream that has failed
+  // sleeps out the limit, as nothing can end its wait.
   virtual void waitForInput(Clock::Duration /*limit*/) {}
   virtual void waitForOutput(Clock::Duration /*limit*/) {}
 };

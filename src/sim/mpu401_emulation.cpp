@@ -49,15 +49,14 @@ void Mpu401Emulation::writePort(std::uint16_t port, std::uint8_t value) {
   }
 }
 
+// A stream that has failed sleeps out the wait itself: nothing will wake it.
 void Mpu401Emulation::waitForInput(Clock::Duration limit) {
   // An acknowledge is there already; outside UART mode input is dropped.
-  if (!alive() || acknowledges_ > 0 || !uart_) return;
+  if (alive() && (acknowledges_ > 0 || !uart_)) return;
   stream_->waitForInput(limit);
 }
 
-void Mpu401Emulation::waitForOutput(Clock::Duration limit) {
-  if (alive()) stream_->waitForOutput(limit);
-}
+void Mpu401Emulation::waitForOutput(Clock::Duration limit) { stream_->waitForOutput(limit); }
 
 void Mpu401Emulation::command(std::uint8_t value) {
   if (value == mpuReset) {

@@ -177,13 +177,15 @@ void MidiDevice::waitForOutput(Clock::Duration limit) {
 }
 
 void MidiDevice::waitFor(short events, Clock::Duration limit) {
-  if (failed_ || limit <= Clock::Duration::zero()) return;
+  if (limit <= Clock::Duration::zero()) return;
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit);
   const timespec timeout{static_cast<time_t>(seconds.count()),
                          static_cast<long>(std::chrono::nanoseconds(limit - seconds).count())};
   pollfd ready{fd_, events, 0};
-  // A signal, an error or a hang-up ends the wait; the next access tells which.
-  ::ppoll(&ready, 1, &timeout, nullptr);
+  // A signal, an error or a hang-up ends the wait; the next access tells
+  // which. A device that has gone can wake nobody: the limit is slept out,
+  // which the polling loops keep within their bounds.
+  ::ppoll(failed_ ? nullptr : &ready, failed_ ? 0 : 1, &timeout, nullptr);
 }
 
 void MidiDevice::receive() {

@@ -52,6 +52,8 @@ class GoneStream final : public MidiStream {
   bool hasInput() override { return false; }
   std::uint8_t read() override { return 0xFF; }
   bool failed() override { return true; }
+  void waitForInput(Clock::Duration limit) override { std::this_thread::sleep_for(limit); }
+  void waitForOutput(Clock::Duration limit) override { std::this_thread::sleep_for(limit); }
 };
 
 // An MPU-401 emulation in front of a MIDI device file that, once the device
@@ -65,22 +67,8 @@ class DeviceLink final : public PortIo {
 
   std::uint8_t readPort(std::uint16_t port) override { return mpu_->readPort(port); }
   void writePort(std::uint16_t port, std::uint8_t value) override { mpu_->writePort(port, value); }
-  // A gone device can wake nobody: the wait sleeps out its limit, which the
-  // polling loops keep within their bounds.
-  void waitForInput(Clock::Duration limit) override {
-    if (gone()) {
-      std::this_thread::sleep_for(limit);
-    } else {
-      mpu_->waitForInput(limit);
-    }
-  }
-  void waitForOutput(Clock::Duration limit) override {
-    if (gone()) {
-      std::this_thread::sleep_for(limit);
-    } else {
-      mpu_->waitForOutput(limit);
-    }
-  }
+  void waitForInput(Clock::Duration limit) override { mpu_->waitForInput(limit); }
+  void waitForOutput(Clock::Duration limit) override { mpu_->waitForOutput(limit); }
 
   void reopenIfGone() override {
     MidiStream& stream = mpu_->stream();
@@ -99,8 +87,6 @@ class DeviceLink final : public PortIo {
   }
 
  private:
-  bool gone() { return mpu_->stream().failed(); }
-
   std::string name_;
   std::string path_;
   std::unique_ptr<Mpu401Emulation> mpu_;
