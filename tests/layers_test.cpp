@@ -38,13 +38,25 @@ const std::vector<Layer> kLayers = {
     {"src/host/standard_streams.h", {}},
     {"src/host/system_clock.h", {"common/"}},
     {"src/host/terminal_info.h", {}},
+    {"src/host/program_arguments.h", {}},
+    {"src/host/thread_placement.h", {}},
+    {"src/host/text_console", {"console/", "host/text_console.h"}},
     {"src/host/midi_", {"common/", "k1/", "link/", "sim/", "host/midi_link.h", "host/midi_platform.h"}},
     // This platform's devices, behind the MIDI link's portable interface.
     {"src/host/posix/midi/", {"common/", "k1/", "link/", "host/posix/", "host/midi_link.h", "host/midi_platform.h"}},
-    {"src/host/posix/terminal/", {"common/", "console/", "host/posix/"}},
+    {"src/host/posix/terminal/", {"common/", "console/", "host/posix/", "host/text_console.h"}},
     {"src/host/posix",
      {"common/", "library/", "host/posix/", "host/durable_files.h", "host/interrupts.h", "host/library_files.h",
-      "host/standard_streams.h", "host/system_clock.h", "host/terminal_info.h"}},
+      "host/program_arguments.h", "host/standard_streams.h", "host/system_clock.h", "host/terminal_info.h",
+      "host/thread_placement.h"}},
+    // The same for Windows.
+    {"src/host/windows/midi/",
+     {"common/", "k1/", "link/", "host/windows/", "host/midi_link.h", "host/midi_platform.h", "host/system_clock.h"}},
+    {"src/host/windows/console/", {"common/", "console/", "host/windows/", "host/text_console.h", "host/interrupts.h"}},
+    {"src/host/windows",
+     {"common/", "library/", "host/windows/", "host/durable_files.h", "host/interrupts.h", "host/library_files.h",
+      "host/program_arguments.h", "host/standard_streams.h", "host/system_clock.h", "host/terminal_info.h",
+      "host/thread_placement.h"}},
     {"src/host/options", {"common/", "host/options", "host/midi_link.h"}},
     {"src/host/main.cpp", {"common/", "console/", "k1/", "library/", "flow/", "sim/", "host/"}},
     // The librarian's renderers: records in, text out.
@@ -62,7 +74,8 @@ const std::vector<Layer> kLayers = {
      {"common/", "k1/", "library/", "host/library_files.h", "base/", "import/", "content/", "files/", "session/",
       "sheet/", "commands/"}},
     {"tools",
-     {"common/", "host/interrupts.h", "host/standard_streams.h", "host/terminal_info.h", "base/", "commands/"}},
+     {"common/", "host/interrupts.h", "host/program_arguments.h", "host/standard_streams.h", "host/terminal_info.h",
+      "base/", "commands/"}},
 };
 
 const std::vector<std::string> kSourceFolders = {

@@ -10,13 +10,14 @@
 #include "common/shown_text.h"
 #include "common/version_text.h"
 #include "flow/program.h"
+#include "host/library_files.h"
 #include "host/midi_link.h"
 #include "host/options.h"
-#include "host/posix/posix_files.h"
-#include "host/posix/steady_clock.h"
-#include "host/posix/thread_placement.h"
+#include "host/program_arguments.h"
 #include "host/standard_streams.h"
-#include "host/posix/terminal/terminal_backend.h"
+#include "host/system_clock.h"
+#include "host/text_console.h"
+#include "host/thread_placement.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ int main(int argc, char** argv) {
   using namespace vorquill;
   Options options;
   try {
-    options = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    options = parseOptions(programArguments(argc, argv));
   } catch (const std::invalid_argument& error) {
     return usageError(error.what());
   }
@@ -56,7 +57,7 @@ int main(int argc, char** argv) {
                                         : shownLines(midiDeviceListing()));
     return streams.finish("vorquill", 0);
   }
-  if (const auto problem = checkTerminal()) {
+  if (const auto problem = textConsoleProblem()) {
     printError(*problem);
     return kUsageError;
   }
@@ -64,7 +65,7 @@ int main(int argc, char** argv) {
   // The link comes before the terminal and the library: a device that will
   // not open ends the run before the screen changes, and the direct ports
   // give up root before any file is read.
-  SteadyClock clock;
+  Clock& clock = systemClock();
   std::unique_ptr<PortIo> ports;
   try {
     const std::string device = chooseMidiDevice(options.midiDevice, std::getenv("VORQUILL_MIDI"));
@@ -74,21 +75,21 @@ int main(int argc, char** argv) {
     return kUsageError;
   }
 
-  PosixFileSystem files;
+  const auto files = libraryFolderFiles(".");
   RunResult result;
   try {
 #ifndef VORQUILL_WITHOUT_READ_AHEAD
     // The library loads while the terminal is set up and the title drawn.
-    auto preload = std::make_unique<LibraryPreload>(files, keepOffThisProcessor);
+    auto preload = std::make_unique<LibraryPreload>(*files, keepOffThisProcessor);
 #endif
-    TerminalBackend terminal;
-    Program program(terminal, files, *ports, clock);
+    const auto console = openTextConsole();
+    Program program(*console, *files, *ports, clock);
     program.libraryFolder = currentFolder();
 #ifndef VORQUILL_WITHOUT_READ_AHEAD
     program.preload = std::move(preload);
 #endif
     result = runProgram(program);
-  } catch (const TerminalSetupError& error) {
+  } catch (const TextConsoleError& error) {
     printError(error.what());
     return kUsageError;
   } catch (const std::exception& error) {

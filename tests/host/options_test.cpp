@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "host/posix/terminal/terminal_backend.h"
+#include "host/text_console.h"
 
 namespace vorquill {
 namespace {
@@ -27,14 +27,14 @@ TEST(Options, UsageErrors) {
 }
 
 TEST(TerminalProblem, NeedsTwoTerminalsOfAtLeast80By19) {
-  EXPECT_FALSE(terminalProblem(true, true, TerminalSize{19, 80}).has_value());
-  EXPECT_FALSE(terminalProblem(true, true, TerminalSize{50, 200}).has_value());
-  EXPECT_TRUE(terminalProblem(true, true, TerminalSize{18, 80}).has_value());
-  EXPECT_TRUE(terminalProblem(true, true, TerminalSize{25, 79}).has_value());
-  EXPECT_TRUE(terminalProblem(false, true, TerminalSize{25, 80}).has_value());
-  EXPECT_TRUE(terminalProblem(true, false, TerminalSize{25, 80}).has_value());
-  EXPECT_TRUE(terminalProblem(true, true, std::nullopt).has_value());
-  EXPECT_NE(terminalProblem(true, true, TerminalSize{24, 70})->find("70 columns and 24 rows"), std::string::npos);
+  EXPECT_FALSE(consoleProblem(true, true, ConsoleSize{19, 80}).has_value());
+  EXPECT_FALSE(consoleProblem(true, true, ConsoleSize{50, 200}).has_value());
+  EXPECT_TRUE(consoleProblem(true, true, ConsoleSize{18, 80}).has_value());
+  EXPECT_TRUE(consoleProblem(true, true, ConsoleSize{25, 79}).has_value());
+  EXPECT_TRUE(consoleProblem(false, true, ConsoleSize{25, 80}).has_value());
+  EXPECT_TRUE(consoleProblem(true, false, ConsoleSize{25, 80}).has_value());
+  EXPECT_TRUE(consoleProblem(true, true, std::nullopt).has_value());
+  EXPECT_NE(consoleProblem(true, true, ConsoleSize{24, 70})->find("70 columns and 24 rows"), std::string::npos);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "base/tool_error.h"
 #include "commands/run_tool.h"
 #include "host/interrupts.h"
+#include "host/program_arguments.h"
 #include "host/standard_streams.h"
 #include "host/terminal_info.h"
 
@@ -12,7 +13,7 @@ int main(int argc, char** argv) {
   using namespace vorquill::tool;
   vorquill::restoreDevicesOnSignals();
   vorquill::StandardStreams streams;
-  int status = runTool(std::vector<std::string>(argv + 1, argv + argc), streams.out(), streams.err(),
+  int status = runTool(vorquill::programArguments(argc, argv), streams.out(), streams.err(),
                        ToolContext{vorquill::standardErrorIsTerminal(), nullptr});
   // A result cut short by a full disk is no success.
   status = streams.finish(kProgramName, status);

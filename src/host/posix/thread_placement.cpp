@@ -1,4 +1,4 @@
-#include "host/posix/thread_placement.h"
+#include "host/thread_placement.h"
 
 #include <pthread.h>
 #include <sched.h>

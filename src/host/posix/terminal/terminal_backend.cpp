@@ -55,26 +55,13 @@ attr_t cursesAttributes(std::uint8_t attribute) {
 
 }  // namespace
 
-std::optional<std::string> terminalProblem(bool inputIsTerminal, bool outputIsTerminal,
-                                           std::optional<TerminalSize> size) {
-  if (!inputIsTerminal) return "standard input is not a terminal; run vorquill in a terminal";
-  if (!outputIsTerminal) return "standard output is not a terminal; run vorquill in a terminal";
-  if (!size) return "cannot tell the size of the terminal";
-  if (size->rows < kMinimumTerminalRows || size->columns < kMinimumTerminalColumns) {
-    return "the terminal has " + std::to_string(size->columns) + " columns and " + std::to_string(size->rows) +
-           " rows; vorquill needs at least " + std::to_string(kMinimumTerminalColumns) + " columns and " +
-           std::to_string(kMinimumTerminalRows) + " rows";
-  }
-  return std::nullopt;
-}
-
-std::optional<std::string> checkTerminal() {
-  std::optional<TerminalSize> size;
+std::optional<std::string> textConsoleProblem() {
+  std::optional<ConsoleSize> size;
   winsize window{};
   if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &window) == 0 && window.ws_row > 0 && window.ws_col > 0) {
-    size = TerminalSize{window.ws_row, window.ws_col};
+    size = ConsoleSize{window.ws_row, window.ws_col};
   }
-  return terminalProblem(::isatty(STDIN_FILENO) == 1, ::isatty(STDOUT_FILENO) == 1, size);
+  return consoleProblem(::isatty(STDIN_FILENO) == 1, ::isatty(STDOUT_FILENO) == 1, size);
 }
 
 TerminalBackend::TerminalBackend() {
@@ -86,7 +73,7 @@ TerminalBackend::TerminalBackend() {
   }
   const auto refuse = [](const std::string& why) {
     const char* type = std::getenv("TERM");
-    return TerminalSetupError(std::string("cannot use the terminal type '") + (type ? type : "") + "' (TERM)" + why +
+    return TextConsoleError(std::string("cannot use the terminal type '") + (type ? type : "") + "' (TERM)" + why +
                               "; set TERM to your terminal's type, for example xterm-256color");
   };
   SCREEN* const screen = newterm(nullptr, stdout, stdin);
@@ -180,5 +167,7 @@ void TerminalBackend::waitForKey() {
 }
 
 void TerminalBackend::bell() { beep(); }
+
+std::unique_ptr<ConsoleBackend> openTextConsole() { return std::make_unique<TerminalBackend>(); }
 
 }  // namespace vorquill
