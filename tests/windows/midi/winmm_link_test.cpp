@@ -207,30 +207,40 @@ TEST_F(WinMmLink, APortInUseIsRefusedNamingIt) {
   }
 }
 
-// The interface goes away during a backup: the blocks that came whole are
-// kept and the run ends with the interface's fault, at once; the link reads
-// as no card at all until the interface is back, then opens it again by its
-// name and works.
+// The interface goes away during a backup, while a request goes out or in
+// the middle of a block coming in: the blocks that came whole are kept and
+// the run ends with the interface's fault, at once; the link reads as no
+// card at all until the interface is back, then opens it again by its name
+// and works.
 TEST_F(WinMmLink, AnInterfaceUnpluggedMidBackupFailsThenIsReopened) {
-  useSettings("unplug-after=20");  // two requests of 9 bytes go, the third is cut off
-  auto ports = openMidiLink(kName, clock);
-  {
-    K1Link link(*ports, clock);
-    ASSERT_TRUE(link.open());
-    const auto start = clock.now();
-    const BankRead read = readBanks(link, 1, backupBanks(false));
-    EXPECT_EQ(read.problem, Problem::interfaceTimedOut) << read.detail;
-    EXPECT_EQ(read.blocks.size(), 2u);
-    EXPECT_EQ(read.failedBank, 2u);
-    EXPECT_LT(secondsSince(start), 4.0) << "no hang";
+  const struct {
+    const char* settings;
+    std::size_t blocks;  // kept
+  } cases[] = {
+      {"unplug-after=20", 2},           // two requests of 9 bytes go, the third is cut off
+      {"unplug-after-answer=4325", 1},  // the first block, then half the second
+  };
+  for (const auto& c : cases) {
+    useSettings(c.settings);
+    auto ports = openMidiLink(kName, clock);
+    {
+      K1Link link(*ports, clock);
+      ASSERT_TRUE(link.open());
+      const auto start = clock.now();
+      const BankRead read = readBanks(link, 1, backupBanks(false));
+      EXPECT_EQ(read.problem, Problem::interfaceTimedOut) << c.settings << ": " << read.detail;
+      EXPECT_EQ(read.blocks.size(), c.blocks) << c.settings;
+      EXPECT_EQ(read.failedBank, c.blocks) << c.settings;
+      EXPECT_LT(secondsSince(start), 4.0) << c.settings << ": no hang";
+    }
+    ports->reopenIfGone();  // still gone
+    EXPECT_EQ(ports->readPort(mpuStatusPort), 0xFF) << c.settings;
+    useSettings("");  // plugged in again (another K1)
+    ports->reopenIfGone();
+    const Bytes record = plausibleSingle("Back", 9);
+    EXPECT_EQ(sendSingle(*ports, clock, record, {1, 1}).replyCode, 0x40) << c.settings;
+    EXPECT_EQ(readBack(*ports, 1), record) << c.settings;
   }
-  ports->reopenIfGone();  // still gone
-  EXPECT_EQ(ports->readPort(mpuStatusPort), 0xFF);
-  useSettings("");  // plugged in again (another K1)
-  ports->reopenIfGone();
-  const Bytes record = plausibleSingle("Back", 9);
-  EXPECT_EQ(sendSingle(*ports, clock, record, {1, 1}).replyCode, 0x40);
-  EXPECT_EQ(readBack(*ports, 1), record);
 }
 
 }  // namespace
