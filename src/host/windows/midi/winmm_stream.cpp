@@ -13,6 +13,9 @@ namespace {
 // Only a caller that ignores canWrite() gets this far ahead of the driver:
 // the emulation hands on a buffer at a time while nothing is held back.
 constexpr std::size_t kMaxPendingOutput = 16384;
+// Input nobody reads (a program idle at its prompts while a device floods
+// it) is dropped past this, as a driver whose buffer is full drops it.
+constexpr std::size_t kMaxArrived = 65536;
 
 // Windows sleeps in steps of 15.6 ms unless a finer timer is asked for;
 // the reply budget and the pacing need 1 ms.
@@ -127,8 +130,10 @@ void WinMmStream::close() {
   }
   inBuffers_.clear();
   if (out_ != nullptr) {
-    midiOutReset(out_);
-    if (outBusy_) midiOutUnprepareHeader(out_, &outHeader_, sizeof outHeader_);  // the reset gave it back
+    // Only a buffer still with the driver needs the reset, which also sends
+    // note-offs on every channel: nothing the K1 would get on Linux.
+    if (outBusy_ && !outDone_) midiOutReset(out_);
+    if (outBusy_) midiOutUnprepareHeader(out_, &outHeader_, sizeof outHeader_);
     outBusy_ = false;
     midiOutClose(out_);
     out_ = nullptr;
@@ -143,7 +148,7 @@ void CALLBACK WinMmStream::inCallback(HMIDIIN, UINT message, DWORD_PTR instance,
     case MIM_DATA: {
       const Bytes bytes = shortMessageBytes(static_cast<std::uint32_t>(param1));
       std::lock_guard<std::mutex> lock(self->mutex_);
-      self->arrived_.insert(self->arrived_.end(), bytes.begin(), bytes.end());
+      if (self->arrived_.size() < kMaxArrived) self->arrived_.insert(self->arrived_.end(), bytes.begin(), bytes.end());
       break;
     }
     case MIM_LONGDATA:
@@ -151,7 +156,9 @@ void CALLBACK WinMmStream::inCallback(HMIDIIN, UINT message, DWORD_PTR instance,
       // A message cut off comes too: the bytes are what came down the wire.
       auto* header = reinterpret_cast<MIDIHDR*>(param1);
       std::lock_guard<std::mutex> lock(self->mutex_);
-      self->arrived_.insert(self->arrived_.end(), header->lpData, header->lpData + header->dwBytesRecorded);
+      if (self->arrived_.size() < kMaxArrived) {
+        self->arrived_.insert(self->arrived_.end(), header->lpData, header->lpData + header->dwBytesRecorded);
+      }
       self->returned_.push_back(header);
       break;
     }
