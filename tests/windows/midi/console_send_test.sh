@@ -2,7 +2,7 @@
 # vorquill.exe under wine in a real terminal (tmux), sending to the test MIDI
 # driver's K1 through "VQ-1 USB MIDI" as a person does: channel, location,
 # Enter on a patch; row 13 shows the K1's answer as on Linux, and Esc Esc
-# ends with 0. An interface that is not there ends the run before the
+# ends with 0. An interface that goes away and comes back is opened again. An interface that is not there ends the run before the
 # screen changes, with status 2 and the reason.
 #   console_send_test.sh WINE_RUN PREFIX VORQUILL_EXE LIBRARY_TOOL_EXE WORK_DIR
 set -u
@@ -100,6 +100,28 @@ nocard|1|eD8|No card in K1
 silent|1|IA1|K1 not responding
 unplug-after=99|1|IA1|MIDI interface not responding
 CASES
+
+# The interface goes away after the dump and comes back: the next send
+# opens it again, as the program does on Linux.
+start "unplug-after=99,back-after=2500"
+if wait_row 4 "MIDI Channel for K1 or ESC to quit:1"; then
+  tmux_ send-keys -t main Enter
+  wait_row 6 "IA1" || fail "comes back: no location prompt"
+  tmux_ send-keys -t main -l IA1
+  tmux_ send-keys -t main Enter
+  wait_row 15 "change patch:" || fail "comes back: no patch prompt"
+  tmux_ send-keys -t main Enter
+  wait_row 13 "...MIDI interface not responding" || fail "comes back: the interface's going was not shown"
+  sleep 2.5
+  tmux_ send-keys -t main Enter
+  wait_row 13 "...Sent to K1" || fail "comes back: the send after it came back did not reach the K1"
+  tmux_ send-keys -t main Escape
+  tmux_ send-keys -t main Escape
+  wait_file "$work/status.txt" && [ "$(cat "$work/status.txt")" = 0 ] || fail "comes back: Esc Esc did not end with 0"
+else
+  fail "comes back: the program did not start"
+fi
+stop
 
 start "unplugged"
 if wait_file "$work/status.txt"; then
