@@ -88,8 +88,14 @@ WholeFile readWholeFile(const std::string& path, std::uint64_t maxSize) {
   Handle handle(::CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!handle.valid()) {
-    file.outcome = WholeFile::Outcome::cannotOpen;
-    file.error = lastError();
+    const DWORD code = ::GetLastError();
+    if (code == ERROR_PIPE_BUSY) {  // a pipe with no instance free
+      file.outcome = WholeFile::Outcome::notRegular;
+      file.kind = FileKind::fifo;
+    } else {
+      file.outcome = WholeFile::Outcome::cannotOpen;
+      file.error = win32::errorOf(code);
+    }
     return file;
   }
   std::error_code error;
