@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <thread>
 
 #include "child_processes.h"
 #include "common/errors.h"
@@ -183,6 +184,37 @@ TEST(WindowsFiles, ANewFileIsPutInPlaceOnlyWhereNothingIs) {
   std::string none;
   EXPECT_TRUE(writeNewFile(dir.file("no-such-folder/x-"), "new", none));
   EXPECT_EQ(none, "") << "nothing was made";
+}
+
+// Another program holding the file it replaces a moment longer (a virus
+// scanner that looks at each new file) delays the replacement; one that
+// holds it on makes it fail, with the old file whole.
+TEST(WindowsFiles, AReplacementWaitsForAFileHeldAMoment) {
+  TempFolder dir;
+  for (const bool releasedSoon : {true, false}) {
+    dir.write("target", "old");
+    std::string made;
+    ASSERT_FALSE(writeNewFile(dir.file(".target-"), "new", made));
+    const HANDLE held = ::CreateFileW((dir.path() / L"target").c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    std::thread scanner([&] {
+      if (!releasedSoon) return;
+      ::Sleep(150);
+      ::CloseHandle(held);
+    });
+    const std::error_code replaced = replaceFile(made, dir.file("target"));
+    scanner.join();
+    if (releasedSoon) {
+      EXPECT_FALSE(replaced) << replaced.message();
+      EXPECT_EQ(dir.read("target"), "new");
+    } else {
+      EXPECT_TRUE(replaced);
+      EXPECT_EQ(dir.read("target"), "old");
+      ::CloseHandle(held);
+      EXPECT_FALSE(removeFile(made));
+    }
+  }
 }
 
 TEST(WindowsFiles, NamesAreUtf8WhateverTheCodePage) {

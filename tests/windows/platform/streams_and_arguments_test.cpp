@@ -1,16 +1,20 @@
 // The standard streams (bytes as on Linux to a file or pipe, UTF-16 to a
-// console, the failures said as Linux says them) and the arguments in
-// UTF-8 from the wide command line.
+// console, the failures said as Linux says them), the arguments in UTF-8
+// from the wide command line, the clock's sleeps and thread placement.
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <windows.h>
 
+#include <atomic>
 #include <iostream>
+#include <thread>
 
 #include "child_processes.h"
 #include "host/program_arguments.h"
 #include "host/standard_streams.h"
 #include "host/system_clock.h"
 #include "host/terminal_info.h"
+#include "host/thread_placement.h"
 #include "host/windows/win32_text.h"
 
 namespace vorquill {
@@ -152,6 +156,28 @@ TEST(WindowsClock, ASleepLastsAtLeastItsTime) {
     clock.sleepFor(duration);
     EXPECT_GE(clock.now() - start, duration) << duration.count() << " us";
   }
+}
+
+TEST(WindowsThreads, ANewThreadIsKeptOffTheCallersProcessor) {
+  DWORD_PTR process = 0;
+  DWORD_PTR system = 0;
+  ASSERT_NE(::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system), 0);
+  if ((process & (process - 1)) == 0) GTEST_SKIP() << "one processor only";
+  // Here on one processor, so that the one to keep off stays the same.
+  const DWORD here = ::GetCurrentProcessorNumber();
+  const DWORD_PTR mine = ::SetThreadAffinityMask(::GetCurrentThread(), static_cast<DWORD_PTR>(1) << here);
+  ASSERT_NE(mine, 0u);
+  std::atomic<bool> go{false};
+  std::thread thread([&] {
+    while (!go) std::this_thread::yield();
+  });
+  keepOffThisProcessor(thread);
+  const HANDLE handle = ::pthread_gethandle(thread.native_handle());
+  const DWORD_PTR placed = ::SetThreadAffinityMask(handle, process);  // gives the mask it had
+  go = true;
+  thread.join();
+  ::SetThreadAffinityMask(::GetCurrentThread(), mine);
+  EXPECT_EQ(placed, process & ~(static_cast<DWORD_PTR>(1) << here));
 }
 
 }  // namespace
