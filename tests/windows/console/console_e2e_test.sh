@@ -18,7 +18,10 @@ fail() {
   failures=$((failures + 1))
 }
 tmux_() { tmux -L "$socket" "$@"; }
-cleanup() { tmux_ kill-server 2>/dev/null; }
+cleanup() {
+  tmux_ kill-server 2>/dev/null
+  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"
+}
 trap cleanup EXIT
 
 # The terminal's alternate screen is left on (tmux's default), as in a
