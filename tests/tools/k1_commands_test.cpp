@@ -9,7 +9,7 @@
 
 #include "commands/run_tool.h"
 #include "content/library_check.h"
-#include "host/posix/posix_files.h"
+#include "host/library_files.h"
 #include "k1/sysex.h"
 #include "library/library.h"
 #include "sim/k1_model.h"
@@ -131,8 +131,8 @@ TEST_F(K1Commands, BackupWritesALibraryInLocationOrderAndTheBlocksAsReceived) {
   EXPECT_EQ(syx.substr(2825, 8), byteString({0xF0, 0x40, 0x00, 0x21, 0x00, 0x03, 0x00, 0x20}));
   EXPECT_EQ(syx.substr(5650, 8), byteString({0xF0, 0x40, 0x00, 0x21, 0x00, 0x03, 0x00, 0x40})) << "multis last";
 
-  PosixFileSystem files(path("bk"));
-  const Library library = loadLibrary(files);
+  const auto files = libraryFolderFiles(path("bk"));
+  const Library library = loadLibrary(*files);
   ASSERT_EQ(library.patchCount, 64);
   for (int patch = 1; patch <= 64; ++patch) {
     EXPECT_EQ(library.readDataRecord(patch), k1.singleRecord(patch - 1)) << patch;
@@ -144,7 +144,7 @@ TEST_F(K1Commands, BackupWritesALibraryInLocationOrderAndTheBlocksAsReceived) {
     EXPECT_EQ(line.substr(6, 6), codes[i].substr(0, 2) + "    ") << "a section per bank of eight";
     EXPECT_TRUE(has(line.substr(23), codes[i])) << "the location in the free text: " << line;
   }
-  const tool::CheckReport report = tool::checkLibrary(files);
+  const tool::CheckReport report = tool::checkLibrary(*files);
   EXPECT_EQ(report.problemCount, 0) << (report.lines.empty() ? "" : report.lines.front());
 
   // The clock the command kept: a search, then 27 bytes asked and 8091
@@ -158,8 +158,8 @@ TEST_F(K1Commands, BackupWithTheCardTakesSixBlocks) {
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_FALSE(has(result.err, "K1 found")) << "--channel skips the search";
   EXPECT_EQ(dir.read("bk/k1-backup.syx").size(), 16182u);
-  PosixFileSystem files(path("bk"));
-  const Library library = loadLibrary(files);
+  const auto files = libraryFolderFiles(path("bk"));
+  const Library library = loadLibrary(*files);
   EXPECT_EQ(library.patchCount, 128);
   EXPECT_EQ(library.readSectionField(65), "EA    ");
   EXPECT_EQ(library.readSectionField(128), "eD    ");
@@ -210,8 +210,8 @@ TEST_F(K1Commands, ABackupKeepsTheInternalMemoryWhenTheCardDoesNotCome) {
       << result.err;
   EXPECT_EQ(filesIn(dir.path() / "bk"), kBackupFiles);
   EXPECT_EQ(dir.read("bk/k1-backup.syx").size(), 8091u) << "the three internal blocks";
-  PosixFileSystem files(path("bk"));
-  EXPECT_EQ(loadLibrary(files).patchCount, 64);
+  const auto files = libraryFolderFiles(path("bk"));
+  EXPECT_EQ(loadLibrary(*files).patchCount, 64);
 
   const Outcome compared =
       run({"compare", "--card", "--library", path("bk"), "--midi", "sim:nocard", "--channel", "1"});

@@ -9,7 +9,7 @@
 #include "base/tool_error.h"
 #include "console/console.h"
 #include "files/library_writer.h"
-#include "host/posix/posix_files.h"
+#include "host/library_files.h"
 #include "k1/patch_compare.h"
 #include "library/library.h"
 #include "support/manual_clock.h"
@@ -32,8 +32,8 @@ Library loadFrom(const TempDir& dir) {
   ScriptedBackend backend;
   ManualClock clock;
   Console console(backend, clock);
-  PosixFileSystem files(dir.path().string());
-  return loadLibrary(files);
+  const auto files = libraryFolderFiles(dir.path().string());
+  return loadLibrary(*files);
 }
 
 TEST(SampleLibrary, LoadsWithDistinctNamesEveryRecordFoundAndSeveralSections) {
