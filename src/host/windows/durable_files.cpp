@@ -1,0 +1,234 @@
+#include "host/durable_files.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <mutex>
+#include <random>
+
+#include "host/windows/file_kinds.h"
+#include "host/windows/win32_text.h"
+
+namespace vorquill {
+namespace {
+
+using win32::Handle;
+using win32::lastError;
+using win32::wide;
+
+std::error_code writeAll(HANDLE file, const Bytes& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+    DWORD written = 0;
+    if (::WriteFile(file, bytes.data() + done, chunk, &written, nullptr) == 0) return lastError();
+    if (written == 0) return std::make_error_code(std::errc::io_error);
+    done += written;
+  }
+  return {};
+}
+
+// The characters of a new file's name: letters and digits, as mkstemp
+// gives them.
+char uniqueCharacter(std::uint64_t value) {
+  static constexpr char kCharacters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  return kCharacters[value % (sizeof kCharacters - 1)];
+}
+
+std::string uniqueSuffix() {
+  static std::mutex mutex;
+  static std::mt19937_64 random = [] {
+    std::random_device device;
+    LARGE_INTEGER counter{};
+    ::QueryPerformanceCounter(&counter);
+    std::seed_seq seed{device(), device(), static_cast<unsigned>(::GetCurrentProcessId()),
+                       static_cast<unsigned>(counter.QuadPart), static_cast<unsigned>(counter.QuadPart >> 32)};
+    return std::mt19937_64(seed);
+  }();
+  const std::lock_guard<std::mutex> lock(mutex);
+  std::string suffix;
+  for (std::size_t i = 0; i < kUniqueNameLength; ++i) suffix += uniqueCharacter(random());
+  return suffix;
+}
+
+// As many tries as mkstemp makes before it gives up.
+constexpr int kNameTries = 100;
+
+bool nameTaken(DWORD error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
+
+// The lock file of a folder, one name for every run of the tool. It stays:
+// taking it away while another run waits on it would let a third lock a
+// new one beside it.
+const char* const kLockFileName = ".vorquill-lock";
+
+}  // namespace
+
+std::string fileKindName(FileKind kind) {
+  switch (kind) {
+    case FileKind::missing: return "nothing";
+    case FileKind::regular: return "a regular file";
+    case FileKind::folder: return "a folder";
+    case FileKind::fifo: return "a FIFO";
+    case FileKind::socket: return "a socket";
+    case FileKind::device: return "a device";
+    case FileKind::symbolicLink: return "a symbolic link";
+    case FileKind::other: break;
+  }
+  return "no regular file";
+}
+
+FileKind fileKindOf(const std::string& path, bool followLinks, std::error_code& error) {
+  return win32::fileKindAt(wide(path), followLinks, error);
+}
+
+WholeFile readWholeFile(const std::string& path, std::uint64_t maxSize) {
+  WholeFile file;
+  // Backup semantics open a folder too, so that it is refused as a folder,
+  // as on Linux; a pipe or a device opens without waiting.
+  Handle handle(::CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!handle.valid()) {
+    file.outcome = WholeFile::Outcome::cannotOpen;
+    file.error = lastError();
+    return file;
+  }
+  std::error_code error;
+  file.kind = win32::fileKindOf(handle.get(), error);
+  LARGE_INTEGER size{};
+  if (error) {
+    file.outcome = WholeFile::Outcome::cannotRead;
+    file.error = error;
+  } else if (file.kind != FileKind::regular) {
+    file.outcome = WholeFile::Outcome::notRegular;
+  } else if (::GetFileSizeEx(handle.get(), &size) == 0) {
+    file.outcome = WholeFile::Outcome::cannotRead;
+    file.error = lastError();
+  } else if (static_cast<std::uint64_t>(size.QuadPart) > maxSize) {
+    file.outcome = WholeFile::Outcome::tooLarge;
+  } else {
+    file.contents.resize(static_cast<std::size_t>(size.QuadPart));
+    std::size_t done = 0;
+    while (done < file.contents.size()) {
+      const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(file.contents.size() - done, 1u << 30));
+      DWORD n = 0;
+      if (::ReadFile(handle.get(), file.contents.data() + done, chunk, &n, nullptr) == 0) {
+        file.outcome = WholeFile::Outcome::cannotRead;
+        file.error = lastError();
+        break;
+      }
+      if (n == 0) break;  // it was cut short meanwhile
+      done += n;
+    }
+    file.contents.resize(file.outcome == WholeFile::Outcome::read ? done : 0);
+  }
+  return file;
+}
+
+std::error_code writeNewFile(const std::string& pathPrefix, const Bytes& bytes, std::string& path) {
+  path.clear();
+  Handle handle;
+  std::string name;
+  for (int attempt = 0; attempt < kNameTries && !handle.valid(); ++attempt) {
+    name = pathPrefix + uniqueSuffix();
+    // Its permissions are the folder's, as Windows gives every new file.
+    handle = Handle(
+        ::CreateFileW(wide(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle.valid() && !nameTaken(::GetLastError())) return lastError();
+  }
+  if (!handle.valid()) return std::make_error_code(std::errc::file_exists);
+  path = name;
+  std::error_code error = writeAll(handle.get(), bytes);
+  if (!error && ::FlushFileBuffers(handle.get()) == 0) error = lastError();
+  if (!handle.reset() && !error) error = lastError();
+  if (error) ::DeleteFileW(wide(path).c_str());
+  return error;
+}
+
+std::error_code putInPlace(const std::string& from, const std::string& to) {
+  // Without the replace flag the move fails, in the same step, on a name
+  // that appeared meanwhile.
+  if (::MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_WRITE_THROUGH) != 0) return {};
+  if (nameTaken(::GetLastError())) return std::make_error_code(std::errc::file_exists);
+  return lastError();
+}
+
+std::error_code replaceFile(const std::string& from, const std::string& to) {
+  const std::wstring target = wide(to);
+  // Only a regular file, or nothing, is replaced: Windows would replace an
+  // empty folder, and what a link does as a target differs between its
+  // kinds, where Linux's rename always replaces the link itself.
+  std::error_code error;
+  switch (win32::fileKindAt(target, false, error)) {
+    case FileKind::missing:
+    case FileKind::regular: break;
+    case FileKind::folder: return std::make_error_code(std::errc::is_a_directory);
+    default: return error ? error : std::make_error_code(std::errc::operation_not_permitted);
+  }
+  if (error) return error;
+  if (::MoveFileExW(wide(from).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) {
+    return {};
+  }
+  return lastError();
+}
+
+std::error_code addName(const std::string& existing, const std::string& to) {
+  return ::CreateHardLinkW(wide(to).c_str(), wide(existing).c_str(), nullptr) != 0 ? std::error_code() : lastError();
+}
+
+std::error_code removeFile(const std::string& path) {
+  return ::DeleteFileW(wide(path).c_str()) != 0 ? std::error_code() : lastError();
+}
+
+std::error_code flushFolder(const std::string& folder) {
+  // NTFS keeps names in its journal, so a name given is safe once the
+  // journal is; flushing the folder is best effort where the system lets
+  // a folder be opened for it at all.
+  Handle handle(::CreateFileW(wide(folder).c_str(), GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!handle.valid()) {
+    const DWORD code = ::GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return win32::errorOf(code);
+    return {};
+  }
+  ::FlushFileBuffers(handle.get());
+  return {};
+}
+
+class FolderLock::Held {
+ public:
+  explicit Held(const std::string& folder) {
+    const std::wstring path = wide(folder + "/" + kLockFileName);
+    constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    file_ = Handle(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, kShare, nullptr, OPEN_ALWAYS,
+                                 FILE_ATTRIBUTE_HIDDEN, nullptr));
+    // A folder this user may not write in: another run made the file, or
+    // there is nothing to protect from this one.
+    if (!file_.valid()) {
+      file_ = Handle(
+          ::CreateFileW(path.c_str(), GENERIC_READ, kShare, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    }
+    if (!file_.valid()) return;
+    OVERLAPPED whole{};
+    // Waits for another process's lock on the same first byte.
+    if (::LockFileEx(file_.get(), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &whole) == 0) file_.reset();
+  }
+  ~Held() {
+    if (!file_.valid()) return;
+    OVERLAPPED whole{};
+    ::UnlockFileEx(file_.get(), 0, 1, 0, &whole);
+  }
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+
+ private:
+  Handle file_;
+};
+
+FolderLock::FolderLock(const std::string& folder) : held_(std::make_unique<Held>(folder)) {}
+
+FolderLock::~FolderLock() = default;
+
+std::int64_t processId() { return static_cast<std::int64_t>(::GetCurrentProcessId()); }
+
+}  // namespace vorquill
