@@ -129,9 +129,13 @@ const Case kCases[] = {
      [](const TempDir& dir) { dir.write("k1Index.txt", dir.read("k1Index.txt").substr(0, 100)); }, plainFiles},
     {"an update cut off", 5, [](const TempDir& dir) { dir.write(".k1Index.update", "x"); }, plainFiles},
     {"a read error in the middle of the data names", 32767, nullptr,
-     [](const TempDir& dir) { return std::make_unique<FailingFromPosition>(dir.path().string(), "k1Index.dat", 1500000); }},
+     [](const TempDir& dir) {
+       return std::make_unique<FailingFromPosition>(dir.path().string(), "k1Index.dat", 1500000);
+     }},
     {"a read error in the index names", 32767, nullptr,
-     [](const TempDir& dir) { return std::make_unique<FailingFromPosition>(dir.path().string(), "k1Index.txt", 900000); }},
+     [](const TempDir& dir) {
+       return std::make_unique<FailingFromPosition>(dir.path().string(), "k1Index.txt", 900000);
+     }},
     {"read errors in both: the data file's comes first", 32767, nullptr,
      [](const TempDir& dir) {
        struct Both final : FileSystem {

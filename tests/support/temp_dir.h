@@ -20,8 +20,9 @@ class TempDir {
   // that is the atomic claim of a new one, as mkdtemp makes it, on every
   // platform.
   TempDir() {
-    thread_local std::mt19937_64 random(std::random_device{}() ^
-                                  static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    thread_local std::mt19937_64 random(
+        std::random_device{}() ^
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
     const std::filesystem::path base = std::filesystem::temp_directory_path();
     for (int attempt = 0; attempt < 100; ++attempt) {
       std::filesystem::path candidate = base / ("vorquill-test-" + std::to_string(random() % 1000000000000ULL));

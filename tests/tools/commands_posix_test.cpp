@@ -1,5 +1,6 @@
 // The commands on what only POSIX file systems hold: names with control
-// bytes, FIFOs, devices, unreadable files, a run without root's rights.
+// bytes (no Windows file name has them), FIFOs, devices, unreadable files,
+// a run without root's rights.
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 
 #include "commands/run_tool.h"
 #include "support/k1_dumps.h"
+#include "support/manual_clock.h"
 #include "support/temp_dir.h"
 
 namespace vorquill {
@@ -32,6 +34,17 @@ Outcome run(const std::vector<std::string>& arguments) {
   const int status = tool::runTool(arguments, out, err);
   return {status, out.str(), err.str()};
 }
+
+// With the simulated K1 on a clock of its own, that does not wait.
+Outcome runOnClock(const std::vector<std::string>& arguments) {
+  ManualClock clock;
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = tool::runTool(arguments, out, err, tool::ToolContext{false, &clock});
+  return {status, out.str(), err.str()};
+}
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 class PosixCommandFiles : public ::testing::Test {
  protected:
@@ -58,6 +71,20 @@ TEST_F(PosixCommandFiles, NamesWithControlBytesReachNoTerminalRaw) {
     const std::string said = result.out + result.err;
     EXPECT_EQ(said.find_first_of("\x1B\x07"), std::string::npos) << command[0] << ": " << said;
     EXPECT_NE(said.find(shown), std::string::npos) << command[0] << ": " << said;
+  }
+}
+
+TEST_F(PosixCommandFiles, NamesFromOutsideCannotActOnTheTerminal) {
+  const std::string odd = path("bk\x1B]0;owned\x07");
+  const Outcome written = runOnClock({"backup", "--midi", "sim", "--channel", "1", "-o", odd});
+  ASSERT_EQ(written.status, 0) << written.err;
+  EXPECT_TRUE(has(written.err, "into " + path("bk\\e]0;owned\\x07") + "\n")) << written.err;
+  const Outcome again = runOnClock({"backup", "--midi", "sim", "--channel", "1", "-o", odd});
+  const Outcome range = runOnClock({"send", "1-\x1B[2J", "--to", "IA1", "--midi", "sim"});
+  EXPECT_EQ(range.status, 2);
+  for (const Outcome* outcome : {&written, &again, &range}) {
+    EXPECT_EQ(outcome->err.find('\x1B'), std::string::npos) << outcome->err;
+    EXPECT_EQ(outcome->err.find('\x07'), std::string::npos) << outcome->err;
   }
 }
 

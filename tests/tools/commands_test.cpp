@@ -12,6 +12,7 @@
 #include "host/library_files.h"
 #include "k1/sysex.h"
 #include "k1/transfer.h"
+#include "support/folder_names.h"
 #include "support/k1_dumps.h"
 #include "support/temp_dir.h"
 
@@ -32,13 +33,6 @@ Outcome run(const std::vector<std::string>& arguments) {
   std::ostringstream err;
   const int status = tool::runTool(arguments, out, err);
   return {status, out.str(), err.str()};
-}
-
-std::vector<std::string> filesIn(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 TEST(Commands, HelpForTheToolAndForEachCommand) {

@@ -13,6 +13,7 @@
 #include "k1/sysex.h"
 #include "library/library.h"
 #include "sim/k1_model.h"
+#include "support/folder_names.h"
 #include "support/k1_dumps.h"
 #include "support/library_fixture.h"
 #include "support/manual_clock.h"
@@ -37,14 +38,6 @@ Outcome run(const std::vector<std::string>& arguments, bool terminal = false) {
   std::ostringstream err;
   const int status = tool::runTool(arguments, out, err, tool::ToolContext{terminal, &clock});
   return {status, out.str(), err.str(), std::chrono::duration<double>(clock.current().time_since_epoch()).count()};
-}
-
-std::vector<std::string> filesIn(const fs::path& folder) {
-  std::vector<std::string> names;
-  if (!fs::is_directory(folder)) return names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -218,20 +211,6 @@ TEST_F(K1Commands, ABackupKeepsTheInternalMemoryWhenTheCardDoesNotCome) {
   EXPECT_EQ(compared.status, 1);
   EXPECT_TRUE(has(compared.out, "\n64 locations: 64 in the library, 0 not\n")) << compared.out;
   EXPECT_TRUE(has(compared.err, "not compared: singles EA1-ED8 and singles eA1-eD8\n")) << compared.err;
-}
-
-TEST_F(K1Commands, NamesFromOutsideCannotActOnTheTerminal) {
-  const std::string odd = path("bk\x1B]0;owned\x07");
-  const Outcome written = run({"backup", "--midi", "sim", "--channel", "1", "-o", odd});
-  ASSERT_EQ(written.status, 0) << written.err;
-  EXPECT_TRUE(has(written.err, "into " + path("bk\\e]0;owned\\x07") + "\n")) << written.err;
-  const Outcome again = run({"backup", "--midi", "sim", "--channel", "1", "-o", odd});
-  const Outcome range = run({"send", "1-\x1B[2J", "--to", "IA1", "--midi", "sim"});
-  EXPECT_EQ(range.status, 2);
-  for (const Outcome* outcome : {&written, &again, &range}) {
-    EXPECT_EQ(outcome->err.find('\x1B'), std::string::npos) << outcome->err;
-    EXPECT_EQ(outcome->err.find('\x07'), std::string::npos) << outcome->err;
-  }
 }
 
 TEST_F(K1Commands, CompareFindsTheK1sSinglesInTheLibrary) {

@@ -15,6 +15,7 @@
 #include "content/sample_library.h"
 #include "host/library_files.h"
 #include "library/library.h"
+#include "support/folder_names.h"
 #include "support/temp_dir.h"
 
 namespace vorquill {
@@ -35,13 +36,6 @@ Outcome run(const std::vector<std::string>& arguments) {
   std::ostringstream err;
   const int status = tool::runTool(arguments, out, err);
   return {status, err.str()};
-}
-
-std::vector<std::string> filesIn(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 const std::vector<std::string> kJustTheLibrary = {"k1Index.dat", "k1Index.txt"};

@@ -45,9 +45,9 @@ step() {
       differences=$((differences + 1))
       echo "DIFFERENT $part of: vorquill-library $*" >&2
       echo "--- Linux" >&2
-      od -c "$result.linux.$part" | head -n 20 >&2
+      sed -n l "$result.linux.$part" | head -n 20 >&2
       echo "--- Windows" >&2
-      od -c "$result.windows.$part" | head -n 20 >&2
+      sed -n l "$result.windows.$part" | head -n 20 >&2
     fi
   done
 }
@@ -131,8 +131,9 @@ case $case_name in
     ;;
 esac
 
-# What both wrote: the same names, the same bytes.
-if ! diff -r "$work/linux" "$work/windows" >"$work/results/files.diff" 2>&1; then
+# What both wrote: the same names, the same bytes; but the lock file that
+# the Windows platform keeps in a folder it has locked.
+if ! diff -r -x .vorquill-lock "$work/linux" "$work/windows" >"$work/results/files.diff" 2>&1; then
   differences=$((differences + 1))
   echo "DIFFERENT files:" >&2
   head -n 40 "$work/results/files.diff" >&2
