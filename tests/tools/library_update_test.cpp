@@ -192,5 +192,84 @@ TEST_F(CutOffUpdate, ARecordThatIsNoneOfOursIsReportedAndNothingIsTouched) {
   EXPECT_EQ(programRefusal(), kRefusal) << "the program still refuses";
 }
 
+// A record planted in a shared folder, or one that is damaged: whatever it
+// names, nothing is renamed or removed, anywhere (a new file that is a link
+// is tried with the POSIX tests).
+TEST_F(CutOffUpdate, APlantedRecordRenamesNothing) {
+  fs::create_directories(dir.path() / "victim");
+  dir.write("victim/important.txt", "important");
+  dir.write("victim/.important.txt.vorquill-Ab12Cd", "planted beside it");
+  fs::create_directories(dir.path() / "other");
+  dir.write("other/payload", "payload");
+  dir.write("lib/.k1Index.dat.vorquill-Ab12Cd", "a new data file");
+  const std::string victim = dir.file("victim/important.txt");
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> moves;
+    const char* says;
+  } cases[] = {
+      {"an absolute target", {{".k1Index.dat.vorquill-Ab12Cd", victim}}, "which is no file of a library folder"},
+      {"a target up and out",
+       {{".k1Index.dat.vorquill-Ab12Cd", "../victim/important.txt"}},
+       "which is no file of a library folder"},
+      {"another file of the folder",
+       {{".k1Index.dat.vorquill-Ab12Cd", "notes.txt"}},
+       "'notes.txt', which is no file of a library folder"},
+      {"an absolute new file",
+       {{dir.file("other/payload"), "k1Index.dat"}},
+       "which is not how vorquill-library names a new k1Index.dat"},
+      {"a new file up and out",
+       {{"../other/payload", "k1Index.dat"}},
+       "which is not how vorquill-library names a new k1Index.dat"},
+      {"a new file without the mark",
+       {{"payload", "k1Index.dat"}},
+       "'payload' as the new k1Index.dat, which is not how"},
+      {"the new file of another",
+       {{".k1Index.dat.vorquill-Ab12Cd", "k1Index.txt"}},
+       "which is not how vorquill-library names a new k1Index.txt"},
+      // Separators and drives as Windows reads them: no name of the folder either.
+      {"a target up and out with backslashes",
+       {{".k1Index.dat.vorquill-Ab12Cd", "..\\victim\\important.txt"}},
+       "which is no file of a library folder"},
+      {"a target on a drive",
+       {{".k1Index.dat.vorquill-Ab12Cd", "C:important.txt"}},
+       "which is no file of a library folder"},
+      {"a new file up and out with backslashes",
+       {{"..\\other\\payload", "k1Index.dat"}},
+       "which is not how vorquill-library names a new k1Index.dat"},
+      {"one file twice",
+       {{".k1Index.dat.vorquill-Ab12Cd", "k1Index.dat"}, {".k1Index.dat.vorquill-Ab12Cd", "k1Index.dat"}},
+       "it names k1Index.dat twice"},
+  };
+  const std::vector<std::vector<std::string>> commands = {
+      {"check", folder()},
+      {"list", folder()},
+      {"sample", "-o", folder(), "--count", "8", "--force"},
+  };
+  for (const auto& c : cases) {
+    record(c.moves);
+    const std::vector<std::string> before = filesIn(folder());
+    for (const auto& command : commands) {
+      const std::string what = std::string(c.what) + ", " + command[0];
+      const Outcome outcome = run(command);
+      EXPECT_EQ(outcome.status, 1) << what << ": " << outcome.err;
+      EXPECT_NE(outcome.err.find(in(".k1Index.update") + " is a damaged update record: "), std::string::npos)
+          << what << ": " << outcome.err;
+      EXPECT_NE(outcome.err.find(c.says), std::string::npos) << what << ": " << outcome.err;
+      EXPECT_NE(outcome.err.find("nothing was renamed or removed"), std::string::npos) << what << ": " << outcome.err;
+      EXPECT_NE(outcome.err.find("then remove " + in(".k1Index.update")), std::string::npos)
+          << what << ": " << outcome.err;
+      EXPECT_EQ(dir.read("victim/important.txt"), "important") << what;
+      EXPECT_EQ(filesIn(dir.path() / "victim"),
+                (std::vector<std::string>{".important.txt.vorquill-Ab12Cd", "important.txt"}))
+          << what;
+      EXPECT_EQ(dir.read("other/payload"), "payload") << what;
+      EXPECT_EQ(filesIn(folder()), before) << what;
+      EXPECT_EQ(pairIn(dir, "lib"), old) << what;
+      EXPECT_EQ(programRefusal(), kRefusal) << what;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vorquill
