@@ -31,7 +31,7 @@ void printError(const std::string& message) { std::cerr << "vorquill: " << vorqu
 std::string currentFolder() {
   std::error_code error;
   const std::filesystem::path folder = std::filesystem::current_path(error);
-  return error ? std::string("the current folder") : folder.string();
+  return error ? std::string("the current folder") : folder.u8string();
 }
 
 int usageError(const std::string& message) {

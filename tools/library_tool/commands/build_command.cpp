@@ -18,10 +18,10 @@ namespace fs = std::filesystem;
 // The section of every patch with --section-by none: the folder's own name.
 Bytes folderSection(const std::string& directory) {
   std::error_code error;
-  fs::path path = fs::absolute(directory, error).lexically_normal();
-  if (error) path = fs::path(directory).lexically_normal();
+  fs::path path = fs::absolute(fs::u8path(directory), error).lexically_normal();
+  if (error) path = fs::u8path(directory).lexically_normal();
   if (!path.has_filename()) path = path.parent_path();
-  return fileNameAsCp437(path.filename().string());
+  return fileNameAsCp437(path.filename().u8string());
 }
 
 // Messages of the library writer name the folder; no name may reach the

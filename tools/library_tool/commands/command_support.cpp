@@ -72,7 +72,7 @@ std::string noticeLine(const Notice& notice) {
 
 void prepareLibraryFolder(const std::string& directory, Io io, FolderUse use) {
   std::error_code error;
-  if (!fs::is_directory(directory.empty() ? "." : directory, error)) return;
+  if (!fs::is_directory(fs::u8path(directory.empty() ? "." : directory), error)) return;
   if (use == FolderUse::read) {
     refuseUnfinishedUpdate(directory);
   } else if (recoverLibraryFolder(directory)) {
@@ -85,7 +85,7 @@ std::string libraryFolder(const std::string& command, const Parsed& parsed, Io i
   if (parsed.operands().size() > 1) throw UsageError(command + ": name one library folder at most");
   const std::string directory = parsed.operands().empty() ? "." : parsed.operands()[0];
   std::error_code error;
-  if (!fs::is_directory(directory, error)) throw ToolError(shownText(directory) + ": no such folder");
+  if (!fs::is_directory(fs::u8path(directory), error)) throw ToolError(shownText(directory) + ": no such folder");
   prepareLibraryFolder(directory, io, use);
   return directory;
 }

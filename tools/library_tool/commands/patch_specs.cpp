@@ -128,7 +128,8 @@ PatchSpec parsePatchSpec(const std::string& command, const std::string& text) {
   }
   const std::size_t colon = text.rfind(':');
   std::error_code error;
-  if (colon != std::string::npos && colon > 0 && isDigits(text.substr(colon + 1)) && !fs::exists(text, error)) {
+  if (colon != std::string::npos && colon > 0 && isDigits(text.substr(colon + 1)) &&
+      !fs::exists(fs::u8path(text), error)) {
     const auto n = wholeNumber(text.substr(colon + 1), 1, libraryFormat::maxPatchCount);
     if (!n) throw UsageError(command + ": records of a file count from 1, not '" + shownText(text) + "'");
     PatchSpec spec = specOf(PatchSpec::Form::fileRecord, text);

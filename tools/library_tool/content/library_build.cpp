@@ -26,8 +26,8 @@ struct Source {
 };
 
 Source describe(const std::string& name) {
-  const std::filesystem::path path(name);
-  return {fileNameAsCp437(path.filename().string()), fileNameAsCp437(path.stem().string())};
+  const std::filesystem::path path = std::filesystem::u8path(name);
+  return {fileNameAsCp437(path.filename().u8string()), fileNameAsCp437(path.stem().u8string())};
 }
 
 std::string quotedName(const Bytes& record) { return "'" + glyphsAsUtf8(record.substr(0, nameLength)) + "'"; }

@@ -35,7 +35,9 @@ const std::vector<std::string>& folderFileNames() {
   return names;
 }
 
-std::string shown(const fs::path& path) { return shownText(path.string()); }
+// Paths are UTF-8 std::strings on both systems (u8path, u8string); in
+// messages with the separator Linux has, so that they read the same.
+std::string shown(const fs::path& path) { return shownText(path.generic_u8string()); }
 
 std::string systemError(const std::string& what, const fs::path& path, const std::error_code& error) {
   return what + " " + shown(path) + ": " + error.message();
@@ -45,7 +47,7 @@ fs::path folderOf(const fs::path& path) { return path.parent_path().empty() ? fs
 
 // Writes the folder's entries to disk, so that renames in it survive a crash.
 void syncFolder(const fs::path& folder) {
-  if (const std::error_code error = flushFolder(folder.string())) {
+  if (const std::error_code error = flushFolder(folder.u8string())) {
     throw ToolError(systemError("cannot write", folder, error));
   }
 }
@@ -56,10 +58,10 @@ fs::path writeTemporary(const fs::path& target, const Bytes& bytes) {
   const fs::path folder = folderOf(target);
   std::string path;
   const std::error_code error =
-      writeNewFile((folder / ("." + target.filename().string() + kTemporaryMark)).string(), bytes, path);
+      writeNewFile((folder / fs::u8path("." + target.filename().u8string() + kTemporaryMark)).u8string(), bytes, path);
   if (error && path.empty()) throw ToolError(systemError("cannot create a file in", folder, error));
-  if (error) throw ToolError(systemError("cannot write", path, error));
-  return path;
+  if (error) throw ToolError(systemError("cannot write", fs::u8path(path), error));
+  return fs::u8path(path);
 }
 
 // Where an output goes: the path itself when nothing or a regular file has
@@ -74,12 +76,12 @@ struct OutputTarget {
 };
 OutputTarget lookAtOutput(const fs::path& path) {
   std::error_code error;
-  const FileKind kind = fileKindOf(path.string(), false, error);
+  const FileKind kind = fileKindOf(path.u8string(), false, error);
   if (error) throw ToolError(systemError("cannot look at", path, error));
   if (kind == FileKind::missing) return {path, false, "", false};
   if (kind == FileKind::regular) return {path, true, "", false};
   if (kind != FileKind::symbolicLink) return {path, true, "is " + fileKindName(kind) + ", not a regular file", false};
-  const FileKind target = fileKindOf(path.string(), true, error);
+  const FileKind target = fileKindOf(path.u8string(), true, error);
   if (error || target == FileKind::missing) {
     return {path, true, "is a symbolic link that leads nowhere, not to a regular file", true};
   }
@@ -106,13 +108,13 @@ void refuseExisting(const OutputTarget& target, const fs::path& path, const std:
   }
 }
 
-void removeName(const fs::path& path) { removeFile(path.string()); }
+void removeName(const fs::path& path) { removeFile(path.u8string()); }
 
 // Whether anything has the name, a link to nothing too; where the system
 // cannot tell, nothing does.
 bool hasName(const fs::path& path) {
   std::error_code error;
-  return fileKindOf(path.string(), false, error) != FileKind::missing;
+  return fileKindOf(path.u8string(), false, error) != FileKind::missing;
 }
 
 // Whether `name` is one that writeTemporary gives a new `of`.
@@ -128,7 +130,7 @@ void removeLeftovers(const fs::path& folder, const std::vector<std::string>& nam
   std::error_code error;
   std::vector<fs::path> leftovers;
   for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
-    const std::string name = entry->path().filename().string();
+    const std::string name = entry->path().filename().u8string();
     for (const std::string& of : names) {
       if (isTemporaryOf(name, of)) leftovers.push_back(entry->path());
     }
@@ -150,7 +152,7 @@ struct Replacement {
 Bytes journalText(const std::vector<Replacement>& replacements) {
   Bytes text = kJournalHeader;
   for (const Replacement& replacement : replacements) {
-    text += replacement.temporary.filename().string() + '\0' + replacement.name + '\0';
+    text += replacement.temporary.filename().u8string() + '\0' + replacement.name + '\0';
   }
   return text + kJournalEnd;
 }
@@ -200,16 +202,16 @@ std::vector<Replacement> resolveJournal(const fs::path& folder,
                                         const std::vector<std::pair<std::string, std::string>>& pairs) {
   std::vector<Replacement> replacements;
   for (const auto& [temporary, name] : pairs) {
-    const OutputTarget target = lookAtOutput(folder / name);
+    const OutputTarget target = lookAtOutput(folder / fs::u8path(name));
     if (!target.refusal.empty()) throw DamagedRecord{name + " " + target.refusal};
-    const std::string of = target.path.filename().string();
+    const std::string of = target.path.filename().u8string();
     if (!isTemporaryOf(temporary, of)) {
       throw DamagedRecord{"it names '" + shownText(temporary) + "' as the new " + name +
                           ", which is not how vorquill-library names a new " + name};
     }
-    const fs::path path = folderOf(target.path) / temporary;
+    const fs::path path = folderOf(target.path) / fs::u8path(temporary);
     std::error_code error;
-    const FileKind kind = fileKindOf(path.string(), false, error);
+    const FileKind kind = fileKindOf(path.u8string(), false, error);
     if (error) throw ToolError(systemError("cannot look at", path, error));
     if (kind != FileKind::missing && kind != FileKind::regular) {
       throw DamagedRecord{"the new " + name + " " + shown(path) + " is " + fileKindName(kind) +
@@ -229,7 +231,7 @@ std::string damagedText(const fs::path& journal, const std::string& reason) {
 
 // A file of the folder as the user named the folder.
 fs::path shownIn(const fs::path& shownFolder, const std::string& name) {
-  return shownFolder == "." ? fs::path(name) : shownFolder / name;
+  return shownFolder == "." ? fs::u8path(name) : shownFolder / fs::u8path(name);
 }
 
 // The replacements of the folder's update record; nothing when there is
@@ -240,9 +242,9 @@ std::optional<std::vector<Replacement>> readJournal(const fs::path& folder, cons
   if (!hasName(journal)) return std::nullopt;
   try {
     std::error_code error;
-    const FileKind kind = fileKindOf(journal.string(), false, error);
+    const FileKind kind = fileKindOf(journal.u8string(), false, error);
     if (kind != FileKind::regular) throw DamagedRecord{"it is " + fileKindName(kind) + ", not a regular file"};
-    const WholeFile file = readWholeFile(journal.string(), kMaxJournalSize);
+    const WholeFile file = readWholeFile(journal.u8string(), kMaxJournalSize);
     if (file.outcome == WholeFile::Outcome::cannotOpen || file.outcome == WholeFile::Outcome::cannotRead) {
       throw ToolError(systemError("cannot read", shownJournal, file.error));
     }
@@ -264,7 +266,7 @@ bool recoverLocked(const fs::path& folder, const fs::path& shownFolder) {
     std::vector<fs::path> folders = {folder};
     for (const Replacement& replacement : *replacements) {
       if (!hasName(replacement.temporary)) continue;  // in place already
-      if (const std::error_code failed = replaceFile(replacement.temporary.string(), replacement.target.string())) {
+      if (const std::error_code failed = replaceFile(replacement.temporary.u8string(), replacement.target.u8string())) {
         throw ToolError(systemError("cannot finish the library update that was cut off: cannot rename",
                                     replacement.temporary, failed));
       }
@@ -273,7 +275,7 @@ bool recoverLocked(const fs::path& folder, const fs::path& shownFolder) {
       folders.push_back(folderOf(replacement.target));
     }
     for (const fs::path& each : folders) syncFolder(each);
-    if (const std::error_code failed = removeFile(journal.string())) {
+    if (const std::error_code failed = removeFile(journal.u8string())) {
       throw ToolError(systemError("cannot remove", journal, failed));
     }
     syncFolder(folder);
@@ -284,7 +286,7 @@ bool recoverLocked(const fs::path& folder, const fs::path& shownFolder) {
   return replacements.has_value();
 }
 
-fs::path givenFolder(const std::string& directory) { return directory.empty() ? fs::path(".") : fs::path(directory); }
+fs::path givenFolder(const std::string& directory) { return directory.empty() ? fs::path(".") : fs::u8path(directory); }
 
 fs::path existingFolder(const std::string& directory) {
   std::error_code error;
@@ -298,7 +300,7 @@ fs::path existingFolder(const std::string& directory) {
 void writeJournal(const fs::path& folder, const std::vector<Replacement>& replacements) {
   const fs::path journal = folder / updateJournalName;
   const fs::path temporary = writeTemporary(journal, journalText(replacements));
-  if (const std::error_code error = replaceFile(temporary.string(), journal.string())) {
+  if (const std::error_code error = replaceFile(temporary.u8string(), journal.u8string())) {
     removeName(temporary);
     throw ToolError(systemError("cannot write", journal, error));
   }
@@ -323,13 +325,13 @@ void refuseExistingLibrary(const std::string& directory) {
 bool recoverLibraryFolder(const std::string& directory) {
   const fs::path folder = existingFolder(directory);
   const StopHold hold;
-  const FolderLock lock(folder.string());
+  const FolderLock lock(folder.u8string());
   return recoverLocked(folder, givenFolder(directory));
 }
 
 void refuseUnfinishedUpdate(const std::string& directory) {
   const fs::path folder = existingFolder(directory);
-  const FolderLock lock(folder.string());
+  const FolderLock lock(folder.u8string());
   if (readJournal(folder, givenFolder(directory))) {
     const std::string prefix = directory.empty() || directory == "." ? "" : shownText(directory) + ": ";
     const std::string check = "vorquill-library check" + (prefix.empty() ? "" : " " + shownText(directory));
@@ -345,7 +347,7 @@ void writeFolderFiles(const std::string& directory, const std::vector<FolderFile
   if (error) throw ToolError("cannot make the folder " + shown(dir) + ": " + error.message());
   const fs::path folder = existingFolder(directory);
   const StopHold hold;
-  const FolderLock lock(folder.string());
+  const FolderLock lock(folder.u8string());
   recoverLocked(folder, dir);
 
   std::vector<OutputTarget> targets;
@@ -378,12 +380,12 @@ void writeFolderFiles(const std::string& directory, const std::vector<FolderFile
     if (!force) {
       // Never over a file that appeared meanwhile; the files put in place
       // before were new, so taking them away leaves the folder as it was.
-      if (const std::error_code failed = putInPlace(replacement.temporary.string(), replacement.target.string())) {
+      if (const std::error_code failed = putInPlace(replacement.temporary.u8string(), replacement.target.u8string())) {
         for (std::size_t j = 0; j < i; ++j) removeName(replacements[j].target);
         undo(systemError("cannot put the files into", dir, failed) + "; nothing was written");
       }
     } else if (const std::error_code failed =
-                   replaceFile(replacement.temporary.string(), replacement.target.string())) {
+                   replaceFile(replacement.temporary.u8string(), replacement.target.u8string())) {
       if (i == 0) undo(systemError("cannot put the files into", dir, failed) + "; nothing was replaced");
       // A file is new already: the record stays, and check finishes the
       // update.
@@ -396,7 +398,7 @@ void writeFolderFiles(const std::string& directory, const std::vector<FolderFile
   for (const Replacement& replacement : replacements) {
     if (folderOf(replacement.target) != folder) syncFolder(folderOf(replacement.target));
   }
-  if (const std::error_code failed = removeFile(journal.string())) {
+  if (const std::error_code failed = removeFile(journal.u8string())) {
     throw ToolError(systemError("cannot remove", journal, failed));
   }
   syncFolder(folder);
@@ -407,13 +409,13 @@ void writeLibrary(const std::string& directory, const Bytes& data, const Bytes& 
 }
 
 void writeWholeFile(const std::string& path, const Bytes& bytes, bool force) {
-  const fs::path given(path);
+  const fs::path given = fs::u8path(path);
   OutputTarget target = outputTarget(given);
   if (!force) refuseExisting(target, given, "it");
   const fs::path folder = folderOf(target.path);
   const StopHold hold;
-  const FolderLock lock(folder.string());
-  removeLeftovers(folder, {target.path.filename().string()});
+  const FolderLock lock(folder.u8string());
+  removeLeftovers(folder, {target.path.filename().u8string()});
   const fs::path temporary = writeTemporary(target.path, bytes);
   try {
     // What stands there now, should it have changed since the check.
@@ -423,8 +425,8 @@ void writeWholeFile(const std::string& path, const Bytes& bytes, bool force) {
     removeName(temporary);
     throw;
   }
-  const std::error_code failed = force ? replaceFile(temporary.string(), target.path.string())
-                                       : putInPlace(temporary.string(), target.path.string());
+  const std::error_code failed = force ? replaceFile(temporary.u8string(), target.path.u8string())
+                                       : putInPlace(temporary.u8string(), target.path.u8string());
   if (failed) {
     removeName(temporary);
     throw ToolError(systemError("cannot write", given, failed));
