@@ -45,7 +45,8 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
+  // With '/' between the names on every platform, as the tools show paths.
+  std::string file(const std::string& name) const { return (path_ / name).generic_string(); }
 
   void write(const std::string& name, const Bytes& contents) const {
     std::ofstream out(file(name), std::ios::binary | std::ios::trunc);
