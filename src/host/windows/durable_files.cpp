@@ -61,6 +61,28 @@ bool nameTaken(DWORD error) { return error == ERROR_FILE_EXISTS || error == ERRO
 // new one beside it.
 const char* const kLockFileName = ".vorquill-lock";
 
+// A virus scanner, an indexer or a backup may hold a file open for a
+// moment just after it was written: a rename or removal that it blocks is
+// tried again for about a second before it counts.
+template <typename Call>
+bool retried(Call call) {
+  for (DWORD wait = 10;; wait *= 2) {
+    if (call()) return true;
+    const DWORD code = ::GetLastError();
+    const bool blocked = code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED || code == ERROR_LOCK_VIOLATION;
+    if (!blocked || wait > 640) {
+      ::SetLastError(code);
+      return false;
+    }
+    ::Sleep(wait);
+  }
+}
+
+bool move(const std::string& from, const std::wstring& to, DWORD flags) {
+  const std::wstring source = wide(from);
+  return retried([&] { return ::MoveFileExW(source.c_str(), to.c_str(), flags) != 0; });
+}
+
 }  // namespace
 
 std::string fileKindName(FileKind kind) {
@@ -88,8 +110,14 @@ WholeFile readWholeFile(const std::string& path, std::uint64_t maxSize) {
   Handle handle(::CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!handle.valid()) {
-    file.outcome = WholeFile::Outcome::cannotOpen;
-    file.error = lastError();
+    const DWORD code = ::GetLastError();
+    if (code == ERROR_PIPE_BUSY) {  // a pipe with no instance free
+      file.outcome = WholeFile::Outcome::notRegular;
+      file.kind = FileKind::fifo;
+    } else {
+      file.outcome = WholeFile::Outcome::cannotOpen;
+      file.error = win32::errorOf(code);
+    }
     return file;
   }
   std::error_code error;
@@ -147,7 +175,7 @@ std::error_code writeNewFile(const std::string& pathPrefix, const Bytes& bytes, 
 std::error_code putInPlace(const std::string& from, const std::string& to) {
   // Without the replace flag the move fails, in the same step, on a name
   // that appeared meanwhile.
-  if (::MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_WRITE_THROUGH) != 0) return {};
+  if (move(from, wide(to), MOVEFILE_WRITE_THROUGH)) return {};
   if (nameTaken(::GetLastError())) return std::make_error_code(std::errc::file_exists);
   return lastError();
 }
@@ -165,10 +193,7 @@ std::error_code replaceFile(const std::string& from, const std::string& to) {
     default: return error ? error : std::make_error_code(std::errc::operation_not_permitted);
   }
   if (error) return error;
-  if (::MoveFileExW(wide(from).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) {
-    return {};
-  }
-  return lastError();
+  return move(from, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? std::error_code() : lastError();
 }
 
 std::error_code addName(const std::string& existing, const std::string& to) {
@@ -176,7 +201,8 @@ std::error_code addName(const std::string& existing, const std::string& to) {
 }
 
 std::error_code removeFile(const std::string& path) {
-  return ::DeleteFileW(wide(path).c_str()) != 0 ? std::error_code() : lastError();
+  const std::wstring name = wide(path);
+  return retried([&] { return ::DeleteFileW(name.c_str()) != 0; }) ? std::error_code() : lastError();
 }
 
 std::error_code flushFolder(const std::string& folder) {

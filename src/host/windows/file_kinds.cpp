@@ -75,6 +75,7 @@ FileKind fileKindAt(const std::wstring& path, bool followLinks, std::error_code&
   if (handle.valid()) return fileKindOf(handle.get(), error);
   const DWORD code = ::GetLastError();
   if (meansMissing(code)) return FileKind::missing;
+  if (code == ERROR_PIPE_BUSY) return FileKind::fifo;  // a pipe with no instance free
   if (code == ERROR_CANT_RESOLVE_FILENAME && followLinks) {
     error = errorOf(code);
     return FileKind::missing;

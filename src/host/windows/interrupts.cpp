@@ -41,7 +41,7 @@ void runEndRestores() {
 // the status a shell shows for it (130 after Ctrl-C).
 [[noreturn]] void endBySignal(int signalNumber) {
   ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(128 + signalNumber));
-  ::ExitProcess(static_cast<UINT>(128 + signalNumber));
+  ::ExitProcess(static_cast<UINT>(128 + signalNumber));  // should the system have refused that
 }
 
 // The state the handler thread and the main thread share.
@@ -74,15 +74,20 @@ extern "C" void onAbort(int signalNumber) {
 
 namespace win32 {
 
+// Under the state's lock, which a console event holds while it restores;
+// a crash reads the slots without it.
 void addEndRestore(void (*restore)(const void* data), const void* data) {
+  const std::lock_guard<std::mutex> lock(stateMutex);
   for (EndRestore& slot : endRestores) {
-    void (*empty)(const void*) = nullptr;
-    slot.data = data;
-    if (slot.restore.compare_exchange_strong(empty, restore)) return;
+    if (slot.restore.load() != nullptr) continue;
+    slot.data = data;  // before the function, which a crash may call at once
+    slot.restore = restore;
+    return;
   }
 }
 
 void removeEndRestore(void (*restore)(const void* data), const void* data) {
+  const std::lock_guard<std::mutex> lock(stateMutex);
   for (EndRestore& slot : endRestores) {
     if (slot.restore.load() == restore && slot.data.load() == data) slot.restore = nullptr;
   }
@@ -127,6 +132,10 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
 
 }  // namespace win32
 
+// There is no serial line to put back on Windows: what the other parts
+// registered with addEndRestore (the console's mode) is. A Ctrl-C that the
+// parent ignored (SetConsoleCtrlHandler(nullptr, TRUE), inherited) never
+// reaches the handler, as under nohup.
 void restoreDevicesOnSignals() {
   {
     const std::lock_guard<std::mutex> lock(stateMutex);

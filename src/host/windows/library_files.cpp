@@ -58,6 +58,7 @@ class WindowsLibraryFile final : public LibraryFile {
 // small first letter.
 std::string reasonOf(DWORD code) {
   if (win32::meansMissing(code)) return "";
+  if (code == ERROR_PIPE_BUSY) return fileKindName(FileKind::fifo) + ", not a regular file";
   const std::error_code error = win32::errorOf(code);
   if (error == std::errc::permission_denied) return "permission denied";
   std::string why = error.message();
