@@ -1,0 +1,156 @@
+#!/bin/sh
+# vorquill.exe under wine in a real terminal (tmux), as a person uses it:
+# the three prompts, a send to the simulated K1 and its answer, Ctrl-C as a
+# key, a blinking marker, Esc Esc ending with 0 and the terminal's screen
+# as it was before; a missing library ending with the screen back too; the
+# refusal of a terminal below 80 columns.
+#   console_e2e_test.sh WINE_RUN PREFIX VORQUILL_EXE LIBRARY_TOOL_EXE WORK_DIR
+set -u
+wine_run=$1 prefix=$2 program=$3 library_tool=$4 work=$5
+
+rm -rf "$work"
+mkdir -p "$work/library" "$work/empty"
+socket="vorquill-wine-console-$$"
+failures=0
+
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+tmux_() { tmux -L "$socket" "$@"; }
+cleanup() { tmux_ kill-server 2>/dev/null; }
+trap cleanup EXIT
+
+# The terminal's alternate screen is left on (tmux's default), as in a
+# terminal window: what the terminal showed must come back.
+cat > "$work/tmux.conf" <<'CONF'
+set -g default-terminal screen
+set -g status off
+set -g remain-on-exit on
+set -g escape-time 0
+CONF
+
+row() { tmux_ capture-pane -p -t main | sed -n "$1p"; }
+# Polls until row $1 holds the text $2, 20 s at most (a first wine start
+# in a loaded build takes seconds).
+wait_row() {
+  i=0
+  while [ $i -lt 200 ]; do
+    row "$1" | grep -qF -- "$2" && return 0
+    sleep 0.1
+    i=$((i + 1))
+  done
+  echo "row $1 never showed '$2'; the screen:"
+  tmux_ capture-pane -p -t main
+  return 1
+}
+wait_file() {
+  i=0
+  while [ $i -lt 200 ]; do
+    [ -s "$1" ] && return 0
+    sleep 0.1
+    i=$((i + 1))
+  done
+  return 1
+}
+
+# A pane that shows some lines of its own, waits for the word, runs the
+# program in folder $1 with its stderr and status recorded, then stays.
+# Under wine the terminal's Ctrl-C is also a SIGINT to the pane's shell:
+# caught, it ends no shell, and the program's own handling stands.
+start() {
+  folder=$1 columns=$2
+  rm -f "$work/go" "$work/status.txt" "$work/stderr.txt"
+  LANG=C.UTF-8 tmux_ -f "$work/tmux.conf" new-session -d -s main -x "$columns" -y 25 -c "$folder" \
+    "LANG=C.UTF-8 LC_ALL=C.UTF-8 sh -c 'trap : INT; printf \"%s\n\" \"before vorquill\" \"a second line\"; \
+     while [ ! -f $work/go ]; do sleep 0.05; done; \
+     $wine_run $prefix $program --midi sim 2> $work/stderr.txt; echo \$? > $work/status.txt; exec sleep 600'"
+  wait_row 2 "a second line" || return 1
+  tmux_ capture-pane -p -t main > "$work/before.txt"
+  tmux_ display-message -p -t main '#{cursor_y},#{cursor_x}' >> "$work/before.txt"
+  touch "$work/go"
+}
+screen_as_before() {
+  tmux_ capture-pane -p -t main > "$work/after.txt"
+  tmux_ display-message -p -t main '#{cursor_y},#{cursor_x}' >> "$work/after.txt"
+  cmp -s "$work/before.txt" "$work/after.txt" || {
+    fail "$1: the terminal's screen is not as it was"
+    diff "$work/before.txt" "$work/after.txt"
+  }
+}
+stop() { tmux_ kill-server 2>/dev/null; }
+
+(cd "$work/library" && "$wine_run" "$prefix" "$library_tool" sample -o . >/dev/null) || fail "no sample library"
+
+# A run through the three prompts.
+if start "$work/library" 80 && wait_row 4 "MIDI Channel for K1 or ESC to quit:1"; then
+  # Ctrl-C is a key no prompt uses: the field's marker shows, the run goes on.
+  tmux_ send-keys -t main C-c
+  wait_row 4 "ESC to quit:1_" || fail "Ctrl-C did not arrive as a key"
+  # The marker blinks: both halves are seen within two seconds.
+  shown=0 hidden=0 i=0
+  while [ $i -lt 40 ] && { [ $shown = 0 ] || [ $hidden = 0 ]; }; do
+    case "$(row 4)" in
+      *"quit:1_") shown=1 ;;
+      *"quit:1") hidden=1 ;;
+    esac
+    sleep 0.05
+    i=$((i + 1))
+  done
+  [ $shown = 1 ] && [ $hidden = 1 ] || fail "the marker does not blink (shown $shown, hidden $hidden)"
+  [ -f "$work/status.txt" ] && fail "the program ended at Ctrl-C"
+
+  tmux_ send-keys -t main BSpace
+  tmux_ send-keys -t main -l 1
+  tmux_ send-keys -t main Enter
+  wait_row 6 "IA1" || fail "no location prompt"
+  tmux_ send-keys -t main -l iD8
+  tmux_ send-keys -t main Enter
+  wait_row 15 "change patch:" || fail "no patch prompt"
+  tmux_ send-keys -t main Up
+  wait_row 12 "    2 Piano" || fail "Up did not step to patch 2"
+  # Home as xterm sends it, which wine reads as the Home key.
+  tmux_ send-keys -t main -l "$(printf '\033[H')"
+  wait_row 12 "    1 " || fail "Home did not go to patch 1"
+  tmux_ send-keys -t main Enter
+  wait_row 13 "...Sent to K1" || fail "the simulated K1's answer was not shown"
+  [ "$(row 13)" = "     ...Sent to K1" ] || fail "row 13 is '$(row 13)'"
+  tmux_ send-keys -t main Escape
+  wait_row 6 "IA1" || fail "Esc did not go back to the location prompt"
+  tmux_ send-keys -t main Escape
+  if wait_file "$work/status.txt"; then
+    [ "$(cat "$work/status.txt")" = 0 ] || fail "Esc Esc ended with status $(cat "$work/status.txt")"
+    screen_as_before "after Esc Esc"
+  else
+    fail "Esc Esc did not end the program"
+    tmux_ capture-pane -p -t main
+  fi
+else
+  fail "the program did not start"
+fi
+stop
+
+# A missing library: a fatal end puts the terminal back too, with the
+# reason on stderr.
+if start "$work/empty" 80 && wait_file "$work/status.txt"; then
+  [ "$(cat "$work/status.txt")" = 1 ] || fail "a missing library ended with status $(cat "$work/status.txt")"
+  grep -qF "vorquill: k1Index.dat -- missing file." "$work/stderr.txt" || fail "no reason on stderr: $(cat "$work/stderr.txt")"
+  screen_as_before "after a missing library"
+else
+  fail "a missing library did not end the program"
+fi
+stop
+
+# Below 80 columns: refused before the screen changes.
+if start "$work/library" 70 && wait_file "$work/status.txt"; then
+  [ "$(cat "$work/status.txt")" = 2 ] || fail "a 70-column terminal ended with status $(cat "$work/status.txt")"
+  expected="vorquill: the terminal has 70 columns and 25 rows; vorquill needs at least 80 columns and 19 rows"
+  [ "$(tr -d '\r' < "$work/stderr.txt")" = "$expected" ] || fail "the refusal reads: $(cat "$work/stderr.txt")"
+  screen_as_before "after the refusal"
+else
+  fail "a 70-column terminal was not refused"
+fi
+stop
+
+[ $failures = 0 ] && echo "all passed"
+[ $failures = 0 ]
