@@ -58,4 +58,9 @@ std::string midiDeviceListing();
 // The device names, a line each, for --help.
 std::string midiDeviceHelp();
 
+// What --help adds after the sentence on choosing a device, with its line
+// breaks: how the platform's own names are granted (" Under sudo, ..."), or
+// nothing.
+const char* midiDeviceNote();
+
 }  // namespace vorquill

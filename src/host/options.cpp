@@ -47,8 +47,8 @@ std::string usageText() {
          "DEVICE is one of:\n" +
          midiDeviceHelp() +
          "Without --midi or VORQUILL_MIDI, the one MIDI device found is used; when there\n"
-         "are none or several, vorquill lists them and ends. Under sudo, \"ports\" gives\n"
-         "up root once the ports are granted.\n";
+         "are none or several, vorquill lists them and ends." +
+         midiDeviceNote() + "\n";
 }
 
 }  // namespace vorquill

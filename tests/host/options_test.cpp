@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "host/midi_link.h"
+#include "host/midi_platform.h"
 #include "host/text_console.h"
 
 namespace vorquill {
@@ -24,6 +26,18 @@ TEST(Options, UsageErrors) {
            {"--midi"}, {"--midi="}, {"--bogus"}, {"file"}, {"--", "file"}, {"--help=x"}}) {
     EXPECT_THROW(parseOptions(arguments), std::invalid_argument) << arguments[0];
   }
+}
+
+// "ports" is in the usage only where the platform has it; the platform's
+// note ends the text.
+TEST(Options, UsageOffersOnlyThePlatformsOwnDevices) {
+  const std::string usage = usageText();
+  bool ports = false;
+  for (const auto& name : platform::midiDeviceNames()) ports = ports || name.name == "ports";
+  EXPECT_EQ(usage.find("\"ports\"") != std::string::npos, ports) << usage;
+  EXPECT_EQ(usage.find("\n  ports ") != std::string::npos, ports) << usage;
+  const std::string last = std::string("lists them and ends.") + midiDeviceNote() + "\n";
+  EXPECT_EQ(usage.substr(usage.size() - last.size()), last);
 }
 
 TEST(TerminalProblem, NeedsTwoTerminalsOfAtLeast80By19) {

@@ -36,6 +36,8 @@ std::optional<DriverSettings> parseSettings(const std::string& text) {
       settings.k1.channel = static_cast<int>(*number(value, 1, 16));
     } else if (name == "unplug-after" && number(value, 1, 100000000)) {
       settings.unplugAfter = static_cast<std::size_t>(*number(value, 1, 100000000));
+    } else if (name == "unplug-after-answer" && number(value, 1, 100000000)) {
+      settings.unplugAfterAnswer = static_cast<std::size_t>(*number(value, 1, 100000000));
     } else {
       return std::nullopt;
     }

@@ -11,13 +11,14 @@ namespace vorquill::k1driver {
 // The interface and the K1 behind it, as the settings variable chose them.
 struct DriverSettings {
   K1Settings k1;
-  bool present = true;                     // false: "unplugged"
-  std::optional<std::size_t> unplugAfter;  // bytes to the K1 before it goes
+  bool present = true;                           // false: "unplugged"
+  std::optional<std::size_t> unplugAfter;        // bytes to the K1 before it goes
+  std::optional<std::size_t> unplugAfterAnswer;  // bytes from the K1 before it goes
 
   bool operator==(const DriverSettings& other) const {
     return k1.channel == other.k1.channel && k1.memoryProtect == other.k1.memoryProtect &&
            k1.cardInserted == other.k1.cardInserted && k1.midiOutConnected == other.k1.midiOutConnected &&
-           present == other.present && unplugAfter == other.unplugAfter;
+           present == other.present && unplugAfter == other.unplugAfter && unplugAfterAnswer == other.unplugAfterAnswer;
   }
   bool operator!=(const DriverSettings& other) const { return !(*this == other); }
 };

@@ -19,6 +19,10 @@ inline constexpr wchar_t kPortName[] = L"VQ-1 USB MIDI";
 //   unplugged        the interface is not there: opens fail
 //   unplug-after=N   the interface goes away once N bytes from the computer
 //                    have crossed the wire to the K1
+//   unplug-after-answer=N
+//                    the interface goes away once N bytes from the K1 have
+//                    crossed the wire to the computer (a buffer half filled
+//                    comes back as it is)
 // A setting that differs from the one in use plugs in another K1 (so it
 // starts with the plausible patches again); the same one keeps the K1's
 // memory from one open to the next.

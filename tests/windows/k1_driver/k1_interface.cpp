@@ -269,6 +269,7 @@ bool K1Interface::plugIn() {
   gone_ = !settings_.present;
   if (settings_.present) k1_ = std::make_unique<SimulatedK1>(clock_, settings_.k1);
   bytesToK1_ = 0;
+  bytesFromK1_ = 0;
   unplugAt_ = Clock::TimePoint::max();
   outWireFree_ = clock_.now();
   outRunningStatus_ = 0;
@@ -453,7 +454,13 @@ void K1Interface::step(Clock::TimePoint now, std::vector<Callback>& callbacks) {
     unplug(now, callbacks);
     return;
   }
-  while (k1_->hasInput()) received(k1_->read(), now, callbacks);
+  while (k1_->hasInput()) {
+    received(k1_->read(), now, callbacks);
+    if (settings_.unplugAfterAnswer && ++bytesFromK1_ == *settings_.unplugAfterAnswer) {
+      unplug(now, callbacks);
+      return;
+    }
+  }
   returnOutBuffers(false, now, callbacks);
 }
 

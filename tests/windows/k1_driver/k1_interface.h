@@ -106,6 +106,7 @@ class K1Interface {
   bool gone_ = false;  // unplugged, until the settings have it back
   unsigned plugging_ = 0;
   std::size_t bytesToK1_ = 0;
+  std::size_t bytesFromK1_ = 0;
   Clock::TimePoint unplugAt_ = Clock::TimePoint::max();
   Clock::TimePoint outWireFree_{};  // when the last byte written has left
 

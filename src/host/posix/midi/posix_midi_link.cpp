@@ -31,6 +31,8 @@ std::optional<MidiDeviceChoice> parseMidiDevice(const std::string& device, const
   return std::nullopt;
 }
 
+const char* midiDeviceNote() { return " Under sudo, \"ports\" gives\nup root once the ports are granted."; }
+
 namespace platform {
 
 const std::vector<MidiDeviceName>& midiDeviceForms() {

@@ -1,0 +1,148 @@
+// The platform's side of host/midi_link.h and host/midi_platform.h on
+// Windows: the MIDI ports WinMM lists, paired by name.
+#include <algorithm>
+
+#include "common/shown_text.h"
+#include "host/midi_link.h"
+#include "host/midi_platform.h"
+#include "host/windows/midi/winmm_messages.h"
+#include "host/windows/midi/winmm_stream.h"
+#include "link/reopening_link.h"
+
+namespace vorquill {
+namespace {
+
+const std::string kHowToChoose =
+    "choose one with --midi DEVICE or the environment variable VORQUILL_MIDI (--midi sim runs with a simulated K1; "
+    "'vorquill --help' lists the device names)";
+const char* const kWhereLooked = "asked Windows for its MIDI IN and OUT ports";
+
+template <typename Caps, typename Count, typename GetCaps>
+std::vector<std::string> portNames(Count count, GetCaps getCaps) {
+  std::vector<std::string> names;
+  const UINT ports = count();
+  for (UINT id = 0; id < ports; ++id) {
+    Caps caps{};
+    // A port whose caps cannot be read keeps its place, with no name to
+    // choose it by.
+    if (getCaps(id, &caps, sizeof caps) != MMSYSERR_NOERROR) {
+      names.emplace_back();
+      continue;
+    }
+    caps.szPname[MAXPNAMELEN - 1] = L'\0';
+    names.push_back(utf8FromUtf16(reinterpret_cast<const char16_t*>(caps.szPname)));
+  }
+  return names;
+}
+
+std::vector<WinMmPortPair> findPortPairs() {
+  std::vector<WinMmPortPair> pairs = pairPorts(portNames<MIDIINCAPSW>(midiInGetNumDevs, midiInGetDevCapsW),
+                                               portNames<MIDIOUTCAPSW>(midiOutGetNumDevs, midiOutGetDevCapsW));
+  pairs.erase(std::remove_if(pairs.begin(), pairs.end(), [](const WinMmPortPair& pair) { return pair.name.empty(); }),
+              pairs.end());
+  return pairs;
+}
+
+std::string shownPairLines(std::vector<WinMmPortPair> pairs) {
+  for (auto& pair : pairs) pair.name = shownText(pair.name);
+  return portPairLines(pairs);
+}
+
+std::string simulatedNames() {
+  std::string names;
+  for (const auto& entry : simulatedK1Names()) names += (names.empty() ? "" : ", ") + entry.name;
+  return names;
+}
+
+// The stream for the pair `device` names now; throws MidiLinkError.
+std::unique_ptr<MidiStream> openPair(const std::string& device) {
+  const auto pairs = findPortPairs();
+  bool several = false;
+  const auto pair = findPortPair(pairs, device, &several);
+  const std::string name = "\"" + shownText(device) + "\"";
+  if (several) {
+    throw MidiLinkError("several MIDI devices are named " + name + "; choose one by its number with --midi N:\n" +
+                        shownPairLines(pairs));
+  }
+  if (!pair) {
+    throw MidiLinkError("unknown MIDI device " + name + ": Windows shows no MIDI port of that name (names match " +
+                        "exactly, case included) and it is no number in the listing, nor one of " + simulatedNames() +
+                        "; check that the interface is plugged in; " + kListMidiHint);
+  }
+  const std::string shown = "\"" + shownText(pair->name) + "\"";
+  if (pair->inId < 0) {
+    throw MidiLinkError("cannot use MIDI device " + shown +
+                        ": Windows shows its MIDI OUT but no MIDI IN of that name, and the K1 answers through MIDI " +
+                        "IN; choose a device with both; " + kListMidiHint);
+  }
+  if (pair->outId < 0) {
+    throw MidiLinkError("cannot use MIDI device " + shown +
+                        ": Windows shows its MIDI IN but no MIDI OUT of that name, and nothing reaches the K1 " +
+                        "without MIDI OUT; choose a device with both; " + kListMidiHint);
+  }
+  return std::make_unique<WinMmStream>(pair->name, static_cast<UINT>(pair->inId), static_cast<UINT>(pair->outId));
+}
+
+}  // namespace
+
+std::string chooseMidiDevice(const std::optional<std::string>& option, const char* environment) {
+  if (option) return *option;
+  if (environment != nullptr && *environment != '\0') return environment;
+  const auto pairs = findPortPairs();
+  std::vector<WinMmPortPair> candidates;
+  for (const auto& pair : pairs) {
+    if (pair.inId >= 0 && pair.outId >= 0) candidates.push_back(pair);
+  }
+  if (candidates.size() == 1) return candidates.front().name;
+  if (candidates.empty()) {
+    std::string message = std::string("no MIDI device found (") + kWhereLooked + "); connect one, or " + kHowToChoose;
+    if (!pairs.empty()) message += "; what Windows shows has no MIDI IN and OUT pair:\n" + shownPairLines(pairs);
+    throw MidiLinkError(message);
+  }
+  throw MidiLinkError("several MIDI devices found; " + kHowToChoose + ":\n" + shownPairLines(pairs));
+}
+
+std::string midiDeviceListing() {
+  const auto pairs = findPortPairs();
+  if (pairs.empty()) return std::string("No MIDI devices found (") + kWhereLooked + ").\n";
+  return "MIDI devices found:\n" + shownPairLines(pairs);
+}
+
+const char* midiDeviceNote() { return ""; }
+
+namespace platform {
+
+const std::vector<MidiDeviceName>& midiDeviceForms() {
+  static const std::vector<MidiDeviceName> forms = {
+      {"NAME",
+       "a MIDI interface by the name Windows shows for it, exactly, case included (\"2- UM-ONE\" and "
+       "\"UM-ONE\" are two interfaces); its MIDI IN and OUT go by the same name"},
+      {"N", "the interface numbered N by --list-midi"},
+  };
+  return forms;
+}
+
+const char* midiDeviceFormsInBrief() { return "the name Windows shows for a MIDI interface, or its number N"; }
+
+const std::vector<MidiDeviceName>& midiDeviceNames() {
+  static const std::vector<MidiDeviceName> names;
+  return names;
+}
+
+std::unique_ptr<PortIo> openMidiDevice(const std::string& device, Clock& clock) {
+  // The first open says why it failed. A later one, after the interface
+  // has gone, looks for it by its name again: the numbers may have moved.
+  std::unique_ptr<MidiStream> stream = openPair(device);
+  const std::string name = static_cast<WinMmStream&>(*stream).name();
+  auto reopen = [name]() -> std::unique_ptr<MidiStream> {
+    try {
+      return openPair(name);
+    } catch (const MidiLinkError&) {
+      return nullptr;
+    }
+  };
+  return std::make_unique<ReopeningLink>(std::move(stream), reopen, clock);
+}
+
+}  // namespace platform
+}  // namespace vorquill

@@ -1,0 +1,247 @@
+// The WinMM link as both programs open it, through wine's real winmm against
+// the test MIDI driver, whose K1 answers at the wire's pace: the MPU-401
+// emulation over WinMmStream, reopened when the interface comes back.
+// clang-format off
+#include <windows.h>
+#include <mmsystem.h>
+// clang-format on
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "host/midi_link.h"
+#include "host/midi_platform.h"
+#include "k1/exchange.h"
+#include "k1/memory_transfer.h"
+#include "k1/mpu401.h"
+#include "k1/sysex.h"
+#include "k1/transfer.h"
+#include "k1_driver/k1_driver.h"
+#include "sim/k1_model.h"
+#include "sim/plausible_patches.h"
+
+namespace vorquill {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kName = "VQ-1 USB MIDI";
+
+// The clock the programs sleep on, with 1 ms sleeps as Windows gives them
+// once asked.
+class FineClock final : public Clock {
+ public:
+  FineClock() { timeBeginPeriod(1); }
+  ~FineClock() override { timeEndPeriod(1); }
+  TimePoint now() override { return std::chrono::time_point_cast<Duration>(std::chrono::steady_clock::now()); }
+  void sleepFor(Duration duration) override { std::this_thread::sleep_for(duration); }
+};
+
+void useSettings(const char* settings) { SetEnvironmentVariableA(k1driver::kSettingsVariable, settings); }
+
+Bytes byteString(const std::vector<std::uint8_t>& bytes) { return Bytes(bytes.begin(), bytes.end()); }
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class WinMmLink : public ::testing::Test {
+ protected:
+  void TearDown() override { useSettings(""); }
+  double secondsSince(Clock::TimePoint start) { return std::chrono::duration<double>(clock.now() - start).count(); }
+
+  // The record in `k1Program` as the K1 gives it back.
+  Bytes readBack(PortIo& ports, int k1Program, int channel = 1) {
+    K1Link link(ports, clock);
+    if (!link.open()) return "no interface";
+    const ProgramRead read = readProgram(link, channel, sysex::memoryOf(k1Program), sysex::numberOf(k1Program));
+    if (read.problem != Problem::none) return "not read: " + read.detail;
+    return read.dump.substr(sysex::kHeaderLength, sysex::kSingleDataLength);
+  }
+
+  FineClock clock;
+};
+
+TEST_F(WinMmLink, TheInterfaceIsListedChosenAndOpenedByNameOrNumber) {
+  useSettings("");
+  EXPECT_EQ(midiDeviceListing(), "MIDI devices found:\n  1  VQ-1 USB MIDI  MIDI IN and OUT\n");
+  EXPECT_EQ(chooseMidiDevice(std::nullopt, nullptr), kName) << "the one device there is";
+  EXPECT_EQ(chooseMidiDevice(std::nullopt, "sim"), "sim");
+  for (const std::string& device : {kName, std::string("1")}) {
+    auto ports = openMidiLink(device, clock);
+    const Bytes record = plausibleSingle("By " + device, 7);
+    const SendOutcome sent = sendSingle(*ports, clock, record, {1, 5});
+    EXPECT_EQ(sent.replyCode, 0x40) << device;
+    EXPECT_EQ(readBack(*ports, 5), record) << device;
+  }
+}
+
+// A one-program dump to a location of every bank is written and read back
+// the same; the program change after it reaches the K1 as a short message.
+TEST_F(WinMmLink, ADumpToEachBankIsWrittenAndTheLocationSelected) {
+  useSettings("channel=3");
+  for (const int k1Program : {0, 31, 32, 63, 64, 95, 96, 127}) {
+    const Bytes record = plausibleSingle("Bank " + std::to_string(k1Program), static_cast<std::uint32_t>(k1Program));
+    {
+      auto ports = openMidiLink(kName, clock);
+      const SendOutcome sent = sendSingle(*ports, clock, record, {3, k1Program});
+      EXPECT_EQ(sent.replyCode, 0x40) << k1Program;
+      EXPECT_EQ(sent.replyText, byteString({0xF0, 0x40, 0x02, 0x40, 0x00, 0x03, 0xF7})) << k1Program;
+      EXPECT_EQ(readBack(*ports, k1Program, 3), record) << k1Program;
+    }
+    // The K1 stays plugged in between opens: its last program change is the
+    // destination, as the text-mode program has always sent it (0-127).
+    HMIDIOUT out = nullptr;
+    ASSERT_EQ(midiOutOpen(&out, 0, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+    DWORD program = 0;
+    EXPECT_EQ(midiOutMessage(out, k1driver::kLastProgramChange, reinterpret_cast<DWORD_PTR>(&program), 0),
+              MMSYSERR_NOERROR);
+    EXPECT_EQ(program, static_cast<DWORD>(k1Program)) << k1Program;
+    midiOutClose(out);
+  }
+}
+
+// Refusals come back as the K1's answer codes; a K1 that never answers is
+// waited for the whole reply budget, no less, and no more than a little.
+TEST_F(WinMmLink, TheK1AnswersAsItIsSetUp) {
+  const struct {
+    const char* settings;
+    int k1Program;
+    int code;
+  } cases[] = {
+      {"protect", 0, 0x42},
+      {"nocard", 64, 0x43},
+      {"nocard", 63, 0x40},
+      {"silent", 0, 0},
+  };
+  for (const auto& c : cases) {
+    useSettings(c.settings);
+    auto ports = openMidiLink(kName, clock);
+    const auto start = clock.now();
+    const SendOutcome sent = sendSingle(*ports, clock, plausibleSingle("Fault", 3), {1, c.k1Program});
+    const double seconds = secondsSince(start);
+    EXPECT_FALSE(sent.interfaceTimedOut) << c.settings;
+    EXPECT_EQ(sent.replyCode, c.code) << c.settings << " " << c.k1Program;
+    if (c.code == 0) {
+      EXPECT_EQ(sent.replyText, "") << c.settings;
+      EXPECT_GE(seconds, 0.934) << "the budget is waited out";
+      EXPECT_LT(seconds, 2.5) << "and then given up";
+    }
+  }
+}
+
+// A block backup: every block of the internal memory and of the card as the
+// K1 holds it, checksums checked, through the queued input buffers.
+TEST_F(WinMmLink, ABlockBackupReadsEveryBankAsTheK1HoldsIt) {
+  useSettings("channel=2");
+  auto ports = openMidiLink(kName, clock);
+  K1Link link(*ports, clock);
+  ASSERT_TRUE(link.open());
+  const FoundK1 found = findK1(link);
+  EXPECT_EQ(found.channels, std::vector<int>{2});
+  const auto banks = backupBanks(true);
+  const BankRead read = readBanks(link, 2, banks);
+  ASSERT_EQ(read.problem, Problem::none) << read.detail;
+  ASSERT_EQ(read.blocks.size(), banks.size());
+  K1Settings settings;
+  settings.channel = 2;
+  const K1Model k1(settings);  // as the driver's K1 started
+  for (std::size_t b = 0; b < banks.size(); ++b) {
+    const Bytes& block = read.blocks[b];
+    ASSERT_EQ(block.size(), sysex::blockLength(banks[b].bank)) << bankName(banks[b]);
+    if (banks[b].bank == sysex::kMultiBank) continue;
+    for (int i = 0; i < sysex::kRecordsPerBlock; ++i) {
+      const int slot = banks[b].memory * 64 + (banks[b].bank == 0 ? 0 : 32) + i;
+      EXPECT_EQ(block.substr(sysex::kHeaderLength + static_cast<std::size_t>(i) * 88, 87), k1.singleRecord(slot))
+          << bankName(banks[b]) << " " << i;
+    }
+  }
+}
+
+TEST_F(WinMmLink, AnInterfaceThatIsNotThereIsAClearErrorNamingIt) {
+  useSettings("unplugged");
+  try {
+    openMidiLink(kName, clock);
+    FAIL() << "opened";
+  } catch (const MidiLinkError& error) {
+    const std::string text = error.what();
+    EXPECT_TRUE(has(text, "\"VQ-1 USB MIDI\"")) << text;
+    EXPECT_TRUE(has(text, "plugged in")) << text;
+    EXPECT_EQ(text.substr(text.size() - std::string(kListMidiHint).size()), kListMidiHint) << text;
+  }
+  try {
+    chooseMidiDevice(std::nullopt, nullptr);
+    FAIL() << "chose a device";
+  } catch (const MidiLinkError& error) {
+    EXPECT_TRUE(has(error.what(), "no MIDI device found (asked Windows for its MIDI IN and OUT ports)"))
+        << error.what();
+  }
+  EXPECT_EQ(midiDeviceListing(), "No MIDI devices found (asked Windows for its MIDI IN and OUT ports).\n");
+}
+
+TEST_F(WinMmLink, AnUnknownNameSaysWhatItCanBe) {
+  useSettings("");
+  for (const char* device : {"vq-1 usb midi", "VQ-1", "2", "simm"}) {
+    try {
+      openMidiLink(device, clock);
+      FAIL() << device << " opened";
+    } catch (const MidiLinkError& error) {
+      const std::string text = error.what();
+      EXPECT_TRUE(has(text, "unknown MIDI device \"" + std::string(device) + "\"")) << text;
+      EXPECT_TRUE(has(text, "sim, sim:protect")) << text;
+      EXPECT_EQ(text.substr(text.size() - std::string(kListMidiHint).size()), kListMidiHint) << text;
+    }
+  }
+}
+
+TEST_F(WinMmLink, APortInUseIsRefusedNamingIt) {
+  useSettings("");
+  auto first = openMidiLink(kName, clock);
+  try {
+    openMidiLink(kName, clock);
+    FAIL() << "opened twice";
+  } catch (const MidiLinkError& error) {
+    EXPECT_TRUE(has(error.what(), "cannot open MIDI device \"VQ-1 USB MIDI\"")) << error.what();
+    EXPECT_TRUE(has(error.what(), "another program is using it")) << error.what();
+  }
+}
+
+// The interface goes away during a backup, while a request goes out or in
+// the middle of a block coming in: the blocks that came whole are kept and
+// the run ends with the interface's fault, at once; the link reads as no
+// card at all until the interface is back, then opens it again by its name
+// and works.
+TEST_F(WinMmLink, AnInterfaceUnpluggedMidBackupFailsThenIsReopened) {
+  const struct {
+    const char* settings;
+    std::size_t blocks;  // kept
+  } cases[] = {
+      {"unplug-after=20", 2},           // two requests of 9 bytes go, the third is cut off
+      {"unplug-after-answer=4325", 1},  // the first block, then half the second
+  };
+  for (const auto& c : cases) {
+    useSettings(c.settings);
+    auto ports = openMidiLink(kName, clock);
+    {
+      K1Link link(*ports, clock);
+      ASSERT_TRUE(link.open());
+      const auto start = clock.now();
+      const BankRead read = readBanks(link, 1, backupBanks(false));
+      EXPECT_EQ(read.problem, Problem::interfaceTimedOut) << c.settings << ": " << read.detail;
+      EXPECT_EQ(read.blocks.size(), c.blocks) << c.settings;
+      EXPECT_EQ(read.failedBank, c.blocks) << c.settings;
+      EXPECT_LT(secondsSince(start), 4.0) << c.settings << ": no hang";
+    }
+    ports->reopenIfGone();  // still gone
+    EXPECT_EQ(ports->readPort(mpuStatusPort), 0xFF) << c.settings;
+    useSettings("");  // plugged in again (another K1)
+    ports->reopenIfGone();
+    const Bytes record = plausibleSingle("Back", 9);
+    EXPECT_EQ(sendSingle(*ports, clock, record, {1, 1}).replyCode, 0x40) << c.settings;
+    EXPECT_EQ(readBack(*ports, 1), record) << c.settings;
+  }
+}
+
+}  // namespace
+}  // namespace vorquill
