@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -115,6 +116,41 @@ const ChildRegistration logoffChild("logoff-in-guard", [](const std::vector<std:
   endByInterruption();
   return 6;
 });
+
+// The unhandled-exception filter called as Windows calls it on a crash
+// (under wine a real one starts the debugger instead).
+const ChildRegistration crashChild("crash", [](const std::vector<std::string>&) {
+  restoreDevicesOnSignals();
+  win32::addEndRestore(sayRestored, nullptr);
+  const LPTOP_LEVEL_EXCEPTION_FILTER filter = ::SetUnhandledExceptionFilter(nullptr);
+  if (filter == nullptr) return 3;
+  EXCEPTION_RECORD record{};
+  record.ExceptionCode = static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION);
+  CONTEXT context{};
+  EXCEPTION_POINTERS crash{&record, &context};
+  // Windows goes on to end the process with the exception's code.
+  return filter(&crash) == EXCEPTION_CONTINUE_SEARCH ? 0 : 4;
+});
+
+const ChildRegistration abortChild("abort", [](const std::vector<std::string>&) -> int {
+  restoreDevicesOnSignals();
+  win32::addEndRestore(sayRestored, nullptr);
+  std::abort();
+});
+
+TEST(WindowsInterrupts, ACrashPutsBackWhatWasRegistered) {
+  const struct {
+    const char* child;
+    DWORD exitCode;
+  } cases[] = {
+      {"crash", 0}, {"abort", 3},  // as the C library's abort ends it
+  };
+  for (const auto& c : cases) {
+    const ChildRun run = runChild(c.child);
+    EXPECT_EQ(run.out, "restored\n") << c.child;
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.child;
+  }
+}
 
 TEST(WindowsInterrupts, AStopRequestEndsTheRunAsOnLinux) {
   // The system's own status: STATUS_CONTROL_C_EXIT on Windows, 0 under wine.
