@@ -18,7 +18,10 @@ fail() {
   failures=$((failures + 1))
 }
 tmux_() { tmux -L "$socket" "$@"; }
-cleanup() { tmux_ kill-server 2>/dev/null; }
+cleanup() {
+  tmux_ kill-server 2>/dev/null
+  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"
+}
 trap cleanup EXIT
 
 # The terminal's alternate screen is left on (tmux's default), as in a
@@ -60,17 +63,20 @@ wait_file() {
 # caught, it ends no shell, and the program's own handling stands.
 start() {
   folder=$1 columns=$2
-  rm -f "$work/go" "$work/status.txt" "$work/stderr.txt"
+  rm -f "$work/go" "$work/status.txt" "$work/stderr.txt" "$work/stty.before" "$work/stty.after"
   LANG=C.UTF-8 tmux_ -f "$work/tmux.conf" new-session -d -s main -x "$columns" -y 25 -c "$folder" \
     "LANG=C.UTF-8 LC_ALL=C.UTF-8 sh -c 'trap : INT; printf \"%s\n\" \"before vorquill\" \"a second line\"; \
      while [ ! -f $work/go ]; do sleep 0.05; done; \
-     $wine_run $prefix $program --midi sim 2> $work/stderr.txt; echo \$? > $work/status.txt; exec sleep 600'"
+     stty -g > $work/stty.before; $wine_run $prefix $program --midi sim 2> $work/stderr.txt; \
+     status=\$?; stty -g > $work/stty.after; echo \$status > $work/status.txt; exec sleep 600'"
   wait_row 2 "a second line" || return 1
   tmux_ capture-pane -p -t main > "$work/before.txt"
   tmux_ display-message -p -t main '#{cursor_y},#{cursor_x}' >> "$work/before.txt"
   touch "$work/go"
 }
-screen_as_before() {
+# The screen, the cursor and the terminal's settings as they were.
+terminal_as_before() {
+  cmp -s "$work/stty.before" "$work/stty.after" || fail "$1: the terminal's settings are not as they were"
   tmux_ capture-pane -p -t main > "$work/after.txt"
   tmux_ display-message -p -t main '#{cursor_y},#{cursor_x}' >> "$work/after.txt"
   cmp -s "$work/before.txt" "$work/after.txt" || {
@@ -80,7 +86,8 @@ screen_as_before() {
 }
 stop() { tmux_ kill-server 2>/dev/null; }
 
-(cd "$work/library" && "$wine_run" "$prefix" "$library_tool" sample -o . >/dev/null) || fail "no sample library"
+(cd "$work/library" && "$wine_run" "$prefix" "$library_tool" sample -o . >"$work/sample.txt" 2>&1) ||
+  fail "no sample library: $(cat "$work/sample.txt")"
 
 # A run through the three prompts.
 if start "$work/library" 80 && wait_row 4 "MIDI Channel for K1 or ESC to quit:1"; then
@@ -104,6 +111,8 @@ if start "$work/library" 80 && wait_row 4 "MIDI Channel for K1 or ESC to quit:1"
   tmux_ send-keys -t main -l 1
   tmux_ send-keys -t main Enter
   wait_row 6 "IA1" || fail "no location prompt"
+  # Code page 437's arrows (bytes 27 and 26) as their glyphs.
+  wait_row 7 "(or ← → to adjust;  ESC to quit)" || fail "no arrows on row 7"
   tmux_ send-keys -t main -l iD8
   tmux_ send-keys -t main Enter
   wait_row 15 "change patch:" || fail "no patch prompt"
@@ -115,12 +124,12 @@ if start "$work/library" 80 && wait_row 4 "MIDI Channel for K1 or ESC to quit:1"
   tmux_ send-keys -t main Enter
   wait_row 13 "...Sent to K1" || fail "the simulated K1's answer was not shown"
   [ "$(row 13)" = "     ...Sent to K1" ] || fail "row 13 is '$(row 13)'"
-  tmux_ send-keys -t main Escape
-  wait_row 6 "IA1" || fail "Esc did not go back to the location prompt"
-  tmux_ send-keys -t main Escape
+  # Esc Esc in one write, as a quick double press: wine reads it as Alt+Esc.
+  tmux_ send-keys -t main Escape Escape
   if wait_file "$work/status.txt"; then
     [ "$(cat "$work/status.txt")" = 0 ] || fail "Esc Esc ended with status $(cat "$work/status.txt")"
-    screen_as_before "after Esc Esc"
+    [ -s "$work/stderr.txt" ] && fail "Esc Esc left words on stderr: $(cat "$work/stderr.txt")"
+    terminal_as_before "after Esc Esc"
   else
     fail "Esc Esc did not end the program"
     tmux_ capture-pane -p -t main
@@ -135,7 +144,7 @@ stop
 if start "$work/empty" 80 && wait_file "$work/status.txt"; then
   [ "$(cat "$work/status.txt")" = 1 ] || fail "a missing library ended with status $(cat "$work/status.txt")"
   grep -qF "vorquill: k1Index.dat -- missing file." "$work/stderr.txt" || fail "no reason on stderr: $(cat "$work/stderr.txt")"
-  screen_as_before "after a missing library"
+  terminal_as_before "after a missing library"
 else
   fail "a missing library did not end the program"
 fi
@@ -146,11 +155,20 @@ if start "$work/library" 70 && wait_file "$work/status.txt"; then
   [ "$(cat "$work/status.txt")" = 2 ] || fail "a 70-column terminal ended with status $(cat "$work/status.txt")"
   expected="vorquill: the terminal has 70 columns and 25 rows; vorquill needs at least 80 columns and 19 rows"
   [ "$(tr -d '\r' < "$work/stderr.txt")" = "$expected" ] || fail "the refusal reads: $(cat "$work/stderr.txt")"
-  screen_as_before "after the refusal"
+  terminal_as_before "after the refusal"
 else
   fail "a 70-column terminal was not refused"
 fi
 stop
+
+# Without a console: refused, as on Linux without a terminal.
+words=$("$wine_run" "$prefix" "$program" --midi sim </dev/null 2>&1)
+status=$?
+[ $status = 2 ] || fail "without a console the status is $status"
+case "$words" in
+  *"standard input is not a terminal; run vorquill in a terminal"*) ;;
+  *) fail "without a console it says: $words" ;;
+esac
 
 [ $failures = 0 ] && echo "all passed"
 [ $failures = 0 ]

@@ -113,6 +113,8 @@ WindowsConsoleBackend::WindowsConsoleBackend() {
   if (!::GetConsoleMode(input_, &state.inputMode)) throw refusal("reading the input mode");
   if (!::GetConsoleMode(output, &state.outputMode)) throw refusal("reading the output mode");
   if (!::GetConsoleCursorInfo(output, &state.cursor)) throw refusal("reading the cursor");
+  CONSOLE_SCREEN_BUFFER_INFO user{};
+  if (!::GetConsoleScreenBufferInfo(output, &user)) throw refusal("reading the window's size");
   interruptEvent = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
   if (interruptEvent == nullptr) throw refusal("making an event");
   screen_ = ::CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -128,6 +130,7 @@ WindowsConsoleBackend::WindowsConsoleBackend() {
   ::SetConsoleCtrlHandler(onControl, TRUE);
   previousFilter = ::SetUnhandledExceptionFilter(onCrash);
   previousAbort = std::signal(SIGABRT, onAbort);
+  if (previousAbort == SIG_ERR) previousAbort = SIG_DFL;
   if (saved.terminalScreen) writeText(output, kTerminalScreenOn);
 
   // No processed input: Ctrl-C is a key. Quick edit as the user has it.
@@ -140,6 +143,9 @@ WindowsConsoleBackend::WindowsConsoleBackend() {
     throw error;
   }
   ::SetConsoleCursorInfo(screen_, &cursor);
+  // The screen is the window, with nothing to scroll to, as in a terminal.
+  ::SetConsoleScreenBufferSize(screen_, COORD{static_cast<SHORT>(user.srWindow.Right - user.srWindow.Left + 1),
+                                              static_cast<SHORT>(user.srWindow.Bottom - user.srWindow.Top + 1)});
   resized();
 }
 

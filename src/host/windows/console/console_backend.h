@@ -17,8 +17,8 @@ namespace vorquill {
 // own in one write per change, keys read as input records and turned into
 // PC key strings, blinking cells toggled while waiting for a key. The
 // user's buffer and the console's modes are put back on destruction, and
-// by handlers on Ctrl-C's neighbours that end a run (closing the window)
-// and on crashes.
+// by handlers when the window is closed and on a crash. Ctrl-C and
+// Ctrl-Break are keys, as in a terminal that is not cooked.
 class WindowsConsoleBackend final : public ConsoleBackend {
  public:
   // Takes over the console of standard input and output. Call

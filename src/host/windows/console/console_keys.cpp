@@ -126,14 +126,14 @@ Bytes KeyDecoder::next(bool settled) {
     std::wstring sequence(1, introducer);
     std::size_t end = 0;
     bool broken = false;
-    for (std::size_t i = 2; i < pending_.size() && end == 0 && !broken; ++i) {
+    for (std::size_t i = 2; i < pending_.size(); ++i) {
       const wchar_t character = pending_[i].escape ? 0 : pending_[i].character;
       if (character >= 0x40 && character <= 0x7E) {
-        end = i;
-      } else if (introducer == L'[' && character >= 0x20 && character <= 0x3F) {
         sequence += character;
-        continue;
-      } else {
+        end = i;
+        break;
+      }
+      if (introducer != L'[' || character < 0x20 || character > 0x3F) {
         broken = true;
         break;
       }
