@@ -38,6 +38,10 @@ std::optional<DriverSettings> parseSettings(const std::string& text) {
       settings.unplugAfter = static_cast<std::size_t>(*number(value, 1, 100000000));
     } else if (name == "unplug-after-answer" && number(value, 1, 100000000)) {
       settings.unplugAfterAnswer = static_cast<std::size_t>(*number(value, 1, 100000000));
+    } else if (name == "back-after" && number(value, 1, 600000)) {
+      settings.backAfterMs = *number(value, 1, 600000);
+    } else if (name == "clock" && number(value, 1, 10000)) {
+      settings.clockMs = *number(value, 1, 10000);
     } else {
       return std::nullopt;
     }

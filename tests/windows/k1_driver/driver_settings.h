@@ -14,6 +14,8 @@ struct DriverSettings {
   bool present = true;                           // false: "unplugged"
   std::optional<std::size_t> unplugAfter;        // bytes to the K1 before it goes
   std::optional<std::size_t> unplugAfterAnswer;  // bytes from the K1 before it goes
+  std::optional<long> backAfterMs;               // it comes back this long after it went
+  std::optional<long> clockMs;                   // a MIDI clock byte on MIDI IN this often
 
   bool operator==(const DriverSettings& other) const {
     return k1.channel == other.k1.channel && k1.memoryProtect == other.k1.memoryProtect &&

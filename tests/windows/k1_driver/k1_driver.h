@@ -23,13 +23,20 @@ inline constexpr wchar_t kPortName[] = L"VQ-1 USB MIDI";
 //                    the interface goes away once N bytes from the K1 have
 //                    crossed the wire to the computer (a buffer half filled
 //                    comes back as it is)
+//   back-after=MS    an interface that went away (unplug-after...) comes
+//                    back MS milliseconds later at the same place, with
+//                    the same K1 behind it; it stays then
+//   clock=MS         a merger in front of MIDI IN puts a MIDI clock byte
+//                    (F8) between the K1's bytes every MS milliseconds,
+//                    inside its System Exclusive too
 // A setting that differs from the one in use plugs in another K1 (so it
 // starts with the plausible patches again); the same one keeps the K1's
 // memory from one open to the next.
 //
 // Once the interface has gone, whatever the program had queued comes back
 // done, and every call on its open ports, the caps and the opens return
-// MMSYSERR_NODRIVER; closing still works. Wine's winmm hands the driver's
+// MMSYSERR_NODRIVER; closing still works. Bytes that had not crossed the
+// wire to the K1 when it went never reach it. Wine's winmm hands the driver's
 // answers back unchanged, but it counts the ports once, when it starts:
 // midiOutGetNumDevs stays 1 after the interface has gone (Windows counts
 // again), and "unplugged" gives 0 only if it is set before winmm's first

@@ -270,12 +270,29 @@ bool K1Interface::plugIn() {
   if (settings_.present) k1_ = std::make_unique<SimulatedK1>(clock_, settings_.k1);
   bytesToK1_ = 0;
   bytesFromK1_ = 0;
+  cameBack_ = false;
+  backAt_ = Clock::TimePoint::max();
   unplugAt_ = Clock::TimePoint::max();
   outWireFree_ = clock_.now();
   outRunningStatus_ = 0;
   started_ = false;
   inSysex_ = false;
+  nextClock_ =
+      settings_.clockMs ? clock_.now() + std::chrono::milliseconds(*settings_.clockMs) : Clock::TimePoint::max();
   return true;
+}
+
+void K1Interface::plugInAgain(Clock::TimePoint now) {
+  ++plugging_;
+  gone_ = false;
+  cameBack_ = true;
+  backAt_ = Clock::TimePoint::max();
+  // What the K1 sent while the interface was away is lost.
+  while (k1_->hasInput()) k1_->read();
+  outWireFree_ = now;
+  outRunningStatus_ = 0;
+  started_ = false;
+  inSysex_ = false;
 }
 
 bool K1Interface::pluggedIn() const { return k1_ != nullptr && !gone_; }
@@ -344,12 +361,14 @@ DWORD K1Interface::sendLong(MIDIHDR* header, DWORD_PTR size) {
 void K1Interface::write(const std::uint8_t* bytes, std::size_t count) {
   const auto now = clock_.now();
   for (std::size_t i = 0; i < count; ++i) {
+    // Past the byte that unplugs it nothing crosses the wire.
+    if (!cameBack_ && settings_.unplugAfter && bytesToK1_ >= *settings_.unplugAfter) break;
     k1_->write(std::string_view(reinterpret_cast<const char*>(bytes + i), 1));
     // The same wire as the K1's: a byte leaves a byte time after the one
     // before it has.
     outWireFree_ = std::max(now, outWireFree_) + midi::kByteTime;
     ++bytesToK1_;
-    if (settings_.unplugAfter && bytesToK1_ == *settings_.unplugAfter) unplugAt_ = outWireFree_;
+    if (!cameBack_ && settings_.unplugAfter && bytesToK1_ == *settings_.unplugAfter) unplugAt_ = outWireFree_;
   }
   clock_.wake.notify_all();
 }
@@ -449,17 +468,27 @@ void K1Interface::sysexByte(std::uint8_t byte, Clock::TimePoint now, std::vector
 // The driver's thread ------------------------------------------------------------
 
 void K1Interface::step(Clock::TimePoint now, std::vector<Callback>& callbacks) {
+  if (k1_ != nullptr && gone_ && now >= backAt_) plugInAgain(now);
   if (!pluggedIn()) return;
   if (now >= unplugAt_) {
     unplug(now, callbacks);
     return;
   }
+  const auto tick = [&] {
+    // A merger's clock: due ticks that nobody could take are not made up.
+    if (now < nextClock_) return;
+    received(midi::kFirstRealTime, now, callbacks);
+    nextClock_ = std::max(nextClock_, now - std::chrono::milliseconds(*settings_.clockMs)) +
+                 std::chrono::milliseconds(*settings_.clockMs);
+  };
+  tick();
   while (k1_->hasInput()) {
     received(k1_->read(), now, callbacks);
-    if (settings_.unplugAfterAnswer && ++bytesFromK1_ == *settings_.unplugAfterAnswer) {
+    if (!cameBack_ && settings_.unplugAfterAnswer && ++bytesFromK1_ == *settings_.unplugAfterAnswer) {
       unplug(now, callbacks);
       return;
     }
+    tick();
   }
   returnOutBuffers(false, now, callbacks);
 }
@@ -473,6 +502,7 @@ void K1Interface::unplug(Clock::TimePoint now, std::vector<Callback>& callbacks)
   started_ = false;
   inSysex_ = false;
   unplugAt_ = Clock::TimePoint::max();
+  if (settings_.backAfterMs) backAt_ = now + std::chrono::milliseconds(*settings_.backAfterMs);
 }
 
 void K1Interface::run() {
@@ -491,11 +521,13 @@ void K1Interface::run() {
       callingDone_.notify_all();
       continue;
     }
-    // Until the next byte from or to the K1, the next buffer done or the
-    // unplugging, whichever comes first.
+    // Until the next byte from or to the K1, the next buffer done, the
+    // unplugging, the coming back or the next clock, whichever comes first.
     std::optional<Clock::TimePoint> due;
     if (!outBuffers_.empty()) due = outBuffers_.front().done;
-    if (unplugAt_ != Clock::TimePoint::max()) due = std::min(due.value_or(unplugAt_), unplugAt_);
+    for (const auto at : {unplugAt_, backAt_, pluggedIn() ? nextClock_ : Clock::TimePoint::max()}) {
+      if (at != Clock::TimePoint::max()) due = std::min(due.value_or(at), at);
+    }
     const Clock::Duration limit = due ? std::max(*due - now, Clock::Duration::zero()) : kIdleSleep;
     clock_.sleeper = &lock;
     if (pluggedIn()) {

@@ -77,6 +77,8 @@ class K1Interface {
   // Reads the settings (false when they cannot be read) and plugs in the
   // interface and K1 they name, unless those are in already.
   bool plugIn();
+  // Back at the same place after it went (back-after), the same K1 behind it.
+  void plugInAgain(Clock::TimePoint now);
   bool pluggedIn() const;
   bool usable(const Client& client);
   DWORD open(Client& client, const MIDIOPENDESC* description, DWORD flags, DWORD_PTR user);
@@ -107,6 +109,9 @@ class K1Interface {
   unsigned plugging_ = 0;
   std::size_t bytesToK1_ = 0;
   std::size_t bytesFromK1_ = 0;
+  bool cameBack_ = false;  // it went and came back: it stays now
+  Clock::TimePoint backAt_ = Clock::TimePoint::max();
+  Clock::TimePoint nextClock_ = Clock::TimePoint::max();
   Clock::TimePoint unplugAt_ = Clock::TimePoint::max();
   Clock::TimePoint outWireFree_{};  // when the last byte written has left
 

@@ -60,6 +60,8 @@ class WinMmLink : public ::testing::Test {
     return read.dump.substr(sysex::kHeaderLength, sysex::kSingleDataLength);
   }
 
+  void backUpEveryBank(const char* settings);
+
   FineClock clock;
 };
 
@@ -132,9 +134,18 @@ TEST_F(WinMmLink, TheK1AnswersAsItIsSetUp) {
 }
 
 // A block backup: every block of the internal memory and of the card as the
-// K1 holds it, checksums checked, through the queued input buffers.
+// K1 holds it, checksums checked, through the queued input buffers; a
+// merger's clock bytes, which come as short messages in the middle of the
+// blocks, are left out.
 TEST_F(WinMmLink, ABlockBackupReadsEveryBankAsTheK1HoldsIt) {
-  useSettings("channel=2");
+  for (const char* settings : {"channel=2", "channel=2,clock=2"}) {
+    SCOPED_TRACE(settings);
+    backUpEveryBank(settings);
+  }
+}
+
+void WinMmLink::backUpEveryBank(const char* settings) {
+  useSettings(settings);
   auto ports = openMidiLink(kName, clock);
   K1Link link(*ports, clock);
   ASSERT_TRUE(link.open());
@@ -144,9 +155,9 @@ TEST_F(WinMmLink, ABlockBackupReadsEveryBankAsTheK1HoldsIt) {
   const BankRead read = readBanks(link, 2, banks);
   ASSERT_EQ(read.problem, Problem::none) << read.detail;
   ASSERT_EQ(read.blocks.size(), banks.size());
-  K1Settings settings;
-  settings.channel = 2;
-  const K1Model k1(settings);  // as the driver's K1 started
+  K1Settings onChannel2;
+  onChannel2.channel = 2;
+  const K1Model k1(onChannel2);  // as the driver's K1 started
   for (std::size_t b = 0; b < banks.size(); ++b) {
     const Bytes& block = read.blocks[b];
     ASSERT_EQ(block.size(), sysex::blockLength(banks[b].bank)) << bankName(banks[b]);
@@ -157,6 +168,46 @@ TEST_F(WinMmLink, ABlockBackupReadsEveryBankAsTheK1HoldsIt) {
           << bankName(banks[b]) << " " << i;
     }
   }
+}
+
+// MIM_DATA's short messages reach the byte queue as their bytes: a
+// merger's clock, read at the data port in UART mode.
+TEST_F(WinMmLink, ShortMessagesComeInAsTheirBytes) {
+  useSettings("clock=2");
+  auto ports = openMidiLink(kName, clock);
+  ports->writePort(mpuCommandPort, mpuUartMode);
+  EXPECT_EQ(ports->readPort(mpuDataPort), 0xFE) << "the acknowledge";
+  clock.sleepFor(100ms);
+  Bytes in;
+  while (!(ports->readPort(mpuStatusPort) & mpuInputEmpty) && in.size() < 1000) {
+    in += static_cast<char>(ports->readPort(mpuDataPort));
+  }
+  EXPECT_GE(in.size(), 5u) << "50 clocks are due";
+  EXPECT_EQ(in.find_first_not_of('\xF8'), std::string::npos);
+  ports->writePort(mpuCommandPort, mpuReset);
+}
+
+// The interface goes away right after a dump and comes back: the send is
+// the interface's fault, and the next one opens it again by its name and
+// finds the K1 as it was.
+TEST_F(WinMmLink, AnInterfaceThatComesBackIsOpenedAgain) {
+  useSettings("unplug-after=99,back-after=2500");  // the program change and the dump cross
+  auto ports = openMidiLink(kName, clock);
+  const Bytes record = plausibleSingle("Gone", 4);
+  const auto start = clock.now();
+  const SendOutcome gone = sendSingle(*ports, clock, record, {1, 2});
+  EXPECT_TRUE(gone.interfaceTimedOut);
+  ports->reopenIfGone();
+  ASSERT_LT(secondsSince(start), 2.5);
+  EXPECT_EQ(ports->readPort(mpuStatusPort), 0xFF) << "not back yet";
+  while (ports->readPort(mpuStatusPort) == 0xFF && secondsSince(start) < 6.0) {
+    clock.sleepFor(100ms);
+    ports->reopenIfGone();
+  }
+  EXPECT_EQ(readBack(*ports, 2), record) << "the K1 took the dump before the interface went";
+  const Bytes next = plausibleSingle("Again", 5);
+  EXPECT_EQ(sendSingle(*ports, clock, next, {1, 3}).replyCode, 0x40);
+  EXPECT_EQ(readBack(*ports, 3), next);
 }
 
 TEST_F(WinMmLink, AnInterfaceThatIsNotThereIsAClearErrorNamingIt) {

@@ -117,7 +117,7 @@ const std::vector<MidiDeviceName>& midiDeviceForms() {
       {"NAME",
        "a MIDI interface by the name Windows shows for it, exactly, case included (\"2- UM-ONE\" and "
        "\"UM-ONE\" are two interfaces); its MIDI IN and OUT go by the same name"},
-      {"N", "the interface numbered N by --list-midi"},
+      {"N", "the interface numbered N by 'vorquill --list-midi'"},
   };
   return forms;
 }

@@ -1,0 +1,137 @@
+#!/bin/sh
+# vorquill.exe under wine in a real terminal (tmux), sending to the test MIDI
+# driver's K1 through "VQ-1 USB MIDI" as a person does: channel, location,
+# Enter on a patch; row 13 shows the K1's answer as on Linux, and Esc Esc
+# ends with 0. An interface that goes away and comes back is opened again. An interface that is not there ends the run before the
+# screen changes, with status 2 and the reason.
+#   console_send_test.sh WINE_RUN PREFIX VORQUILL_EXE LIBRARY_TOOL_EXE WORK_DIR
+set -u
+wine_run=$1 prefix=$2 program=$3 library_tool=$4 work=$5
+
+rm -rf "$work"
+mkdir -p "$work/library"
+socket="vorquill-wine-midi-$$"
+failures=0
+
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+tmux_() { tmux -L "$socket" "$@"; }
+cleanup() { tmux_ kill-server 2>/dev/null; }
+trap cleanup EXIT
+
+cat > "$work/tmux.conf" <<'CONF'
+set -g default-terminal screen
+set -g status off
+set -g remain-on-exit on
+set -g escape-time 0
+CONF
+
+row() { tmux_ capture-pane -p -t main | sed -n "$1p"; }
+# Polls until row $1 holds the text $2, 20 s at most.
+wait_row() {
+  i=0
+  while [ $i -lt 200 ]; do
+    row "$1" | grep -qF -- "$2" && return 0
+    sleep 0.1
+    i=$((i + 1))
+  done
+  echo "row $1 never showed '$2'; the screen:"
+  tmux_ capture-pane -p -t main
+  return 1
+}
+wait_file() {
+  i=0
+  while [ $i -lt 200 ]; do
+    [ -s "$1" ] && return 0
+    sleep 0.1
+    i=$((i + 1))
+  done
+  return 1
+}
+# vorquill with the driver's K1 set up as $1.
+start() {
+  rm -f "$work/status.txt" "$work/stderr.txt"
+  LANG=C.UTF-8 tmux_ -f "$work/tmux.conf" new-session -d -s main -x 80 -y 25 -c "$work/library" \
+    "LANG=C.UTF-8 LC_ALL=C.UTF-8 VORQUILL_TEST_MIDI='$1' sh -c 'trap : INT; \
+     $wine_run $prefix $program --midi \"VQ-1 USB MIDI\" 2> $work/stderr.txt; echo \$? > $work/status.txt; exec sleep 600'"
+}
+stop() { tmux_ kill-server 2>/dev/null; }
+
+(cd "$work/library" && "$wine_run" "$prefix" "$library_tool" sample -o . >/dev/null) || fail "no sample library"
+
+# settings, the K1's channel, the location, what row 13 shows after Enter
+while IFS='|' read -r settings channel location answer; do
+  what="'$settings' $location"
+  start "$settings"
+  if wait_row 4 "MIDI Channel for K1 or ESC to quit:1"; then
+    tmux_ send-keys -t main BSpace
+    tmux_ send-keys -t main -l "$channel"
+    tmux_ send-keys -t main Enter
+    wait_row 6 "IA1" || fail "$what: no location prompt"
+    tmux_ send-keys -t main -l "$location"
+    tmux_ send-keys -t main Enter
+    wait_row 15 "change patch:" || fail "$what: no patch prompt"
+    tmux_ send-keys -t main Enter
+    if wait_row 13 "...$answer"; then
+      [ "$(row 13 | sed 's/ *$//')" = "     ...$answer" ] || fail "$what: row 13 is '$(row 13)'"
+    else
+      fail "$what: the K1's answer was not shown"
+    fi
+    tmux_ send-keys -t main Escape
+    wait_row 6 "IA1" || fail "$what: Esc did not go back to the location prompt"
+    tmux_ send-keys -t main Escape
+    if wait_file "$work/status.txt"; then
+      [ "$(cat "$work/status.txt")" = 0 ] || fail "$what: Esc Esc ended with status $(cat "$work/status.txt")"
+    else
+      fail "$what: Esc Esc did not end the program"
+    fi
+  else
+    fail "$what: the program did not start"
+  fi
+  stop
+done <<'CASES'
+|1|iD8|Sent to K1
+|1|EA1|Sent to K1
+channel=7|7|IA1|Sent to K1
+protect|1|IA1|K1 memory protect on
+nocard|1|eD8|No card in K1
+silent|1|IA1|K1 not responding
+unplug-after=99|1|IA1|MIDI interface not responding
+CASES
+
+# The interface goes away after the dump and comes back: the next send
+# opens it again, as the program does on Linux.
+start "unplug-after=99,back-after=2500"
+if wait_row 4 "MIDI Channel for K1 or ESC to quit:1"; then
+  tmux_ send-keys -t main Enter
+  wait_row 6 "IA1" || fail "comes back: no location prompt"
+  tmux_ send-keys -t main -l IA1
+  tmux_ send-keys -t main Enter
+  wait_row 15 "change patch:" || fail "comes back: no patch prompt"
+  tmux_ send-keys -t main Enter
+  wait_row 13 "...MIDI interface not responding" || fail "comes back: the interface's going was not shown"
+  sleep 2.5
+  tmux_ send-keys -t main Enter
+  wait_row 13 "...Sent to K1" || fail "comes back: the send after it came back did not reach the K1"
+  tmux_ send-keys -t main Escape
+  tmux_ send-keys -t main Escape
+  wait_file "$work/status.txt" && [ "$(cat "$work/status.txt")" = 0 ] || fail "comes back: Esc Esc did not end with 0"
+else
+  fail "comes back: the program did not start"
+fi
+stop
+
+start "unplugged"
+if wait_file "$work/status.txt"; then
+  [ "$(cat "$work/status.txt")" = 2 ] || fail "unplugged: status $(cat "$work/status.txt")"
+  grep -qF 'vorquill: unknown MIDI device "VQ-1 USB MIDI": Windows shows no MIDI port of that name' "$work/stderr.txt" ||
+    fail "unplugged: the reason reads: $(cat "$work/stderr.txt")"
+else
+  fail "unplugged: the program did not end"
+fi
+stop
+
+[ $failures = 0 ] && echo "all passed"
+[ $failures = 0 ]
