@@ -96,8 +96,8 @@ test: packages-test
 	@$(MAKE) --no-print-directory fuzz-run SECONDS=$(FUZZ_CHECK_SECONDS)
 	@$(MAKE) --no-print-directory windows-test
 
-# Cross-builds for Windows into $(WINDOWS_BUILD) with mingw-w64: what builds
-# there so far (see README, Windows) and its tests.
+# Cross-builds for Windows into $(WINDOWS_BUILD) with mingw-w64: both
+# programs, their installer and zip, and the tests.
 windows: packages-windows
 	@$(WINDOWS_CMAKE) >/dev/null
 	@cmake --build $(WINDOWS_BUILD) -j $(JOBS)
