@@ -18,7 +18,7 @@ TEST_PACKAGES  := $(DEB_PACKAGES) libgtest-dev tmux procps strace clang libclang
 WINDOWS_PACKAGES := cmake make g++-mingw-w64-x86-64-posix mingw-w64-tools googletest wine wine64 nsis
 WINDOWS_BUILD    := build-windows
 WINDOWS_CMAKE    := cmake -S . -B $(WINDOWS_BUILD) --toolchain cmake/mingw-w64-x86_64.cmake \
-                    -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+                    -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DVORQUILL_LINUX_BUILD=$(abspath $(BUILD))
 
 # What is installed is built first; `make install PREFIX=/usr DESTDIR=/tmp/stage`.
 PROGRAMS     := vorquill vorquill-library vorquill_docs
@@ -96,16 +96,18 @@ test: packages-test
 	@$(MAKE) --no-print-directory fuzz-run SECONDS=$(FUZZ_CHECK_SECONDS)
 	@$(MAKE) --no-print-directory windows-test
 
-# Cross-builds for Windows into $(WINDOWS_BUILD) with mingw-w64: what builds
-# there so far (see README, Windows) and its tests.
+# Cross-builds for Windows into $(WINDOWS_BUILD) with mingw-w64: both
+# programs, their installer and zip, and the tests.
 windows: packages-windows
 	@$(WINDOWS_CMAKE) >/dev/null
 	@cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 
 # The Windows tests under wine, in a wine prefix of $(WINDOWS_BUILD): the
-# last stage of `make test`.
-windows-test: packages-windows
+# last stage of `make test`. They compare the Windows programs with the
+# Linux ones of $(BUILD), built first (at once when `make test` has).
+windows-test: packages-windows packages-build
 	@$(STAGE) Windows $(WINDOWS_BUILD)/logs \
+	  linux-programs "$(CMAKE) >/dev/null && cmake --build $(BUILD) -j $(JOBS) --target vorquill vorquill-library" \
 	  configure "$(WINDOWS_CMAKE)" \
 	  build "cmake --build $(WINDOWS_BUILD) -j $(JOBS)" \
 	  tests "cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS)"

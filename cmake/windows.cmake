@@ -43,6 +43,8 @@ function(vorquill_windows_packages target)
     COMMAND ${CMAKE_COMMAND} -DINPUT=${PROJECT_SOURCE_DIR}/LICENSE -DOUTPUT=${folder}/LICENSE.txt -P ${VORQUILL_TEXT_FILE_SCRIPT}
     COMMAND ${CMAKE_COMMAND} -E copy ${ARG_VORQUILL} ${folder}/vorquill.exe
     COMMAND ${CMAKE_COMMAND} -E copy ${ARG_LIBRARY_TOOL} ${folder}/vorquill-library.exe
+    # The debugging information stays in the build: an eighth of the size.
+    COMMAND ${CMAKE_STRIP} --strip-debug ${folder}/vorquill.exe ${folder}/vorquill-library.exe
     DEPENDS ${ARG_DEPENDS} ${ARG_VORQUILL} ${ARG_LIBRARY_TOOL} ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
             ${VORQUILL_TEXT_FILE_SCRIPT}
     COMMENT "Gathering the files of ${stem}"

@@ -1,9 +1,9 @@
 #include "flow/library_preload.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -11,7 +11,7 @@
 
 #include "common/errors.h"
 #include "flow/program.h"
-#include "host/posix/posix_files.h"
+#include "host/library_files.h"
 #include "support/library_fixture.h"
 #include "support/manual_clock.h"
 #include "support/scripted_backend.h"
@@ -28,10 +28,10 @@ using namespace vorquill::testing;
 class FailingFromPosition final : public FileSystem {
  public:
   FailingFromPosition(const std::string& directory, std::string name, std::int64_t from)
-      : files_(directory), name_(std::move(name)), from_(from) {}
-  bool isPresent(const std::string& name) override { return files_.isPresent(name); }
+      : files_(libraryFolderFiles(directory)), name_(std::move(name)), from_(from) {}
+  bool isPresent(const std::string& name) override { return files_->isPresent(name); }
   std::unique_ptr<LibraryFile> open(const std::string& name) override {
-    auto file = files_.open(name);
+    auto file = files_->open(name);
     if (name != name_) return file;
     return std::make_unique<Failing>(std::move(file), from_);
   }
@@ -52,7 +52,7 @@ class FailingFromPosition final : public FileSystem {
     std::int64_t from_;
   };
 
-  PosixFileSystem files_;
+  std::unique_ptr<FileSystem> files_;
   std::string name_;
   std::int64_t from_;
 };
@@ -116,22 +116,26 @@ struct Case {
   std::function<std::unique_ptr<FileSystem>(const TempDir&)> files;
 };
 
-std::unique_ptr<FileSystem> plainFiles(const TempDir& dir) { return std::make_unique<PosixFileSystem>(dir.path()); }
+std::unique_ptr<FileSystem> plainFiles(const TempDir& dir) { return libraryFolderFiles(dir.path().string()); }
 
 const Case kCases[] = {
     {"a large library", 32767, nullptr, plainFiles},
     {"one patch", 1, nullptr, plainFiles},
     {"no patch", 0, nullptr, plainFiles},
-    {"no data file", 5, [](const TempDir& dir) { ::unlink(dir.file("k1Index.dat").c_str()); }, plainFiles},
-    {"no index file", 5, [](const TempDir& dir) { ::unlink(dir.file("k1Index.txt").c_str()); }, plainFiles},
+    {"no data file", 5, [](const TempDir& dir) { std::filesystem::remove(dir.file("k1Index.dat")); }, plainFiles},
+    {"no index file", 5, [](const TempDir& dir) { std::filesystem::remove(dir.file("k1Index.txt")); }, plainFiles},
     {"margins", 5, [](const TempDir& dir) { dir.write("k1Index.txt", Bytes(200, 'x')); }, plainFiles},
     {"fewer lines than records", 5,
      [](const TempDir& dir) { dir.write("k1Index.txt", dir.read("k1Index.txt").substr(0, 100)); }, plainFiles},
     {"an update cut off", 5, [](const TempDir& dir) { dir.write(".k1Index.update", "x"); }, plainFiles},
     {"a read error in the middle of the data names", 32767, nullptr,
-     [](const TempDir& dir) { return std::make_unique<FailingFromPosition>(dir.path(), "k1Index.dat", 1500000); }},
+     [](const TempDir& dir) {
+       return std::make_unique<FailingFromPosition>(dir.path().string(), "k1Index.dat", 1500000);
+     }},
     {"a read error in the index names", 32767, nullptr,
-     [](const TempDir& dir) { return std::make_unique<FailingFromPosition>(dir.path(), "k1Index.txt", 900000); }},
+     [](const TempDir& dir) {
+       return std::make_unique<FailingFromPosition>(dir.path().string(), "k1Index.txt", 900000);
+     }},
     {"read errors in both: the data file's comes first", 32767, nullptr,
      [](const TempDir& dir) {
        struct Both final : FileSystem {
@@ -142,7 +146,7 @@ const Case kCases[] = {
          }
          FailingFromPosition data, index;
        };
-       return std::make_unique<Both>(dir.path());
+       return std::make_unique<Both>(dir.path().string());
      }},
 };
 
@@ -197,9 +201,9 @@ TEST(LibraryPreload, OneThatIsNeverTakenEndsWithoutWaitingForTheRest) {
   const std::vector<std::string> names(32767, "Name");
   dir.write("k1Index.dat", fixtureDataFile(names));
   dir.write("k1Index.txt", fixtureIndexFile(fixturePatches(names)));
-  PosixFileSystem files(dir.path());
-  for (int i = 0; i < 20; ++i) LibraryPreload unused(files);  // as when the terminal is refused
-  LibraryPreload taken(files);
+  const auto files = libraryFolderFiles(dir.path().string());
+  for (int i = 0; i < 20; ++i) LibraryPreload unused(*files);  // as when the terminal is refused
+  LibraryPreload taken(*files);
   taken.waitUntilOpen();
   EXPECT_EQ(taken.finish().patchCount, 32767);
 }

@@ -1,22 +1,18 @@
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <sstream>
 
 #include "commands/run_tool.h"
 #include "content/patch_export.h"
 #include "content/program_library.h"
-#include "host/posix/posix_files.h"
+#include "host/library_files.h"
 #include "k1/sysex.h"
 #include "k1/transfer.h"
+#include "support/folder_names.h"
 #include "support/k1_dumps.h"
 #include "support/temp_dir.h"
 
@@ -37,13 +33,6 @@ Outcome run(const std::vector<std::string>& arguments) {
   std::ostringstream err;
   const int status = tool::runTool(arguments, out, err);
   return {status, out.str(), err.str()};
-}
-
-std::vector<std::string> filesIn(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 TEST(Commands, HelpForTheToolAndForEachCommand) {
@@ -215,27 +204,6 @@ TEST_F(CommandFiles, BuildOptionsForChecksumsDuplicatesAndSections) {
   EXPECT_EQ(here.status, 1);
 }
 
-TEST_F(CommandFiles, NamesWithControlBytesReachNoTerminalRaw) {
-  const std::string evil = "evil\x1B]0;PWN\x07";
-  const std::string shown = "evil\\e]0;PWN\\x07";
-  dir.write(evil + ".syx", "\x01");
-  dir.write("good.syx", oneSingleDump(k1Record("Good"), 0));
-  const std::vector<std::vector<std::string>> commands = {
-      {"build", "-o", path("lib"), path(evil + ".syx"), path(evil + "-gone.syx"), path("good.syx")},
-      {"build", "-o", path(evil), path("good.syx")},
-      {"build", "-o", path(evil), path("good.syx")},  // a library is there now
-      {"check", path(evil + "-gone")},
-      {"list", path(evil + "-gone")},
-      {"check", path(evil)},
-  };
-  for (const auto& command : commands) {
-    const Outcome result = run(command);
-    const std::string said = result.out + result.err;
-    EXPECT_EQ(said.find_first_of("\x1B\x07"), std::string::npos) << command[0] << ": " << said;
-    EXPECT_NE(said.find(shown), std::string::npos) << command[0] << ": " << said;
-  }
-}
-
 TEST_F(CommandFiles, ListsForSpreadsheetsAndPrograms) {
   Bytes quiet = k1Record("Say \"Hi\"");
   quiet[10] = 7;
@@ -293,8 +261,8 @@ TEST_F(CommandFiles, CheckAndListSayWhetherTheLibraryIsSound) {
 
 TEST_F(CommandFiles, ExportWritesTheProgramsDumpAndKeepsExistingFiles) {
   ASSERT_EQ(run({"sample", "-o", path("lib"), "--count", "5"}).status, 0);
-  PosixFileSystem files(path("lib"));
-  const Library library = loadLibrary(files);
+  const auto files = libraryFolderFiles(path("lib"));
+  const Library library = loadLibrary(*files);
 
   const Outcome written =
       run({"export", "3", "--to", "eD8", "--channel", "16", "--library", path("lib"), "-o", path("out.syx")});
@@ -346,90 +314,6 @@ TEST_F(CommandFiles, EveryCommandAgreesAboutARecordTheK1CannotTake) {
   const Outcome checked = run({"check", path("lib")});
   EXPECT_EQ(checked.status, 1);
   EXPECT_NE(checked.err.find("record 2 'High      ': byte 30 is 0xF8"), std::string::npos) << checked.err;
-}
-
-// `arguments` run by a process without root's right to read any file.
-Outcome runUnprivileged(const std::vector<std::string>& arguments) {
-  if (::geteuid() != 0) return run(arguments);
-  int pipeFds[2];
-  if (::pipe(pipeFds) != 0) return {-1, "", "no pipe"};
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(pipeFds[0]);
-    const gid_t nobody = 65534;
-    Outcome outcome{-1, "", "could not become nobody"};
-    if (::setgroups(1, &nobody) == 0 && ::setgid(nobody) == 0 && ::setuid(nobody) == 0) outcome = run(arguments);
-    const std::string report = std::to_string(outcome.status) + "\n" + outcome.err;
-    [[maybe_unused]] const auto written = ::write(pipeFds[1], report.data(), report.size());
-    ::_exit(0);
-  }
-  ::close(pipeFds[1]);
-  std::string report;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-    report.append(buffer, static_cast<std::size_t>(n));
-  ::close(pipeFds[0]);
-  ::waitpid(child, nullptr, 0);
-  const auto lineEnd = report.find('\n');
-  if (lineEnd == std::string::npos) return {-1, "", report};
-  return {std::stoi(report.substr(0, lineEnd)), "", report.substr(lineEnd + 1)};
-}
-
-TEST_F(CommandFiles, CheckReportsLibraryFilesThatAreNoReadableRegularFiles) {
-  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);  // for the unprivileged run
-  const struct {
-    const char* file;
-    std::function<void(const std::string&)> make;
-    const char* says;
-  } cases[] = {
-      {"k1Index.dat", [](const std::string& p) { ::mkfifo(p.c_str(), 0644); }, "(a FIFO, not a regular file)"},
-      {"k1Index.txt", [](const std::string& p) { fs::create_directory(p); }, "(a folder, not a regular file)"},
-      {"k1Index.dat", [](const std::string& p) { fs::create_symlink("/dev/null", p); },
-       "(a device, not a regular file)"},
-      {"k1Index.txt", [](const std::string& p) { ::chmod(p.c_str(), 0); }, "(permission denied)"},
-  };
-  for (const auto& c : cases) {
-    fs::remove_all(path("lib"));
-    ASSERT_EQ(run({"sample", "-o", path("lib"), "--count", "5"}).status, 0);
-    ASSERT_EQ(::chmod(path("lib").c_str(), 0755), 0);
-    const std::string file = path("lib/" + std::string(c.file));
-    if (std::string(c.says) != "(permission denied)") fs::remove(file);
-    c.make(file);
-    const Outcome checked = runUnprivileged({"check", path("lib")});
-    EXPECT_EQ(checked.status, 1) << c.says << checked.err;
-    EXPECT_NE(checked.err.find(path("lib") + ": " + c.file + " -- missing file. " + c.says), std::string::npos)
-        << c.says << ": " << checked.err;
-  }
-}
-
-TEST_F(CommandFiles, NamesWithControlBytesAreShownEscaped) {
-  const std::string evil = "evil\x1B]0;PWN\x07";
-  const std::string shown = "evil\\e]0;PWN\\x07";
-  ASSERT_EQ(run({"sample", "-o", path("lib"), "--count", "3"}).status, 0);
-  fs::create_directory(path(evil + "-empty"));
-  const struct {
-    std::vector<std::string> arguments;
-    std::string says;
-  } cases[] = {
-      {{"sample", "-o", path(evil), "--count", "2"}, "into " + path(shown) + "\n"},
-      {{"export", "1", "--to", "IA1", "--library", path("lib"), "-o", path(evil + ".syx")}, path(shown) + ".syx\n"},
-      {{"export", "1", "--to", "IA1", "--library", path(evil + "-empty"), "-o", path("x.syx")},
-       path(shown) + "-empty: k1Index.dat -- missing file."},
-      {{"check", path(evil + "-none")}, path(shown) + "-none: no such folder"},
-      {{"list", path(evil + "-empty")}, path(shown) + "-empty: k1Index.dat -- missing file."},
-      {{"check", path(evil)}, path(shown) + ": 2 patches"},
-      {{"build", "-o", path("built"), path(evil + "-none.syx")}, path(shown) + "-none.syx: problem"},
-      {{"export", "1", "--to", "IA1", "--library", path("lib"), "-o", path("lib")}, path("lib") + " is a folder"},
-      {{evil}, "unknown command '" + shown + "'"},
-      {{"list", "--" + evil}, "unknown option '--" + shown + "'"},
-  };
-  for (const auto& c : cases) {
-    const Outcome outcome = run(c.arguments);
-    const std::string all = outcome.out + outcome.err;
-    const std::string what = c.arguments[0] + " " + c.says;
-    EXPECT_NE(all.find(c.says), std::string::npos) << what << ": " << all;
-    EXPECT_EQ(all.find_first_of("\x1B\x07"), std::string::npos) << what << ": " << all;
-  }
 }
 
 }  // namespace

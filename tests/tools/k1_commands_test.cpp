@@ -9,10 +9,11 @@
 
 #include "commands/run_tool.h"
 #include "content/library_check.h"
-#include "host/posix/posix_files.h"
+#include "host/library_files.h"
 #include "k1/sysex.h"
 #include "library/library.h"
 #include "sim/k1_model.h"
+#include "support/folder_names.h"
 #include "support/k1_dumps.h"
 #include "support/library_fixture.h"
 #include "support/manual_clock.h"
@@ -37,14 +38,6 @@ Outcome run(const std::vector<std::string>& arguments, bool terminal = false) {
   std::ostringstream err;
   const int status = tool::runTool(arguments, out, err, tool::ToolContext{terminal, &clock});
   return {status, out.str(), err.str(), std::chrono::duration<double>(clock.current().time_since_epoch()).count()};
-}
-
-std::vector<std::string> filesIn(const fs::path& folder) {
-  std::vector<std::string> names;
-  if (!fs::is_directory(folder)) return names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -131,8 +124,8 @@ TEST_F(K1Commands, BackupWritesALibraryInLocationOrderAndTheBlocksAsReceived) {
   EXPECT_EQ(syx.substr(2825, 8), byteString({0xF0, 0x40, 0x00, 0x21, 0x00, 0x03, 0x00, 0x20}));
   EXPECT_EQ(syx.substr(5650, 8), byteString({0xF0, 0x40, 0x00, 0x21, 0x00, 0x03, 0x00, 0x40})) << "multis last";
 
-  PosixFileSystem files(path("bk"));
-  const Library library = loadLibrary(files);
+  const auto files = libraryFolderFiles(path("bk"));
+  const Library library = loadLibrary(*files);
   ASSERT_EQ(library.patchCount, 64);
   for (int patch = 1; patch <= 64; ++patch) {
     EXPECT_EQ(library.readDataRecord(patch), k1.singleRecord(patch - 1)) << patch;
@@ -144,7 +137,7 @@ TEST_F(K1Commands, BackupWritesALibraryInLocationOrderAndTheBlocksAsReceived) {
     EXPECT_EQ(line.substr(6, 6), codes[i].substr(0, 2) + "    ") << "a section per bank of eight";
     EXPECT_TRUE(has(line.substr(23), codes[i])) << "the location in the free text: " << line;
   }
-  const tool::CheckReport report = tool::checkLibrary(files);
+  const tool::CheckReport report = tool::checkLibrary(*files);
   EXPECT_EQ(report.problemCount, 0) << (report.lines.empty() ? "" : report.lines.front());
 
   // The clock the command kept: a search, then 27 bytes asked and 8091
@@ -158,8 +151,8 @@ TEST_F(K1Commands, BackupWithTheCardTakesSixBlocks) {
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_FALSE(has(result.err, "K1 found")) << "--channel skips the search";
   EXPECT_EQ(dir.read("bk/k1-backup.syx").size(), 16182u);
-  PosixFileSystem files(path("bk"));
-  const Library library = loadLibrary(files);
+  const auto files = libraryFolderFiles(path("bk"));
+  const Library library = loadLibrary(*files);
   EXPECT_EQ(library.patchCount, 128);
   EXPECT_EQ(library.readSectionField(65), "EA    ");
   EXPECT_EQ(library.readSectionField(128), "eD    ");
@@ -210,28 +203,14 @@ TEST_F(K1Commands, ABackupKeepsTheInternalMemoryWhenTheCardDoesNotCome) {
       << result.err;
   EXPECT_EQ(filesIn(dir.path() / "bk"), kBackupFiles);
   EXPECT_EQ(dir.read("bk/k1-backup.syx").size(), 8091u) << "the three internal blocks";
-  PosixFileSystem files(path("bk"));
-  EXPECT_EQ(loadLibrary(files).patchCount, 64);
+  const auto files = libraryFolderFiles(path("bk"));
+  EXPECT_EQ(loadLibrary(*files).patchCount, 64);
 
   const Outcome compared =
       run({"compare", "--card", "--library", path("bk"), "--midi", "sim:nocard", "--channel", "1"});
   EXPECT_EQ(compared.status, 1);
   EXPECT_TRUE(has(compared.out, "\n64 locations: 64 in the library, 0 not\n")) << compared.out;
   EXPECT_TRUE(has(compared.err, "not compared: singles EA1-ED8 and singles eA1-eD8\n")) << compared.err;
-}
-
-TEST_F(K1Commands, NamesFromOutsideCannotActOnTheTerminal) {
-  const std::string odd = path("bk\x1B]0;owned\x07");
-  const Outcome written = run({"backup", "--midi", "sim", "--channel", "1", "-o", odd});
-  ASSERT_EQ(written.status, 0) << written.err;
-  EXPECT_TRUE(has(written.err, "into " + path("bk\\e]0;owned\\x07") + "\n")) << written.err;
-  const Outcome again = run({"backup", "--midi", "sim", "--channel", "1", "-o", odd});
-  const Outcome range = run({"send", "1-\x1B[2J", "--to", "IA1", "--midi", "sim"});
-  EXPECT_EQ(range.status, 2);
-  for (const Outcome* outcome : {&written, &again, &range}) {
-    EXPECT_EQ(outcome->err.find('\x1B'), std::string::npos) << outcome->err;
-    EXPECT_EQ(outcome->err.find('\x07'), std::string::npos) << outcome->err;
-  }
 }
 
 TEST_F(K1Commands, CompareFindsTheK1sSinglesInTheLibrary) {

@@ -5,13 +5,15 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "base/tool_error.h"
 #include "console/console.h"
 #include "files/library_writer.h"
-#include "host/posix/posix_files.h"
+#include "host/library_files.h"
 #include "k1/patch_compare.h"
 #include "library/library.h"
+#include "support/folder_names.h"
 #include "support/manual_clock.h"
 #include "support/scripted_backend.h"
 #include "support/temp_dir.h"
@@ -32,8 +34,8 @@ Library loadFrom(const TempDir& dir) {
   ScriptedBackend backend;
   ManualClock clock;
   Console console(backend, clock);
-  PosixFileSystem files(dir.path().string());
-  return loadLibrary(files);
+  const auto files = libraryFolderFiles(dir.path().string());
+  return loadLibrary(*files);
 }
 
 TEST(SampleLibrary, LoadsWithDistinctNamesEveryRecordFoundAndSeveralSections) {
@@ -112,9 +114,8 @@ TEST(LibraryWriter, NeverOverwritesWithoutForce) {
   tool::writeLibrary(dir.path().string(), image.data, image.index, true);
   EXPECT_EQ(dir.read("k1Index.txt"), image.index);
   EXPECT_EQ(dir.read("k1Index.dat"), image.data);
-  std::size_t entries = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++entries;
-  EXPECT_EQ(entries, 2u) << "no temporary files are left behind";
+  EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"k1Index.dat", "k1Index.txt"}))
+      << "no temporary files are left behind";
 }
 
 TEST(LibraryWriter, AFailureBetweenTheTwoFilesLeavesTheOldLibrary) {
@@ -127,9 +128,8 @@ TEST(LibraryWriter, AFailureBetweenTheTwoFilesLeavesTheOldLibrary) {
   const tool::LibraryImage image = tool::makeSampleLibrary(3);
   EXPECT_THROW(tool::writeLibrary(dir.path().string(), image.data, image.index, true), tool::ToolError);
   EXPECT_EQ(dir.read("k1Index.dat"), "old data");
-  std::size_t entries = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++entries;
-  EXPECT_EQ(entries, 2u) << "no temporary or backup file is left behind";
+  EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"k1Index.dat", "k1Index.txt"}))
+      << "no temporary or backup file is left behind";
 }
 
 TEST(LibraryWriter, PatchLineLayout) {

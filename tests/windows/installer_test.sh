@@ -2,18 +2,26 @@
 # The Windows installer, as a user meets it: a silent install into a fresh
 # wine prefix, the installed programs' --version, the Start-menu entries,
 # the uninstaller taking it all away again; and the zip of the same files.
-#   installer_test.sh WINE_RUN PREFIX SETUP.EXE FILES.ZIP VERSION
+#   installer_test.sh WINE_RUN PREFIX SETUP.EXE FILES.ZIP LINUX_BUILD
+# The installed programs' --version is the Linux build's, byte for byte
+# (LINUX_BUILD holds vorquill and vorquill-library).
 set -eu
 run=$1
 prefix=$2
 setup=$3
 zip=$4
-version=$5
+linux_build=$5
 
 fail() {
   echo "FAIL: $*" >&2
   exit 1
 }
+for program in vorquill vorquill-library; do
+  [ -x "$linux_build/$program" ] ||
+    fail "no Linux $program in $linux_build: build it first (make build) or configure with -DVORQUILL_LINUX_BUILD=FOLDER"
+done
+version=$("$linux_build/vorquill-library" --version | sed -n '1s/^vorquill-library //p')
+[ -n "$version" ] || fail "the Linux vorquill-library --version names no version"
 rm -rf "$prefix"
 trap '"$run" "$prefix" --stop-server >/dev/null 2>&1 || true' EXIT
 # The fresh prefix is laid out first, so that its services hold no output of
@@ -37,8 +45,19 @@ done
 [ "$(head -n 1 "$folder/README.txt")" = "$(printf '# Vorquill\r')" ] || fail "README.txt is not the README with CR LF line ends"
 grep -q "MIT License" "$folder/LICENSE.txt" || fail "LICENSE.txt is not the licence"
 for program in vorquill vorquill-library; do
-  shown=$("$run" "$prefix" "C:\\Program Files\\Vorquill\\$program.exe" --version | tr -d '\r')
-  [ "$shown" = "$program $version (installer test stand-in)" ] || fail "$program.exe --version showed '$shown'"
+  "$run" "$prefix" "C:\\Program Files\\Vorquill\\$program.exe" --version >"$prefix.$program.version" ||
+    fail "the installed $program.exe --version ended with status $?"
+  "$linux_build/$program" --version >"$prefix.$program.linux-version"
+  cmp -s "$prefix.$program.version" "$prefix.$program.linux-version" ||
+    fail "the installed $program.exe --version showed '$(cat "$prefix.$program.version")', the Linux one '$(cat "$prefix.$program.linux-version")'"
+done
+# The zip's files are the installed ones.
+unpacked=$prefix.zip
+rm -rf "$unpacked"
+mkdir -p "$unpacked"
+(cd "$unpacked" && cmake -E tar xf "$zip")
+for file in vorquill.exe vorquill-library.exe README.txt LICENSE.txt; do
+  cmp -s "$folder/$file" "$unpacked/$(basename "$zip" -windows.zip)/$file" || fail "the zip's $file is not the installed one"
 done
 "$run" "$prefix" reg query "$key" /v DisplayVersion | grep -q "$version" || fail "no uninstall entry of $version"
 
@@ -50,6 +69,7 @@ done
 [ ! -e "$folder" ] || fail "left in $folder: $(ls "$folder")"
 [ ! -e "$menu" ] || fail "left in the Start menu: $(ls "$menu")"
 if "$run" "$prefix" reg query "$key" >/dev/null 2>&1; then fail "the uninstall entry is still there"; fi
+if "$run" "$prefix" reg query 'HKLM\Software\Vorquill' >/dev/null 2>&1; then fail "the install folder's key is still there"; fi
 
 stem=$(basename "$zip" -windows.zip)
 listed=$(cmake -E tar tf "$zip" | sort | tr '\n' ' ')
