@@ -68,13 +68,11 @@ function(vorquill_windows_packages target)
   add_custom_target(${target} ALL DEPENDS ${setup} ${zip})
 endfunction()
 
-# The product's own packages come once both programs build for Windows.
-if(TARGET vorquill AND TARGET vorquill-library)
-  vorquill_windows_packages(vorquill_windows_packages
-    NAME vorquill DIRECTORY ${PROJECT_BINARY_DIR}
-    VORQUILL $<TARGET_FILE:vorquill> LIBRARY_TOOL $<TARGET_FILE:vorquill-library>
-    DEPENDS vorquill vorquill-library)
-endif()
+# The product's own installer and zip.
+vorquill_windows_packages(vorquill_windows_packages
+  NAME vorquill DIRECTORY ${PROJECT_BINARY_DIR}
+  VORQUILL $<TARGET_FILE:vorquill> LIBRARY_TOOL $<TARGET_FILE:vorquill-library>
+  DEPENDS vorquill vorquill-library)
 
 # GoogleTest from Debian's source (package googletest), built once for
 # Windows with this toolchain into a prefix of the build folder.

@@ -32,10 +32,10 @@ const std::vector<Layer> kLayers = {
     {"src/sim", {"common/", "k1/", "link/", "sim/"}},
     // The portable headers of the platform's seams, which each platform
     // folder implements.
-    {"src/host/durable_files.h", {"common/"}},
+    {"src/host/durable_files", {"common/", "host/durable_files.h"}},
     {"src/host/interrupts.h", {}},
     {"src/host/library_files.h", {"library/"}},
-    {"src/host/standard_streams.h", {}},
+    {"src/host/standard_stream", {"host/standard_stream"}},
     {"src/host/system_clock.h", {"common/"}},
     {"src/host/terminal_info.h", {}},
     {"src/host/program_arguments.h", {}},
@@ -47,7 +47,7 @@ const std::vector<Layer> kLayers = {
     {"src/host/posix/terminal/", {"common/", "console/", "host/posix/", "host/text_console.h"}},
     {"src/host/posix",
      {"common/", "library/", "host/posix/", "host/durable_files.h", "host/interrupts.h", "host/library_files.h",
-      "host/program_arguments.h", "host/standard_streams.h", "host/system_clock.h", "host/terminal_info.h",
+      "host/program_arguments.h", "host/standard_stream", "host/system_clock.h", "host/terminal_info.h",
       "host/thread_placement.h"}},
     // The same for Windows.
     {"src/host/windows/midi/",
@@ -55,7 +55,7 @@ const std::vector<Layer> kLayers = {
     {"src/host/windows/console/", {"common/", "console/", "host/windows/", "host/text_console.h", "host/interrupts.h"}},
     {"src/host/windows",
      {"common/", "library/", "host/windows/", "host/durable_files.h", "host/interrupts.h", "host/library_files.h",
-      "host/program_arguments.h", "host/standard_streams.h", "host/system_clock.h", "host/terminal_info.h",
+      "host/program_arguments.h", "host/standard_stream", "host/system_clock.h", "host/terminal_info.h",
       "host/thread_placement.h"}},
     {"src/host/options", {"common/", "host/options", "host/midi_link.h"}},
     {"src/host/main.cpp", {"common/", "console/", "k1/", "library/", "flow/", "sim/", "host/"}},
