@@ -11,51 +11,7 @@ wine_run=$1 prefix=$2 program=$3 library_tool=$4 work=$5
 rm -rf "$work"
 mkdir -p "$work/library" "$work/empty"
 socket="vorquill-wine-console-$$"
-failures=0
-
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-tmux_() { tmux -L "$socket" "$@"; }
-cleanup() {
-  tmux_ kill-server 2>/dev/null
-  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"
-}
-trap cleanup EXIT
-
-# The terminal's alternate screen is left on (tmux's default), as in a
-# terminal window: what the terminal showed must come back.
-cat > "$work/tmux.conf" <<'CONF'
-set -g default-terminal screen
-set -g status off
-set -g remain-on-exit on
-set -g escape-time 0
-CONF
-
-row() { tmux_ capture-pane -p -t main | sed -n "$1p"; }
-# Polls until row $1 holds the text $2, 20 s at most (a first wine start
-# in a loaded build takes seconds).
-wait_row() {
-  i=0
-  while [ $i -lt 200 ]; do
-    row "$1" | grep -qF -- "$2" && return 0
-    sleep 0.1
-    i=$((i + 1))
-  done
-  echo "row $1 never showed '$2'; the screen:"
-  tmux_ capture-pane -p -t main
-  return 1
-}
-wait_file() {
-  i=0
-  while [ $i -lt 200 ]; do
-    [ -s "$1" ] && return 0
-    sleep 0.1
-    i=$((i + 1))
-  done
-  return 1
-}
+. "$(dirname "$0")/../terminal_helpers.sh"
 
 # A pane that shows some lines of its own, waits for the word, runs the
 # program in folder $1 with its stderr and status recorded, then stays.

@@ -2,8 +2,9 @@
 # vorquill.exe under wine in a real terminal (tmux), sending to the test MIDI
 # driver's K1 through "VQ-1 USB MIDI" as a person does: channel, location,
 # Enter on a patch; row 13 shows the K1's answer as on Linux, and Esc Esc
-# ends with 0. An interface that goes away and comes back is opened again. An interface that is not there ends the run before the
-# screen changes, with status 2 and the reason.
+# ends with 0. An interface that goes away and comes back is opened again;
+# one that is not there ends the run before the screen changes, with
+# status 2 and the reason.
 #   console_send_test.sh WINE_RUN PREFIX VORQUILL_EXE LIBRARY_TOOL_EXE WORK_DIR
 set -u
 wine_run=$1 prefix=$2 program=$3 library_tool=$4 work=$5
@@ -11,45 +12,8 @@ wine_run=$1 prefix=$2 program=$3 library_tool=$4 work=$5
 rm -rf "$work"
 mkdir -p "$work/library"
 socket="vorquill-wine-midi-$$"
-failures=0
+. "$(dirname "$0")/../terminal_helpers.sh"
 
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-tmux_() { tmux -L "$socket" "$@"; }
-cleanup() { tmux_ kill-server 2>/dev/null; }
-trap cleanup EXIT
-
-cat > "$work/tmux.conf" <<'CONF'
-set -g default-terminal screen
-set -g status off
-set -g remain-on-exit on
-set -g escape-time 0
-CONF
-
-row() { tmux_ capture-pane -p -t main | sed -n "$1p"; }
-# Polls until row $1 holds the text $2, 20 s at most.
-wait_row() {
-  i=0
-  while [ $i -lt 200 ]; do
-    row "$1" | grep -qF -- "$2" && return 0
-    sleep 0.1
-    i=$((i + 1))
-  done
-  echo "row $1 never showed '$2'; the screen:"
-  tmux_ capture-pane -p -t main
-  return 1
-}
-wait_file() {
-  i=0
-  while [ $i -lt 200 ]; do
-    [ -s "$1" ] && return 0
-    sleep 0.1
-    i=$((i + 1))
-  done
-  return 1
-}
 # vorquill with the driver's K1 set up as $1.
 start() {
   rm -f "$work/status.txt" "$work/stderr.txt"

@@ -1,0 +1,46 @@
+# What the tests of vorquill.exe in a real terminal (tmux) under wine share;
+# sourced once $work and $socket are set. The terminal's alternate screen
+# is left on (tmux's default), as in a terminal window.
+failures=0
+
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+tmux_() { tmux -L "$socket" "$@"; }
+cleanup() {
+  tmux_ kill-server 2>/dev/null
+  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"
+}
+trap cleanup EXIT
+
+cat > "$work/tmux.conf" <<'CONF'
+set -g default-terminal screen
+set -g status off
+set -g remain-on-exit on
+set -g escape-time 0
+CONF
+
+row() { tmux_ capture-pane -p -t main | sed -n "$1p"; }
+# Polls until row $1 holds the text $2, 20 s at most (a first wine start
+# in a loaded build takes seconds).
+wait_row() {
+  i=0
+  while [ $i -lt 200 ]; do
+    row "$1" | grep -qF -- "$2" && return 0
+    sleep 0.1
+    i=$((i + 1))
+  done
+  echo "row $1 never showed '$2'; the screen:"
+  tmux_ capture-pane -p -t main
+  return 1
+}
+wait_file() {
+  i=0
+  while [ $i -lt 200 ]; do
+    [ -s "$1" ] && return 0
+    sleep 0.1
+    i=$((i + 1))
+  done
+  return 1
+}
