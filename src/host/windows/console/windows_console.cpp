@@ -1,4 +1,4 @@
-#include "host/windows/console/console_backend.h"
+#include "host/windows/console/windows_console.h"
 
 #include <windows.h>
 
