@@ -1,7 +1,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <iostream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -25,7 +24,11 @@ constexpr int kUsageError = 2;
 
 // Messages name devices, paths and arguments from outside: a control byte
 // in them is shown escaped, never sent to the terminal.
-void printError(const std::string& message) { std::cerr << "vorquill: " << vorquill::shownLines(message) << "\n"; }
+// Through the standard streams, so that a console shows them in UTF-8
+// whatever its code page.
+void printError(std::ostream& err, const std::string& message) {
+  err << "vorquill: " << vorquill::shownLines(message) << "\n";
+}
 
 // The folder the library is read from, as a path the user knows.
 std::string currentFolder() {
@@ -34,8 +37,8 @@ std::string currentFolder() {
   return error ? std::string("the current folder") : folder.u8string();
 }
 
-int usageError(const std::string& message) {
-  printError(message + "\nTry 'vorquill --help'.");
+int usageError(std::ostream& err, const std::string& message) {
+  printError(err, message + "\nTry 'vorquill --help'.");
   return kUsageError;
 }
 
@@ -43,22 +46,22 @@ int usageError(const std::string& message) {
 
 int main(int argc, char** argv) {
   using namespace vorquill;
+  StandardStreams streams;
   Options options;
   try {
     options = parseOptions(programArguments(argc, argv));
   } catch (const std::invalid_argument& error) {
-    return usageError(error.what());
+    return usageError(streams.err(), error.what());
   }
   if (options.help || options.version || options.listMidi) {
     // A listing cut short by a full disk or a closed file is no success.
-    StandardStreams streams;
     streams.out() << (options.help      ? usageText()
                       : options.version ? versionText("vorquill", VORQUILL_VERSION)
                                         : shownLines(midiDeviceListing()));
     return streams.finish("vorquill", 0);
   }
   if (const auto problem = textConsoleProblem()) {
-    printError(*problem);
+    printError(streams.err(), *problem);
     return kUsageError;
   }
 
@@ -71,7 +74,7 @@ int main(int argc, char** argv) {
     const std::string device = chooseMidiDevice(options.midiDevice, std::getenv("VORQUILL_MIDI"));
     ports = openMidiLink(device, clock);
   } catch (const MidiLinkError& error) {
-    printError(error.what());
+    printError(streams.err(), error.what());
     return kUsageError;
   }
 
@@ -90,17 +93,17 @@ int main(int argc, char** argv) {
 #endif
     result = runProgram(program);
   } catch (const TextConsoleError& error) {
-    printError(error.what());
+    printError(streams.err(), error.what());
     return kUsageError;
   } catch (const std::exception& error) {
-    printError(error.what());
+    printError(streams.err(), error.what());
     return 1;
   }
   // The screen is gone with the terminal's own screen back: repeat the
   // reason for a fatal end where it stays readable.
   if (!result.message.empty()) {
-    printError(result.message + (result.diagnostic.empty() ? "" : " (" + result.diagnostic + ")"));
+    printError(streams.err(), result.message + (result.diagnostic.empty() ? "" : " (" + result.diagnostic + ")"));
   }
-  if (!result.advice.empty()) std::cerr << "vorquill: " << vorquill::shownLines(result.advice);
+  if (!result.advice.empty()) streams.err() << "vorquill: " << vorquill::shownLines(result.advice);
   return result.exitStatus;
 }
