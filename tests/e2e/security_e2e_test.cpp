@@ -36,7 +36,10 @@ TEST(SecurityEndToEnd, OpensOnlyTheLibraryReadOnlyAndTheMidiDeviceAndWritesNoFil
   ASSERT_TRUE(session.waitForEnd()) << session.dump();
 
   std::istringstream trace(dir.read("trace.txt"));
-  const std::regex open(R"re(open(at|at2)?\((?:AT_FDCWD, )?"([^"]*)", ([A-Z_|]+).*= (-?\d+))re");
+  // With the read-ahead a second thread opens files too: strace then may
+  // cut a call in two ("<unfinished ...>", its result on a later line).
+  const std::regex open(
+      R"re(open(at|at2)?\((?:AT_FDCWD, )?"([^"]*)", ([A-Z_|]+)(?:.*= (-?\d+)| <unfinished \.\.\.>))re");
   const std::regex changing(
       R"re(\b(creat|rename|renameat2?|unlink|unlinkat|mkdir|mkdirat|rmdir|link|linkat|symlink|symlinkat|truncate|ftruncate|chmod|fchmodat|chown|utimensat)\()re");
   int libraryOpens = 0;

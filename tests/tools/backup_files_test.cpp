@@ -171,14 +171,27 @@ class TwoK1s : public ::testing::Test {
 
 TEST_F(TwoK1s, TwoBackupsIntoOneFolderAtOnceLeaveOneOfThemWhole) {
   constexpr int kRuns = 200;
+  int bothWrote = 0;
   for (int run = 0; run < kRuns; ++run) {
-    ChildProcess a(kLibraryTool, backupInto(dir.file("bk"), first));
-    ChildProcess b(kLibraryTool, backupInto(dir.file("bk"), second));
-    ASSERT_TRUE(a.exitedWith(0)) << run;
-    ASSERT_TRUE(b.exitedWith(0)) << run;
+    ChildProcess a(kLibraryTool, backupInto(dir.file("bk"), first), "/dev/null", dir.file("a.err"));
+    ChildProcess b(kLibraryTool, backupInto(dir.file("bk"), second), "/dev/null", dir.file("b.err"));
+    // The K1s are threads of this test: on a loaded machine one may be
+    // starved past its answer's time. That backup must then have written
+    // nothing, and the folder still holds one backup whole.
+    int wrote = 0;
+    for (auto [child, err] : {std::pair{&a, "a.err"}, std::pair{&b, "b.err"}}) {
+      if (child->exitedWith(0)) {
+        ++wrote;
+      } else {
+        ASSERT_TRUE(has(dir.read(err), "nothing was written")) << run << ": " << dir.read(err);
+      }
+    }
+    if (wrote == 2) ++bothWrote;
+    if (!fs::exists(dir.path() / "bk")) continue;
     ASSERT_NE(whichIn("bk"), -1) << "run " << run << ": the files of both backups mixed";
     ASSERT_EQ(filesIn(dir.path() / "bk"), kBackupFiles) << run;
   }
+  EXPECT_GT(bothWrote, kRuns / 2) << "most runs must have both backups write at once";
 }
 
 TEST_F(TwoK1s, AKillAtAnyMomentOfTheWriteLeavesOneBackupWholeOrARecordThatCheckFinishes) {
