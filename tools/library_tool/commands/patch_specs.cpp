@@ -181,7 +181,11 @@ std::vector<NamedRecord> PatchReader::fromLibrary(const PatchSpec& spec) {
   }
   const Library& library = *library_;
   const std::string prefix = std::string(kProgramName) + ": " + folderPrefix(folder_);
-  records.reserve(static_cast<std::size_t>(std::max(0, std::min(spec.last, library.patchCount) - spec.first + 1)));
+  // The records of the whole range at once: patch by patch, each one's
+  // rank among its name's lines would be counted again from patch 1.
+  const std::vector<PatchRecord> rangeRecords =
+      recordsForPatches(library, spec.first, std::min(spec.last, library.patchCount));
+  records.reserve(rangeRecords.size());
   for (int patch = spec.first; patch <= spec.last; ++patch) {
     if (patch > library.patchCount) {
       fail(prefix + "there is no patch " + std::to_string(patch) + ": the library has " +
@@ -190,7 +194,7 @@ std::vector<NamedRecord> PatchReader::fromLibrary(const PatchSpec& spec) {
     }
     const std::string label =
         "patch " + std::to_string(patch) + " " + quotedName(Library::slotName(library.indexNames, patch));
-    const PatchRecord found = recordForPatch(library, patch);
+    const PatchRecord& found = rangeRecords[static_cast<std::size_t>(patch - spec.first)];
     if (!found.found()) {
       fail(prefix + label + " is in no record of " + libraryFormat::dataFileName +
            " (Vorquill shows \"Patch not in data file\")");
