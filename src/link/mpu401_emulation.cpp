@@ -15,17 +15,6 @@ constexpr int kMaxAcknowledges = 16;
 // Bytes dropped per port access at most, so a flood cannot hold a read.
 constexpr int kMaxDropPerAccess = 4096;
 
-// The data bytes of a system common message F1-F6 (F4 and F5 are
-// undefined and take none).
-std::size_t systemCommonDataLength(std::uint8_t status) {
-  switch (status) {
-    case 0xF1:
-    case 0xF3: return 1;  // time code quarter frame, song select
-    case 0xF2: return 2;  // song position
-    default: return 0;
-  }
-}
-
 }  // namespace
 
 bool MidiFraming::ends(std::uint8_t byte) {

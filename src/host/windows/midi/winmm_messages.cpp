@@ -5,21 +5,6 @@
 #include "k1/midi_status.h"
 
 namespace vorquill {
-namespace {
-
-// The data bytes after a status byte; F0 and F7 take none here, as they
-// are no short message.
-std::size_t dataLength(std::uint8_t status) {
-  if (status < midi::kSysexStart) return midi::channelDataLength(status);
-  switch (status) {
-    case 0xF1:
-    case 0xF3: return 1;  // time code quarter frame, song select
-    case 0xF2: return 2;  // song position
-    default: return 0;
-  }
-}
-
-}  // namespace
 
 void WinMmOutput::flushLong(std::vector<WinMmPiece>& pieces) {
   if (long_.empty()) return;
@@ -54,7 +39,7 @@ void WinMmOutput::take(std::string_view bytes, std::vector<WinMmPiece>& pieces) 
         continue;
       }
       runningStatus_ = byte < midi::kSysexStart ? byte : 0;  // system common ends running status
-      dataLeft_ = dataLength(byte);
+      dataLeft_ = midi::dataLength(byte);
       if (dataLeft_ == 0) {
         flushLong(pieces);
         pieces.push_back({false, byte, {}});
@@ -72,7 +57,7 @@ void WinMmOutput::take(std::string_view bytes, std::vector<WinMmPiece>& pieces) 
     if (status_ == 0 && runningStatus_ != 0 && midi::isData(byte)) {
       status_ = runningStatus_;
       packed_ = runningStatus_;
-      dataLeft_ = dataLength(runningStatus_);
+      dataLeft_ = midi::dataLength(runningStatus_);
       dataCount_ = 0;
     }
     if (status_ == 0) {
@@ -93,7 +78,7 @@ Bytes shortMessageBytes(std::uint32_t packed) {
   const auto status = static_cast<std::uint8_t>(packed & 0xFF);
   if (!midi::isStatus(status)) return {};
   Bytes bytes(1, static_cast<char>(status));
-  for (std::size_t i = 1; i <= dataLength(status); ++i) bytes += static_cast<char>((packed >> (8 * i)) & 0x7F);
+  for (std::size_t i = 1; i <= midi::dataLength(status); ++i) bytes += static_cast<char>((packed >> (8 * i)) & 0x7F);
   return bytes;
 }
 
