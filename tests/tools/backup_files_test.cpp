@@ -162,6 +162,16 @@ class TwoK1s : public ::testing::Test {
     const Three found = threeIn(dir, folder);
     return found == backups[0] ? 0 : found == backups[1] ? 1 : -1;
   }
+  // Whose each file is, for a message: "syx 0, data 1, index -" and sizes.
+  std::string describe(const std::string& folder) const {
+    const Three found = threeIn(dir, folder);
+    const auto whose = [&](const Bytes Three::*file) {
+      return found.*file == backups[0].*file   ? std::string("0")
+             : found.*file == backups[1].*file ? std::string("1")
+                                                : "- (" + std::to_string((found.*file).size()) + " bytes)";
+    };
+    return "syx " + whose(&Three::syx) + ", data " + whose(&Three::data) + ", index " + whose(&Three::index);
+  }
 
   TempDir dir;
   PtyK1 first{quickK1()};
@@ -236,7 +246,8 @@ TEST_F(TwoK1s, AKillAtAnyMomentOfTheWriteLeavesOneBackupWholeOrARecordThatCheckF
       ASSERT_EQ(whichIn("bk"), next) << when << ": the record finishes the new backup";
     } else {
       const int found = whichIn("bk");
-      ASSERT_TRUE(found == before || found == next) << when << ": the files of two backups mixed";
+      ASSERT_TRUE(found == before || found == next)
+          << when << ": the files of two backups mixed: " << describe("bk") << "; before " << before << ", next " << next;
       ChildProcess check(kLibraryTool, {"check", folder});
       ASSERT_TRUE(check.exitedWith(0)) << when;
     }
