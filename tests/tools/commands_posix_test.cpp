@@ -15,6 +15,7 @@
 #include "support/k1_dumps.h"
 #include "support/manual_clock.h"
 #include "support/temp_dir.h"
+#include "support/tool_run.h"
 
 namespace vorquill {
 namespace {
@@ -22,18 +23,8 @@ namespace {
 using namespace vorquill::testing;
 namespace fs = std::filesystem;
 
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-Outcome run(const std::vector<std::string>& arguments) {
-  std::ostringstream out;
-  std::ostringstream err;
-  const int status = tool::runTool(arguments, out, err);
-  return {status, out.str(), err.str()};
-}
+using Outcome = ToolOutcome;
+const auto run = runLibraryTool;
 
 // With the simulated K1 on a clock of its own, that does not wait.
 Outcome runOnClock(const std::vector<std::string>& arguments) {

@@ -15,6 +15,7 @@
 #include "support/folder_names.h"
 #include "support/k1_dumps.h"
 #include "support/temp_dir.h"
+#include "support/tool_run.h"
 
 namespace vorquill {
 namespace {
@@ -22,18 +23,8 @@ namespace {
 using namespace vorquill::testing;
 namespace fs = std::filesystem;
 
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-Outcome run(const std::vector<std::string>& arguments) {
-  std::ostringstream out;
-  std::ostringstream err;
-  const int status = tool::runTool(arguments, out, err);
-  return {status, out.str(), err.str()};
-}
+using Outcome = ToolOutcome;
+const auto run = runLibraryTool;
 
 TEST(Commands, HelpForTheToolAndForEachCommand) {
   const Outcome overview = run({"--help"});

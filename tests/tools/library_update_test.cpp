@@ -17,6 +17,7 @@
 #include "library/library.h"
 #include "support/folder_names.h"
 #include "support/temp_dir.h"
+#include "support/tool_run.h"
 
 namespace vorquill {
 namespace {
@@ -26,17 +27,8 @@ namespace fs = std::filesystem;
 
 const char* const kRefusal = "Library update interrupted -- run vorquill-library check";
 
-struct Outcome {
-  int status;
-  std::string err;
-};
-
-Outcome run(const std::vector<std::string>& arguments) {
-  std::ostringstream out;
-  std::ostringstream err;
-  const int status = tool::runTool(arguments, out, err);
-  return {status, err.str()};
-}
+using Outcome = ToolOutcome;
+const auto run = runLibraryTool;
 
 const std::vector<std::string> kJustTheLibrary = {"k1Index.dat", "k1Index.txt"};
 

@@ -29,6 +29,7 @@
 #include "host/library_files.h"
 #include "library/library.h"
 #include "support/temp_dir.h"
+#include "support/tool_run.h"
 
 extern char** environ;
 
@@ -41,17 +42,8 @@ namespace fs = std::filesystem;
 const std::string kLibraryTool = VORQUILL_LIBRARY_TOOL;
 const char* const kRefusal = "Library update interrupted -- run vorquill-library check";
 
-struct Outcome {
-  int status;
-  std::string err;
-};
-
-Outcome run(const std::vector<std::string>& arguments) {
-  std::ostringstream out;
-  std::ostringstream err;
-  const int status = tool::runTool(arguments, out, err);
-  return {status, err.str()};
-}
+using Outcome = ToolOutcome;
+const auto run = runLibraryTool;
 
 std::vector<std::string> filesIn(const fs::path& folder) {
   std::vector<std::string> names;
