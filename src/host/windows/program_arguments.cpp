@@ -14,9 +14,9 @@
 namespace vorquill {
 namespace {
 
-// What still goes through the C library's streams (std::cerr in vorquill)
-// is the same bytes as on Linux, with no CR before each LF. Both programs
-// take their arguments first, so this is linked into both.
+// Whatever goes through the C library's streams is the same bytes as on
+// Linux, with no CR before each LF. Both programs take their arguments
+// first, so this is linked into both.
 [[maybe_unused]] const bool binaryStreams = [] {
   for (FILE* stream : {stdin, stdout, stderr}) ::_setmode(::_fileno(stream), _O_BINARY);
   return true;
