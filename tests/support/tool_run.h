@@ -1,10 +1,12 @@
 #pragma once
 
+#include <chrono>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "commands/run_tool.h"
+#include "support/manual_clock.h"
 
 namespace vorquill::testing {
 
@@ -13,6 +15,7 @@ struct ToolOutcome {
   int status;
   std::string out;
   std::string err;
+  double seconds = 0;  // on the clock the command kept, where it had one of the test's
 };
 
 // vorquill-library in process, its output collected.
@@ -21,6 +24,22 @@ inline ToolOutcome runLibraryTool(const std::vector<std::string>& arguments) {
   std::ostringstream err;
   const int status = tool::runTool(arguments, out, err);
   return {status, out.str(), err.str()};
+}
+
+// The same with the simulated K1 on `clock`, which moves on only as the
+// command sleeps, so that nothing waits; `terminal` as for standard error.
+inline ToolOutcome runLibraryToolOn(const std::vector<std::string>& arguments, ManualClock& clock,
+                                    bool terminal = false) {
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = tool::runTool(arguments, out, err, tool::ToolContext{terminal, &clock});
+  return {status, out.str(), err.str(), std::chrono::duration<double>(clock.current().time_since_epoch()).count()};
+}
+
+// The same on a clock of its own.
+inline ToolOutcome runLibraryToolOnClock(const std::vector<std::string>& arguments, bool terminal = false) {
+  ManualClock clock;
+  return runLibraryToolOn(arguments, clock, terminal);
 }
 
 }  // namespace vorquill::testing

@@ -24,6 +24,7 @@
 #include "support/manual_clock.h"
 #include "support/pty_k1.h"
 #include "support/temp_dir.h"
+#include "support/tool_run.h"
 
 namespace vorquill {
 namespace {
@@ -35,24 +36,14 @@ namespace fs = std::filesystem;
 const std::string kLibraryTool = VORQUILL_LIBRARY_TOOL;
 const std::vector<std::string> kBackupFiles = {"k1-backup.syx", "k1Index.dat", "k1Index.txt"};
 
-struct Outcome {
-  int status;
-  std::string err;
-  double seconds;  // on the clock the command kept
-};
+using Outcome = ToolOutcome;
 
 // The tool in process, with the simulated K1 on `clock`.
 Outcome run(const std::vector<std::string>& arguments, ManualClock& clock) {
-  std::ostringstream out;
-  std::ostringstream err;
-  const int status = tool::runTool(arguments, out, err, tool::ToolContext{false, &clock});
-  return {status, err.str(), std::chrono::duration<double>(clock.current().time_since_epoch()).count()};
+  return runLibraryToolOn(arguments, clock);
 }
 
-Outcome run(const std::vector<std::string>& arguments) {
-  ManualClock clock;
-  return run(arguments, clock);
-}
+Outcome run(const std::vector<std::string>& arguments) { return runLibraryToolOnClock(arguments); }
 
 std::vector<std::string> filesIn(const fs::path& folder) {
   std::vector<std::string> names;
@@ -69,9 +60,7 @@ struct Three {
   Bytes syx;
   Bytes data;
   Bytes index;
-  bool operator==(const Three& other) const {
-    return syx == other.syx && data == other.data && index == other.index;
-  }
+  bool operator==(const Three& other) const { return syx == other.syx && data == other.data && index == other.index; }
 };
 
 Three threeIn(const TempDir& dir, const std::string& folder) {
@@ -129,8 +118,8 @@ TEST(BackupFiles, WhatCannotBeReplacedIsRefusedBeforeTheK1IsAsked) {
       if (force) arguments.push_back("--force");
       const Outcome refused = run(arguments);
       EXPECT_EQ(refused.status, 1) << what;
-      EXPECT_TRUE(has(refused.err, name + " is a FIFO, not a regular file; nothing was written")) << what << ": "
-                                                                                                   << refused.err;
+      EXPECT_TRUE(has(refused.err, name + " is a FIFO, not a regular file; nothing was written"))
+          << what << ": " << refused.err;
       EXPECT_EQ(refused.seconds, 0.0) << what << ": the K1 was asked first";
       EXPECT_EQ(filesIn(dir.path() / "bk"), std::vector<std::string>{name}) << what;
     }
@@ -168,7 +157,7 @@ class TwoK1s : public ::testing::Test {
     const auto whose = [&](const Bytes Three::*file) {
       return found.*file == backups[0].*file   ? std::string("0")
              : found.*file == backups[1].*file ? std::string("1")
-                                                : "- (" + std::to_string((found.*file).size()) + " bytes)";
+                                               : "- (" + std::to_string((found.*file).size()) + " bytes)";
     };
     return "syx " + whose(&Three::syx) + ", data " + whose(&Three::data) + ", index " + whose(&Three::index);
   }
@@ -246,8 +235,8 @@ TEST_F(TwoK1s, AKillAtAnyMomentOfTheWriteLeavesOneBackupWholeOrARecordThatCheckF
       ASSERT_EQ(whichIn("bk"), next) << when << ": the record finishes the new backup";
     } else {
       const int found = whichIn("bk");
-      ASSERT_TRUE(found == before || found == next)
-          << when << ": the files of two backups mixed: " << describe("bk") << "; before " << before << ", next " << next;
+      ASSERT_TRUE(found == before || found == next) << when << ": the files of two backups mixed: " << describe("bk")
+                                                    << "; before " << before << ", next " << next;
       ChildProcess check(kLibraryTool, {"check", folder});
       ASSERT_TRUE(check.exitedWith(0)) << when;
     }

@@ -27,13 +27,7 @@ using Outcome = ToolOutcome;
 const auto run = runLibraryTool;
 
 // With the simulated K1 on a clock of its own, that does not wait.
-Outcome runOnClock(const std::vector<std::string>& arguments) {
-  ManualClock clock;
-  std::ostringstream out;
-  std::ostringstream err;
-  const int status = tool::runTool(arguments, out, err, tool::ToolContext{false, &clock});
-  return {status, out.str(), err.str()};
-}
+Outcome runOnClock(const std::vector<std::string>& arguments) { return runLibraryToolOnClock(arguments); }
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 

@@ -18,6 +18,7 @@
 #include "support/library_fixture.h"
 #include "support/manual_clock.h"
 #include "support/temp_dir.h"
+#include "support/tool_run.h"
 
 namespace vorquill {
 namespace {
@@ -25,19 +26,10 @@ namespace {
 using namespace vorquill::testing;
 namespace fs = std::filesystem;
 
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-  double seconds;  // on the clock the command kept
-};
+using Outcome = ToolOutcome;
 
 Outcome run(const std::vector<std::string>& arguments, bool terminal = false) {
-  ManualClock clock;
-  std::ostringstream out;
-  std::ostringstream err;
-  const int status = tool::runTool(arguments, out, err, tool::ToolContext{terminal, &clock});
-  return {status, out.str(), err.str(), std::chrono::duration<double>(clock.current().time_since_epoch()).count()};
+  return runLibraryToolOnClock(arguments, terminal);
 }
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }

@@ -16,6 +16,7 @@
 #include "host/library_files.h"
 #include "library/library.h"
 #include "support/folder_names.h"
+#include "support/library_update.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
 
@@ -25,56 +26,8 @@ namespace {
 using namespace vorquill::testing;
 namespace fs = std::filesystem;
 
-const char* const kRefusal = "Library update interrupted -- run vorquill-library check";
-
 using Outcome = ToolOutcome;
 const auto run = runLibraryTool;
-
-const std::vector<std::string> kJustTheLibrary = {"k1Index.dat", "k1Index.txt"};
-
-struct Pair {
-  Bytes data;
-  Bytes index;
-  bool operator==(const Pair& other) const { return data == other.data && index == other.index; }
-};
-
-Pair pairIn(const TempDir& dir, const std::string& folder) {
-  return {dir.read(folder + "/k1Index.dat"), dir.read(folder + "/k1Index.txt")};
-}
-
-Pair samplePair(int count) {
-  const tool::LibraryImage image = tool::makeSampleLibrary(count);
-  return {image.data, image.index};
-}
-
-class CutOffUpdate : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_EQ(run({"sample", "-o", folder(), "--count", "3"}).status, 0);
-    old = pairIn(dir, "lib");
-    fresh = samplePair(8);
-  }
-  std::string folder() const { return dir.file("lib"); }
-  std::string in(const std::string& name) const { return dir.file("lib/" + name); }
-  void record(const std::vector<std::pair<std::string, std::string>>& moves) {
-    Bytes text = "vorquill-library update\n";
-    for (const auto& [from, to] : moves) text += from + '\0' + to + '\0';
-    dir.write("lib/.k1Index.update", text + "end\n");
-  }
-  std::string programRefusal() {
-    const auto files = libraryFolderFiles(folder());
-    try {
-      loadLibrary(*files);
-    } catch (const LibraryRefused& refused) {
-      return refused.what();
-    }
-    return "loaded";
-  }
-
-  TempDir dir;
-  Pair old;
-  Pair fresh;
-};
 
 TEST_F(CutOffUpdate, EveryStageEndsInTheNewLibraryOnceTheRecordStands) {
   const std::string newData = ".k1Index.dat.vorquill-Ab12Cd";

@@ -28,6 +28,7 @@
 #include "content/sample_library.h"
 #include "host/library_files.h"
 #include "library/library.h"
+#include "support/library_update.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
 
@@ -40,7 +41,6 @@ using namespace vorquill::testing;
 namespace fs = std::filesystem;
 
 const std::string kLibraryTool = VORQUILL_LIBRARY_TOOL;
-const char* const kRefusal = "Library update interrupted -- run vorquill-library check";
 
 using Outcome = ToolOutcome;
 const auto run = runLibraryTool;
@@ -50,23 +50,6 @@ std::vector<std::string> filesIn(const fs::path& folder) {
   for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
-}
-
-const std::vector<std::string> kJustTheLibrary = {"k1Index.dat", "k1Index.txt"};
-
-struct Pair {
-  Bytes data;
-  Bytes index;
-  bool operator==(const Pair& other) const { return data == other.data && index == other.index; }
-};
-
-Pair pairIn(const TempDir& dir, const std::string& folder) {
-  return {dir.read(folder + "/k1Index.dat"), dir.read(folder + "/k1Index.txt")};
-}
-
-Pair samplePair(int count) {
-  const tool::LibraryImage image = tool::makeSampleLibrary(count);
-  return {image.data, image.index};
 }
 
 // The identity and kind of whatever has the name, without following a link.
@@ -185,35 +168,9 @@ TEST_F(OutputKinds, ASymbolicLinkToARegularFileIsFollowed) {
 }
 
 // The states a replacement passes through, each as a kill would leave it,
-// and what the next command makes of it.
-class CutOffUpdateWithLinks : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_EQ(run({"sample", "-o", folder(), "--count", "3"}).status, 0);
-    old = pairIn(dir, "lib");
-    fresh = samplePair(8);
-  }
-  std::string folder() const { return dir.file("lib"); }
-  std::string in(const std::string& name) const { return dir.file("lib/" + name); }
-  void record(const std::vector<std::pair<std::string, std::string>>& moves) {
-    Bytes text = "vorquill-library update\n";
-    for (const auto& [from, to] : moves) text += from + '\0' + to + '\0';
-    dir.write("lib/.k1Index.update", text + "end\n");
-  }
-  std::string programRefusal() {
-    const auto files = libraryFolderFiles(folder());
-    try {
-      loadLibrary(*files);
-    } catch (const LibraryRefused& refused) {
-      return refused.what();
-    }
-    return "loaded";
-  }
-
-  TempDir dir;
-  Pair old;
-  Pair fresh;
-};
+// and what the next command makes of it, where a file is reached through a
+// link (POSIX's links: wine makes none).
+class CutOffUpdateWithLinks : public CutOffUpdate {};
 
 TEST_F(CutOffUpdateWithLinks, AFileReachedThroughALinkIsFoundAgainFromTheLink) {
   // The data file lives elsewhere; the cut-off run wrote its new one there.

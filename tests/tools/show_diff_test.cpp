@@ -17,6 +17,7 @@
 #include "support/library_fixture.h"
 #include "support/manual_clock.h"
 #include "support/temp_dir.h"
+#include "support/tool_run.h"
 #include "tools/import_fixtures.h"
 
 namespace vorquill {
@@ -25,19 +26,9 @@ namespace {
 using namespace vorquill::testing;
 namespace fs = std::filesystem;
 
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
+using Outcome = ToolOutcome;
 
-Outcome run(const std::vector<std::string>& arguments) {
-  ManualClock clock;
-  std::ostringstream out;
-  std::ostringstream err;
-  const int status = tool::runTool(arguments, out, err, tool::ToolContext{false, &clock});
-  return {status, out.str(), err.str()};
-}
+Outcome run(const std::vector<std::string>& arguments) { return runLibraryToolOnClock(arguments); }
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
