@@ -5,13 +5,10 @@
 #include <algorithm>
 #include <array>
 
-#include "console/cp437.h"
 #include "console/keys.h"
 
 namespace vorquill {
 namespace {
-
-Bytes extended(unsigned char scanCode) { return Bytes{'\0', static_cast<char>(scanCode)}; }
 
 struct KeyCodeEntry {
   int keyCode;
@@ -20,13 +17,15 @@ struct KeyCodeEntry {
 
 // clang-format off
 const std::array<KeyCodeEntry, 25> kExtendedKeys = {{
-    {KEY_UP, 0x48},    {KEY_DOWN, 0x50},  {KEY_LEFT, 0x4B},  {KEY_RIGHT, 0x4D},
-    {KEY_PPAGE, 0x49}, {KEY_NPAGE, 0x51}, {KEY_HOME, 0x47},  {KEY_END, 0x4F},
-    {KEY_FIND, 0x47},  {KEY_SELECT, 0x4F},  // Home and End on some terminals
-    {KEY_IC, 0x52},    {KEY_DC, 0x53},    {KEY_BTAB, 0x0F},
-    {KEY_F(1), 0x3B},  {KEY_F(2), 0x3C},  {KEY_F(3), 0x3D},  {KEY_F(4), 0x3E},
-    {KEY_F(5), 0x3F},  {KEY_F(6), 0x40},  {KEY_F(7), 0x41},  {KEY_F(8), 0x42},
-    {KEY_F(9), 0x43},  {KEY_F(10), 0x44}, {KEY_F(11), 0x85}, {KEY_F(12), 0x86},
+    {KEY_UP, scanCode::up},         {KEY_DOWN, scanCode::down},     {KEY_LEFT, scanCode::left},
+    {KEY_RIGHT, scanCode::right},   {KEY_PPAGE, scanCode::pageUp},  {KEY_NPAGE, scanCode::pageDown},
+    {KEY_HOME, scanCode::home},     {KEY_END, scanCode::end},
+    {KEY_FIND, scanCode::home},     {KEY_SELECT, scanCode::end},  // Home and End on some terminals
+    {KEY_IC, scanCode::insert},     {KEY_DC, scanCode::del},        {KEY_BTAB, scanCode::shiftTab},
+    {KEY_F(1), scanCode::f1},       {KEY_F(2), scanCode::f2},       {KEY_F(3), scanCode::f3},
+    {KEY_F(4), scanCode::f4},       {KEY_F(5), scanCode::f5},       {KEY_F(6), scanCode::f6},
+    {KEY_F(7), scanCode::f7},       {KEY_F(8), scanCode::f8},       {KEY_F(9), scanCode::f9},
+    {KEY_F(10), scanCode::f10},     {KEY_F(11), scanCode::f11},     {KEY_F(12), scanCode::f12},
 }};
 // clang-format on
 
@@ -39,7 +38,7 @@ Bytes pcKeyForKeyCode(int keyCode) {
     default: break;
   }
   for (const auto& entry : kExtendedKeys) {
-    if (entry.keyCode == keyCode) return extended(entry.scanCode);
+    if (entry.keyCode == keyCode) return extendedKey(entry.scanCode);
   }
   return Bytes();
 }
@@ -47,18 +46,10 @@ Bytes pcKeyForKeyCode(int keyCode) {
 std::vector<Bytes> extendedPcKeys() {
   std::vector<Bytes> keys;
   for (const auto& entry : kExtendedKeys) {
-    const Bytes key = extended(entry.scanCode);
+    const Bytes key = extendedKey(entry.scanCode);
     if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
   }
   return keys;
-}
-
-Bytes pcKeyForCharacter(char32_t character) {
-  if (character == 0) return Bytes();
-  if (character == 0x7F) return keyBackspace;  // what most terminals send for Backspace
-  if (character < 0x20) return Bytes(1, static_cast<char>(character));
-  const auto byte = cp437ByteFor(character);
-  return byte ? Bytes(1, static_cast<char>(*byte)) : Bytes();
 }
 
 EscapeResult decodeEscape(const std::function<std::optional<RawInput>()>& next) {

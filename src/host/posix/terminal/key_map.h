@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/bytes.h"
+#include "console/keys.h"
 
 namespace vorquill {
 
@@ -14,11 +15,6 @@ Bytes pcKeyForKeyCode(int keyCode);
 
 // Every two-byte key string a function key can give, once each.
 std::vector<Bytes> extendedPcKeys();
-
-// The PC key string for a typed character: control characters as they are
-// (DEL as Backspace), other characters as their code page 437 byte; "" for
-// NUL and for characters the code page lacks.
-Bytes pcKeyForCharacter(char32_t character);
 
 // One input as ncurses gives it: a character, or a function-key code.
 struct RawInput {

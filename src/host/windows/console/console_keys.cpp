@@ -5,7 +5,6 @@
 #include <optional>
 #include <utility>
 
-#include "console/cp437.h"
 #include "console/keys.h"
 
 namespace vorquill {
@@ -13,8 +12,6 @@ namespace {
 
 constexpr DWORD kCtrl = LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED;
 constexpr DWORD kAlt = LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED;
-
-Bytes extended(unsigned char code) { return Bytes{'\0', static_cast<char>(code)}; }
 
 struct VirtualKeyEntry {
   WORD virtualKey;
@@ -26,35 +23,30 @@ struct VirtualKeyEntry {
 // codes are the PC's scan codes, F11 and F12 as its BIOS gives them.
 // clang-format off
 const std::array<VirtualKeyEntry, 22> kExtendedKeys = {{
-    {VK_UP, 0x48},    {VK_DOWN, 0x50},  {VK_LEFT, 0x4B},   {VK_RIGHT, 0x4D},
-    {VK_PRIOR, 0x49}, {VK_NEXT, 0x51},  {VK_HOME, 0x47},   {VK_END, 0x4F},
-    {VK_INSERT, 0x52}, {VK_DELETE, 0x53},
-    {VK_F1, 0x3B},    {VK_F2, 0x3C},    {VK_F3, 0x3D},     {VK_F4, 0x3E},
-    {VK_F5, 0x3F},    {VK_F6, 0x40},    {VK_F7, 0x41},     {VK_F8, 0x42},
-    {VK_F9, 0x43},    {VK_F10, 0x44},   {VK_F11, 0x85},    {VK_F12, 0x86},
+    {VK_UP, scanCode::up},       {VK_DOWN, scanCode::down},   {VK_LEFT, scanCode::left},
+    {VK_RIGHT, scanCode::right}, {VK_PRIOR, scanCode::pageUp}, {VK_NEXT, scanCode::pageDown},
+    {VK_HOME, scanCode::home},   {VK_END, scanCode::end},     {VK_INSERT, scanCode::insert},
+    {VK_DELETE, scanCode::del},
+    {VK_F1, scanCode::f1},       {VK_F2, scanCode::f2},       {VK_F3, scanCode::f3},
+    {VK_F4, scanCode::f4},       {VK_F5, scanCode::f5},       {VK_F6, scanCode::f6},
+    {VK_F7, scanCode::f7},       {VK_F8, scanCode::f8},       {VK_F9, scanCode::f9},
+    {VK_F10, scanCode::f10},     {VK_F11, scanCode::f11},     {VK_F12, scanCode::f12},
 }};
 
 // What terminals send after Esc for those keys.
 const std::array<std::pair<const wchar_t*, unsigned char>, 37> kSequences = {{
-    {L"[A", 0x48},   {L"[B", 0x50},   {L"[C", 0x4D},   {L"[D", 0x4B},
-    {L"OA", 0x48},   {L"OB", 0x50},   {L"OC", 0x4D},   {L"OD", 0x4B},
-    {L"[H", 0x47},   {L"[F", 0x4F},   {L"OH", 0x47},   {L"OF", 0x4F},
-    {L"[1~", 0x47},  {L"[7~", 0x47},  {L"[4~", 0x4F},  {L"[8~", 0x4F},
-    {L"[2~", 0x52},  {L"[3~", 0x53},  {L"[5~", 0x49},  {L"[6~", 0x51},
-    {L"OP", 0x3B},   {L"OQ", 0x3C},   {L"OR", 0x3D},   {L"OS", 0x3E},
-    {L"[11~", 0x3B}, {L"[12~", 0x3C}, {L"[13~", 0x3D}, {L"[14~", 0x3E},
-    {L"[15~", 0x3F}, {L"[17~", 0x40}, {L"[18~", 0x41}, {L"[19~", 0x42},
-    {L"[20~", 0x43}, {L"[21~", 0x44}, {L"[23~", 0x85}, {L"[24~", 0x86},
-    {L"[Z", 0x0F},  // Shift-Tab
+    {L"[A", scanCode::up},      {L"[B", scanCode::down},    {L"[C", scanCode::right},   {L"[D", scanCode::left},
+    {L"OA", scanCode::up},      {L"OB", scanCode::down},    {L"OC", scanCode::right},   {L"OD", scanCode::left},
+    {L"[H", scanCode::home},    {L"[F", scanCode::end},     {L"OH", scanCode::home},    {L"OF", scanCode::end},
+    {L"[1~", scanCode::home},   {L"[7~", scanCode::home},   {L"[4~", scanCode::end},    {L"[8~", scanCode::end},
+    {L"[2~", scanCode::insert}, {L"[3~", scanCode::del},    {L"[5~", scanCode::pageUp}, {L"[6~", scanCode::pageDown},
+    {L"OP", scanCode::f1},      {L"OQ", scanCode::f2},      {L"OR", scanCode::f3},      {L"OS", scanCode::f4},
+    {L"[11~", scanCode::f1},    {L"[12~", scanCode::f2},    {L"[13~", scanCode::f3},    {L"[14~", scanCode::f4},
+    {L"[15~", scanCode::f5},    {L"[17~", scanCode::f6},    {L"[18~", scanCode::f7},    {L"[19~", scanCode::f8},
+    {L"[20~", scanCode::f9},    {L"[21~", scanCode::f10},   {L"[23~", scanCode::f11},   {L"[24~", scanCode::f12},
+    {L"[Z", scanCode::shiftTab},
 }};
 // clang-format on
-
-Bytes pcKeyForCharacter(wchar_t character) {
-  if (character == 0x7F) return keyBackspace;  // Ctrl+Backspace, and terminals' Backspace
-  if (character < 0x20) return Bytes(1, static_cast<char>(character));
-  const auto byte = cp437ByteFor(character);
-  return byte ? Bytes(1, static_cast<char>(*byte)) : Bytes();
-}
 
 // The press of a key-down record, or nothing.
 std::optional<KeyPress> pressOf(const KEY_EVENT_RECORD& record) {
@@ -63,11 +55,11 @@ std::optional<KeyPress> pressOf(const KEY_EVENT_RECORD& record) {
   const wchar_t character = record.uChar.UnicodeChar;
   const bool modified = (state & (kCtrl | kAlt | SHIFT_PRESSED)) != 0;
   if (virtualKey == VK_ESCAPE) return KeyPress{keyEsc, 0, true};
-  if (virtualKey == VK_TAB && (state & SHIFT_PRESSED) && !(state & (kCtrl | kAlt))) return KeyPress{extended(0x0F)};
+  if (virtualKey == VK_TAB && (state & SHIFT_PRESSED) && !(state & (kCtrl | kAlt))) return KeyPress{extendedKey(scanCode::shiftTab)};
   for (const auto& entry : kExtendedKeys) {
     // With a modifier the PC has other codes, that no prompt uses; a
     // terminal gives none of them either.
-    if (entry.virtualKey == virtualKey) return modified ? std::nullopt : std::optional(KeyPress{extended(entry.code)});
+    if (entry.virtualKey == virtualKey) return modified ? std::nullopt : std::optional(KeyPress{extendedKey(entry.code)});
   }
   // Ctrl-Break reaches the control handler as well; taken there alone.
   if (virtualKey == VK_CANCEL || character == 0) return std::nullopt;
@@ -98,7 +90,7 @@ std::vector<KeyPress> keyPresses(const KEY_EVENT_RECORD& record) {
 
 Bytes pcKeyForSequence(const std::wstring& sequence) {
   for (const auto& [text, code] : kSequences) {
-    if (sequence == text) return extended(code);
+    if (sequence == text) return extendedKey(code);
   }
   return Bytes();
 }
