@@ -5,6 +5,10 @@
 BUILD        ?= build
 BUILD_TYPE   ?= RelWithDebInfo
 JOBS         ?= $(shell nproc 2>/dev/null || echo 2)
+# A wine test is a few processes of many threads each: however many cores,
+# no more than 16 at a time, so that a large machine does not run short of
+# processes or memory.
+WINE_JOBS    ?= $(shell n=$(JOBS); [ "$$n" -gt 16 ] 2>/dev/null && n=16; echo $$n)
 
 BUILD_PACKAGES := cmake make g++ libncurses-dev
 DEB_PACKAGES   := $(BUILD_PACKAGES) dpkg-dev file
@@ -110,7 +114,7 @@ windows-test: packages-windows packages-build
 	  linux-programs "$(CMAKE) >/dev/null && cmake --build $(BUILD) -j $(JOBS) --target vorquill vorquill-library" \
 	  configure "$(WINDOWS_CMAKE)" \
 	  build "cmake --build $(WINDOWS_BUILD) -j $(JOBS)" \
-	  tests "cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS)"
+	  tests "cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(WINE_JOBS)"
 
 # Each fuzz target (libFuzzer, address and undefined sanitizers) for as
 # long as asked: make fuzz FUZZ_SECONDS=3600

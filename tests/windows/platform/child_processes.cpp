@@ -1,5 +1,6 @@
 #include "child_processes.h"
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -41,9 +42,24 @@ HANDLE start(const std::string& name, const std::wstring& arguments, const Child
     startup.hStdError = err;
   }
   PROCESS_INFORMATION process{};
-  if (::CreateProcessW(nullptr, line.data(), nullptr, nullptr, setup.standardHandles ? TRUE : FALSE,
-                       setup.newConsole ? CREATE_NEW_CONSOLE : 0, nullptr, nullptr, &startup, &process) == 0) {
-    throw std::runtime_error("CreateProcessW failed: " + std::to_string(::GetLastError()));
+  // Wine says ERROR_INTERNAL_ERROR when the new process ended before it
+  // started, which a machine short of processes or memory for a moment does
+  // (seen once under CI, with many tests at a time): the child has run none
+  // of its code then, so starting it again tests the same thing.
+  constexpr int kAttempts = 5;
+  for (int attempt = 1;; ++attempt) {
+    if (::CreateProcessW(nullptr, line.data(), nullptr, nullptr, setup.standardHandles ? TRUE : FALSE,
+                         setup.newConsole ? CREATE_NEW_CONSOLE : 0, nullptr, nullptr, &startup, &process) != 0) {
+      break;
+    }
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_INTERNAL_ERROR || attempt == kAttempts) {
+      throw std::runtime_error("CreateProcessW failed: " + std::to_string(error) + " (attempt " +
+                               std::to_string(attempt) + " of child " + name + ")");
+    }
+    std::fprintf(stderr, "child %s ended before it started (attempt %d); starting it again\n", name.c_str(),
+                 attempt);
+    ::Sleep(static_cast<DWORD>(200 * attempt));
   }
   ::CloseHandle(process.hThread);
   return process.hProcess;
