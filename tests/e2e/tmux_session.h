@@ -51,8 +51,13 @@ class TmuxSession {
     tmux("-f " + shellQuote(config_.file("tmux.conf")) + " new-session -d -s main -x " + std::to_string(columns) +
          " -y " + std::to_string(rows) + " -c " + shellQuote(directory) + " " +
          shellQuote("LANG=C.UTF-8 LC_ALL=C.UTF-8 VORQUILL_MIDI=sim exec " + command));
+    socketPath_ = trimmed(tmux("display-message -p '#{socket_path}'"));
   }
-  ~TmuxSession() { kill(); }
+  // The server leaves its socket behind when it is killed.
+  ~TmuxSession() {
+    kill();
+    if (socketPath_.rfind('/', 0) == 0) ::unlink(socketPath_.c_str());
+  }
   TmuxSession(const TmuxSession&) = delete;
   TmuxSession& operator=(const TmuxSession&) = delete;
 
@@ -129,6 +134,7 @@ class TmuxSession {
 
   TempDir config_;
   std::string socket_;
+  std::string socketPath_;
 };
 
 }  // namespace vorquill::testing

@@ -1,16 +1,31 @@
 # What the tests of vorquill.exe in a real terminal (tmux) under wine share;
-# sourced once $work and $socket are set. The terminal's alternate screen
-# is left on (tmux's default), as in a terminal window.
+# sourced once $work and $socket_base are set. The terminal's alternate
+# screen is left on (tmux's default), as in a terminal window.
 failures=0
 
 fail() {
   echo "FAIL: $*"
   failures=$((failures + 1))
 }
+
+# Each start gets a tmux server on a socket of its own: a server that
+# kill-server has told to go may still be there, and a session started on
+# its socket goes with it.
+socket_dir="${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)"
+servers=0
+socket="$socket_base-0"
+next_server() {
+  servers=$((servers + 1))
+  socket="$socket_base-$servers"
+}
 tmux_() { tmux -L "$socket" "$@"; }
-cleanup() {
+stop() {
   tmux_ kill-server 2>/dev/null
-  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"
+  rm -f "$socket_dir/$socket"
+}
+cleanup() {
+  stop
+  rm -f "$socket_dir/$socket_base"-*
 }
 trap cleanup EXIT
 

@@ -10,7 +10,7 @@ wine_run=$1 prefix=$2 program=$3 library_tool=$4 work=$5
 
 rm -rf "$work"
 mkdir -p "$work/library" "$work/empty"
-socket="vorquill-wine-console-$$"
+socket_base="vorquill-wine-console-$$"
 . "$(dirname "$0")/../terminal_helpers.sh"
 
 # A pane that shows some lines of its own, waits for the word, runs the
@@ -19,6 +19,7 @@ socket="vorquill-wine-console-$$"
 # caught, it ends no shell, and the program's own handling stands.
 start() {
   folder=$1 columns=$2
+  next_server
   rm -f "$work/go" "$work/status.txt" "$work/stderr.txt" "$work/stty.before" "$work/stty.after"
   LANG=C.UTF-8 tmux_ -f "$work/tmux.conf" new-session -d -s main -x "$columns" -y 25 -c "$folder" \
     "LANG=C.UTF-8 LC_ALL=C.UTF-8 sh -c 'trap : INT; printf \"%s\n\" \"before vorquill\" \"a second line\"; \
@@ -40,7 +41,6 @@ terminal_as_before() {
     diff "$work/before.txt" "$work/after.txt"
   }
 }
-stop() { tmux_ kill-server 2>/dev/null; }
 
 (cd "$work/library" && "$wine_run" "$prefix" "$library_tool" sample -o . >"$work/sample.txt" 2>&1) ||
   fail "no sample library: $(cat "$work/sample.txt")"

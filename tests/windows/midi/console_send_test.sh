@@ -11,17 +11,17 @@ wine_run=$1 prefix=$2 program=$3 library_tool=$4 work=$5
 
 rm -rf "$work"
 mkdir -p "$work/library"
-socket="vorquill-wine-midi-$$"
+socket_base="vorquill-wine-midi-$$"
 . "$(dirname "$0")/../terminal_helpers.sh"
 
 # vorquill with the driver's K1 set up as $1.
 start() {
+  next_server
   rm -f "$work/status.txt" "$work/stderr.txt"
   LANG=C.UTF-8 tmux_ -f "$work/tmux.conf" new-session -d -s main -x 80 -y 25 -c "$work/library" \
     "LANG=C.UTF-8 LC_ALL=C.UTF-8 VORQUILL_TEST_MIDI='$1' sh -c 'trap : INT; \
      $wine_run $prefix $program --midi \"VQ-1 USB MIDI\" 2> $work/stderr.txt; echo \$? > $work/status.txt; exec sleep 600'"
 }
-stop() { tmux_ kill-server 2>/dev/null; }
 
 (cd "$work/library" && "$wine_run" "$prefix" "$library_tool" sample -o . >/dev/null) || fail "no sample library"
 
