@@ -6,8 +6,7 @@ BUILD        ?= build
 BUILD_TYPE   ?= RelWithDebInfo
 JOBS         ?= $(shell nproc 2>/dev/null || echo 2)
 # A wine test is a few processes of many threads each: however many cores,
-# no more than 16 at a time, so that a large machine does not run short of
-# processes or memory.
+# no more than 16 at a time.
 WINE_JOBS    ?= $(shell n=$(JOBS); [ "$$n" -gt 16 ] 2>/dev/null && n=16; echo $$n)
 
 BUILD_PACKAGES := cmake make g++ libncurses-dev

@@ -43,12 +43,13 @@ HANDLE start(const std::string& name, const std::wstring& arguments, const Child
   }
   PROCESS_INFORMATION process{};
   // Wine says ERROR_INTERNAL_ERROR when the new process ended before it
-  // started, which a machine short of processes or memory for a moment does
-  // (seen once under CI, with many tests at a time): the child has run none
-  // of its code then, so starting it again tests the same thing.
+  // started: about one start in a thousand here, and every start that a
+  // process limit refuses. The child has run none of its code then, so
+  // starting it again tests the same thing.
   constexpr int kAttempts = 5;
   for (int attempt = 1;; ++attempt) {
-    if (::CreateProcessW(nullptr, line.data(), nullptr, nullptr, setup.standardHandles ? TRUE : FALSE,
+    std::wstring commandLine = line;  // CreateProcessW may write into it
+    if (::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, setup.standardHandles ? TRUE : FALSE,
                          setup.newConsole ? CREATE_NEW_CONSOLE : 0, nullptr, nullptr, &startup, &process) != 0) {
       break;
     }
