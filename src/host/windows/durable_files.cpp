@@ -17,15 +17,9 @@ using win32::lastError;
 using win32::wide;
 
 std::error_code writeAll(HANDLE file, const Bytes& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
-    DWORD written = 0;
-    if (::WriteFile(file, bytes.data() + done, chunk, &written, nullptr) == 0) return lastError();
-    if (written == 0) return std::make_error_code(std::errc::io_error);
-    done += written;
-  }
-  return {};
+  DWORD error = NO_ERROR;
+  if (win32::writeWhole(file, bytes.data(), bytes.size(), error)) return {};
+  return error == NO_ERROR ? std::make_error_code(std::errc::io_error) : win32::errorOf(error);
 }
 
 // The characters of a new file's name: letters and digits, as mkstemp

@@ -44,15 +44,8 @@ class HandleWriter final : public StandardStreamWriter {
  private:
   // The whole of `text`, in as many writes as it takes.
   bool writeBytes(const char* text, std::size_t count) {
-    while (count > 0) {
-      const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(count, 1u << 30));
-      DWORD n = 0;
-      if (::WriteFile(handle_, text, chunk, &n, nullptr) == 0) return fail(::GetLastError());
-      if (n == 0) return fail(NO_ERROR);
-      text += n;
-      count -= n;
-    }
-    return true;
+    DWORD error = NO_ERROR;
+    return win32::writeWhole(handle_, text, count, error) || fail(error);
   }
 
   // A character cut in two by the buffer waits for its second half.

@@ -1,5 +1,6 @@
 #include "host/windows/win32_text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 
@@ -129,5 +130,23 @@ std::error_code errorOf(DWORD code) {
 }
 
 std::error_code lastError() { return errorOf(::GetLastError()); }
+
+bool writeWhole(HANDLE file, const char* bytes, std::size_t count, DWORD& error) {
+  while (count > 0) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(count, 1u << 30));
+    DWORD written = 0;
+    if (::WriteFile(file, bytes, chunk, &written, nullptr) == 0) {
+      error = ::GetLastError();
+      return false;
+    }
+    if (written == 0) {
+      error = NO_ERROR;
+      return false;
+    }
+    bytes += written;
+    count -= written;
+  }
+  return true;
+}
 
 }  // namespace vorquill::win32

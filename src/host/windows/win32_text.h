@@ -23,6 +23,11 @@ std::error_code errorOf(DWORD code);
 // The same for GetLastError().
 std::error_code lastError();
 
+// Writes all `count` bytes in as many WriteFile calls as it takes; false
+// when one failed, with its error in `error`, or NO_ERROR when one took
+// nothing.
+bool writeWhole(HANDLE file, const char* bytes, std::size_t count, DWORD& error);
+
 // The category of the std::errc values above: equal to std::errc values,
 // with glibc's texts, which mingw's C library words differently or not at
 // all.
