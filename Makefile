@@ -6,8 +6,9 @@ BUILD        ?= build
 BUILD_TYPE   ?= RelWithDebInfo
 JOBS         ?= $(shell nproc 2>/dev/null || echo 2)
 # A wine test is a few processes of many threads each: however many cores,
-# no more than 16 at a time.
-WINE_JOBS    ?= $(shell n=$(JOBS); [ "$$n" -gt 16 ] 2>/dev/null && n=16; echo $$n)
+# no more than 8 at a time (more saves no time: the installer's test, about
+# 20 s, is the longest, and the rest are done before it).
+WINE_JOBS    ?= $(shell n=$(JOBS); [ "$$n" -gt 8 ] 2>/dev/null && n=8; echo $$n)
 
 BUILD_PACKAGES := cmake make g++ libncurses-dev
 DEB_PACKAGES   := $(BUILD_PACKAGES) dpkg-dev file

@@ -5,14 +5,15 @@
 
 # Every Windows program of this build runs in one wine prefix, made on
 # first use (scripts/wine-run); CTest and the test listing at build time go
-# through it too.
+# through it too, as the GoogleTest programs they are (a program that wine
+# failed to start is started again).
 set(VORQUILL_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine CACHE PATH "The wine prefix the Windows programs of this build run in")
 set(VORQUILL_WINE_RUN ${PROJECT_SOURCE_DIR}/scripts/wine-run)
 if(CMAKE_CROSSCOMPILING)
   if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
     message(FATAL_ERROR "no wine found to run the Windows programs (make windows installs it)")
   endif()
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${VORQUILL_WINE_RUN} ${VORQUILL_WINE_PREFIX})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${VORQUILL_WINE_RUN} ${VORQUILL_WINE_PREFIX} --test)
 endif()
 
 # The installer and the zip of a set of programs: vorquill-VERSION-setup.exe
