@@ -15,7 +15,7 @@ program=$1
 librarian=$(dirname "$program")/vorquill-library.exe
 
 rm -rf "$workdir" && mkdir -p "$workdir" && cd "$workdir" || exit 1
-run() { timeout -k 5 60 "$wine_run" "$prefix" "$@"; }
+run() { timeout -k 5 60 "$wine_run" "$prefix" --test "$@"; }
 VORQUILL_TEST_MIDI="" run "$librarian" sample -o lib --count 40 >/dev/null 2>&1 || { echo "no sample library"; exit 1; }
 VORQUILL_TEST_MIDI="" run "$librarian" export 1 --to IA1 --library lib -o one.syx >/dev/null 2>&1 ||
   { echo "no one.syx"; exit 1; }

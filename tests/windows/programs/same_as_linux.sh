@@ -36,7 +36,8 @@ step() {
   result=$work/results/$steps
   (cd "$work/linux" && "$linux" "$@" >"$result.linux.out" 2>"$result.linux.err" </dev/null && echo 0 || echo $?) \
     >"$result.linux.status"
-  (cd "$work/windows" && "$run" "$prefix" "$windows" "$@" >"$result.windows.out" 2>"$result.windows.err" </dev/null &&
+  (cd "$work/windows" && WINE_RUN_NOTES="$work/results/notes" \
+    "$run" "$prefix" --test "$windows" "$@" >"$result.windows.out" 2>"$result.windows.err" </dev/null &&
     echo 0 || echo $?) >"$result.windows.status"
   [ "$(cat "$result.linux.status")" = "$expected" ] ||
     fail "the Linux vorquill-library $* ended with $(cat "$result.linux.status"), not $expected: $(cat "$result.linux.err")"
@@ -138,5 +139,7 @@ if ! diff -r -x .vorquill-lock "$work/linux" "$work/windows" >"$work/results/fil
   echo "DIFFERENT files:" >&2
   head -n 40 "$work/results/files.diff" >&2
 fi
+# A program that wine had to start again says so here, not in what is compared.
+[ ! -f "$work/results/notes" ] || cat "$work/results/notes" >&2
 [ "$differences" -eq 0 ] || fail "$differences differences in $steps steps"
 echo "$case_name: $steps steps, the same statuses, output and files"
