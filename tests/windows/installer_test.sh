@@ -29,7 +29,7 @@ trap '"$run" "$prefix" --stop-server >/dev/null 2>&1 || true' EXIT
 # is waiting for the installer or uninstaller and whatever it started.
 "$run" "$prefix" --start-server 1
 
-"$run" "$prefix" "$setup" /S || fail "the silent install ended with status $?"
+"$run" "$prefix" --test "$setup" /S || fail "the silent install ended with status $?"
 "$run" "$prefix" --wait
 "$run" "$prefix" --start-server 1
 
@@ -45,7 +45,7 @@ done
 [ "$(head -n 1 "$folder/README.txt")" = "$(printf '# Vorquill\r')" ] || fail "README.txt is not the README with CR LF line ends"
 grep -q "MIT License" "$folder/LICENSE.txt" || fail "LICENSE.txt is not the licence"
 for program in vorquill vorquill-library; do
-  "$run" "$prefix" "C:\\Program Files\\Vorquill\\$program.exe" --version >"$prefix.$program.version" ||
+  "$run" "$prefix" --test "C:\\Program Files\\Vorquill\\$program.exe" --version >"$prefix.$program.version" ||
     fail "the installed $program.exe --version ended with status $?"
   "$linux_build/$program" --version >"$prefix.$program.linux-version"
   cmp -s "$prefix.$program.version" "$prefix.$program.linux-version" ||
@@ -59,17 +59,18 @@ mkdir -p "$unpacked"
 for file in vorquill.exe vorquill-library.exe README.txt LICENSE.txt; do
   cmp -s "$folder/$file" "$unpacked/$(basename "$zip" -windows.zip)/$file" || fail "the zip's $file is not the installed one"
 done
-"$run" "$prefix" reg query "$key" /v DisplayVersion | grep -q "$version" || fail "no uninstall entry of $version"
+entry=$("$run" "$prefix" --test reg query "$key" /v DisplayVersion) || fail "no uninstall entry (reg query ended with $?)"
+case $entry in *"$version"*) ;; *) fail "no uninstall entry of $version: $entry" ;; esac
 
 # The uninstaller runs from a copy of itself and returns at once: the wait
 # is for that copy.
-"$run" "$prefix" "C:\\Program Files\\Vorquill\\uninstall.exe" /S || fail "the silent uninstall ended with status $?"
+"$run" "$prefix" --test "C:\\Program Files\\Vorquill\\uninstall.exe" /S || fail "the silent uninstall ended with status $?"
 "$run" "$prefix" --wait
 "$run" "$prefix" --start-server 1
 [ ! -e "$folder" ] || fail "left in $folder: $(ls "$folder")"
 [ ! -e "$menu" ] || fail "left in the Start menu: $(ls "$menu")"
-if "$run" "$prefix" reg query "$key" >/dev/null 2>&1; then fail "the uninstall entry is still there"; fi
-if "$run" "$prefix" reg query 'HKLM\Software\Vorquill' >/dev/null 2>&1; then fail "the install folder's key is still there"; fi
+if "$run" "$prefix" --test reg query "$key" >/dev/null 2>&1; then fail "the uninstall entry is still there"; fi
+if "$run" "$prefix" --test reg query 'HKLM\Software\Vorquill' >/dev/null 2>&1; then fail "the install folder's key is still there"; fi
 
 stem=$(basename "$zip" -windows.zip)
 listed=$(cmake -E tar tf "$zip" | sort | tr '\n' ' ')
