@@ -5,8 +5,8 @@
 
 # Every Windows program of this build runs in one wine prefix, made on
 # first use (scripts/wine-run); CTest and the test listing at build time go
-# through it too, as the GoogleTest programs they are (a program that wine
-# failed to start is started again).
+# through it too, as tests (--test: a program that wine failed to start is
+# started again).
 set(VORQUILL_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine CACHE PATH "The wine prefix the Windows programs of this build run in")
 set(VORQUILL_WINE_RUN ${PROJECT_SOURCE_DIR}/scripts/wine-run)
 if(CMAKE_CROSSCOMPILING)
