@@ -29,7 +29,9 @@ trap '"$run" "$prefix" --stop-server >/dev/null 2>&1 || true' EXIT
 # is waiting for the installer or uninstaller and whatever it started.
 "$run" "$prefix" --start-server 1
 
-"$run" "$prefix" --test "$setup" /S || fail "the silent install ended with status $?"
+# The installer and uninstaller say nothing when silent, so a failure of
+# theirs tells nothing of a start, and they are never run twice.
+"$run" "$prefix" "$setup" /S || fail "the silent install ended with status $?"
 "$run" "$prefix" --wait
 "$run" "$prefix" --start-server 1
 
@@ -64,7 +66,7 @@ case $entry in *"$version"*) ;; *) fail "no uninstall entry of $version: $entry"
 
 # The uninstaller runs from a copy of itself and returns at once: the wait
 # is for that copy.
-"$run" "$prefix" --test "C:\\Program Files\\Vorquill\\uninstall.exe" /S || fail "the silent uninstall ended with status $?"
+"$run" "$prefix" "C:\\Program Files\\Vorquill\\uninstall.exe" /S || fail "the silent uninstall ended with status $?"
 "$run" "$prefix" --wait
 "$run" "$prefix" --start-server 1
 [ ! -e "$folder" ] || fail "left in $folder: $(ls "$folder")"
