@@ -69,11 +69,14 @@ const std::vector<Layer> kLayers = {
     {"tools/library_tool/content", {"common/", "k1/", "library/", "sim/", "base/", "import/", "content/"}},
     {"tools/library_tool/files",
      {"common/", "library/", "host/durable_files.h", "host/interrupts.h", "base/", "import/", "content/", "files/"}},
+    {"tools/library_tool/history",
+     {"common/", "k1/", "host/durable_files.h", "host/interrupts.h", "host/state_folder.h", "base/", "history/"}},
     {"tools/library_tool/session",
-     {"common/", "k1/", "host/midi_link.h", "host/interrupts.h", "host/system_clock.h", "base/", "session/"}},
+     {"common/", "k1/", "host/midi_link.h", "host/interrupts.h", "host/system_clock.h", "base/", "history/",
+      "session/"}},
     {"tools/library_tool/commands",
-     {"common/", "k1/", "library/", "host/library_files.h", "base/", "import/", "content/", "files/", "session/",
-      "sheet/", "commands/"}},
+     {"common/", "k1/", "library/", "host/library_files.h", "base/", "import/", "content/", "files/", "history/",
+      "session/", "sheet/", "commands/"}},
     {"tools",
      {"common/", "host/interrupts.h", "host/program_arguments.h", "host/standard_streams.h", "host/terminal_info.h",
       "base/", "commands/"}},
@@ -82,7 +85,7 @@ const std::vector<Layer> kLayers = {
 const std::vector<std::string> kSourceFolders = {
     "common/", "console/", "k1/", "library/", "flow/", "link/", "sim/", "host/",
     // The librarian's own folders.
-    "base/", "import/", "content/", "files/", "session/", "commands/", "sheet/"};
+    "base/", "import/", "content/", "files/", "history/", "session/", "commands/", "sheet/"};
 
 bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
