@@ -63,7 +63,7 @@ _vorquill_option_value()
             COMPREPLY=($(compgen -W "file bank none" -- "$cur"))
             ;;
         --format)
-            if [[ $subcommand == show ]]; then
+            if [[ $subcommand == show || $subcommand == history ]]; then
                 COMPREPLY=($(compgen -W "text json" -- "$cur"))
             else
                 COMPREPLY=($(compgen -W "text csv json" -- "$cur"))
@@ -79,7 +79,7 @@ _vorquill_option_value()
                 _filedir -d
             fi
             ;;
-        --count)
+        --count | --pace | --forget-before)
             ;;
         *)
             return 1
@@ -109,7 +109,7 @@ _vorquill_library()
     local cur prev words cword split
     _init_completion -s -n : || return
 
-    local commands="build check list show diff export sample find backup send restore compare help"
+    local commands="build check list show diff export sample find backup send restore compare undo history help"
     local subcommand="" i
     for ((i = 1; i < cword; i++)); do
         if [[ ${words[i]} != -* ]]; then
@@ -137,9 +137,11 @@ _vorquill_library()
         sample) options="--output --count --force" ;;
         find) options="$midi" ;;
         backup) options="--output --card --force $midi" ;;
-        send) options="--to --library $midi" ;;
-        restore) options="$midi" ;;
+        send) options="--to --library --pace --no-verify --no-history $midi" ;;
+        restore) options="--pace --no-verify --no-history $midi" ;;
         compare) options="--library --card --detail $midi" ;;
+        undo) options="--force --pace --no-verify --no-history $midi" ;;
+        history) options="--format --forget-before" ;;
         help)
             ((cword == i + 1)) && COMPREPLY=($(compgen -W "${commands% help}" -- "$cur"))
             return

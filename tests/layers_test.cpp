@@ -53,7 +53,8 @@ const std::vector<Layer> kLayers = {
     // The same for Windows.
     {"src/host/windows/midi/",
      {"common/", "k1/", "link/", "host/windows/", "host/midi_link.h", "host/midi_platform.h", "host/system_clock.h"}},
-    {"src/host/windows/console/", {"common/", "console/", "host/windows/", "host/text_console.h", "host/interrupts.h"}},
+    {"src/host/windows/console/",
+     {"common/", "console/", "host/windows/", "host/text_console.h", "host/interrupts.h"}},
     {"src/host/windows",
      {"common/", "library/", "host/windows/", "host/durable_files.h", "host/interrupts.h", "host/library_files.h",
       "host/program_arguments.h", "host/standard_stream", "host/state_folder.h", "host/system_clock.h",

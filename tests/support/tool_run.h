@@ -3,6 +3,7 @@
 #include <chrono>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "commands/run_tool.h"
@@ -27,12 +28,14 @@ inline ToolOutcome runLibraryTool(const std::vector<std::string>& arguments) {
 }
 
 // The same with the simulated K1 on `clock`, which moves on only as the
-// command sleeps, so that nothing waits; `terminal` as for standard error.
+// command sleeps, so that nothing waits; `terminal` as for standard error;
+// the link from the test's own opener where it gives one.
 inline ToolOutcome runLibraryToolOn(const std::vector<std::string>& arguments, ManualClock& clock,
-                                    bool terminal = false) {
+                                    bool terminal = false, tool::LinkOpener openLink = {}) {
   std::ostringstream out;
   std::ostringstream err;
-  const int status = tool::runTool(arguments, out, err, tool::ToolContext{terminal, &clock});
+  const int status = tool::runTool(arguments, out, err,
+                                   tool::ToolContext{terminal, &clock, std::move(openLink)});
   return {status, out.str(), err.str(), std::chrono::duration<double>(clock.current().time_since_epoch()).count()};
 }
 

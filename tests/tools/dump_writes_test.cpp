@@ -45,7 +45,9 @@ Report report(const tool::WritePlan& plan, std::size_t written, Problem problem)
   std::ostringstream out;
   std::ostringstream err;
   try {
-    const int status = tool::reportWrites({out, err}, 3, plan, WriteRun{written, problem, 0});
+    tool::WriteOutcome outcome;
+    outcome.run = WriteRun{written, problem, 0};
+    const int status = tool::reportWrites(tool::Io{out, err, false, nullptr, {}}, 3, plan, outcome);
     return {status, err.str()};
   } catch (const tool::ToolError& error) {
     return {error.exitStatus(), error.what()};

@@ -267,7 +267,19 @@ TEST_F(K1Commands, SendSaysWhatWasWrittenAndWhatWasNot) {
                   "vorquill-library: not written: patches 1-40 to ID1-iD8\n"))
       << protect.err;
 
-  const Outcome silent = with("sim:silent");
+  // What the locations hold cannot be read: nothing is written.
+  const Outcome unread = with("sim:silent");
+  EXPECT_EQ(unread.status, 1);
+  EXPECT_TRUE(has(unread.err,
+                  "could not read what ID1 holds, to keep it before writing over it: K1 not responding; check "
+                  "that the K1's MIDI OUT is connected to the interface's MIDI IN, and that the K1 has MIDI exclusive "
+                  "receive on; nothing was written (--no-history writes without keeping what is there)\n"))
+      << unread.err;
+  EXPECT_LT(unread.seconds, 2.5) << "the first request asked twice, and no more";
+
+  std::vector<std::string> unguarded = send;
+  unguarded.insert(unguarded.end(), {"--no-history", "--midi", "sim:silent"});
+  const Outcome silent = run(unguarded);
   EXPECT_EQ(silent.status, 1);
   EXPECT_TRUE(
       has(silent.err, "K1 not responding after patch 1 'P1        ' to ID1; whether the K1 wrote it is not known"))
@@ -352,7 +364,14 @@ TEST_F(K1Commands, RestoreOfAHostileFileSaysAFewLinesAndCountsTheRest) {
 TEST_F(K1Commands, RestoreSaysWhatWasWrittenAndWhatWasNotAsSendDoes) {
   // An internal single, then one for the card, which a K1 without one refuses.
   dir.write("two.syx", oneSingleDump(k1Record("In"), 2) + oneSingleDump(k1Record("Out"), 64));
-  const Outcome refused = run({"restore", path("two.syx"), "--midi", "sim:nocard", "--channel", "1"});
+  const Outcome unread = run({"restore", path("two.syx"), "--midi", "sim:nocard", "--channel", "1"});
+  EXPECT_EQ(unread.status, 1);
+  EXPECT_TRUE(has(unread.err, "could not read what EA1 holds, to keep it before writing over it: No card in K1; "
+                              "nothing was written"))
+      << unread.err;
+
+  const Outcome refused =
+      run({"restore", path("two.syx"), "--midi", "sim:nocard", "--channel", "1", "--no-history"});
   EXPECT_EQ(refused.status, 1);
   EXPECT_TRUE(has(refused.err, "No card in K1: the K1 did not write the single EA1 of " + path("two.syx") +
                                    " (offset 97)\n"
@@ -361,7 +380,7 @@ TEST_F(K1Commands, RestoreSaysWhatWasWrittenAndWhatWasNotAsSendDoes) {
                                    "vorquill-library: IA3 is selected\n"))
       << refused.err;
 
-  const Outcome silent = run({"restore", path("two.syx"), "--midi", "sim:silent", "--channel", "1"});
+  const Outcome silent = run({"restore", path("two.syx"), "--midi", "sim:silent", "--channel", "1", "--no-history"});
   EXPECT_EQ(silent.status, 1);
   EXPECT_TRUE(has(silent.err, "K1 not responding after the single IA3 of " + path("two.syx") +
                                   " (offset 0); whether the K1 wrote it is not known; check that"))

@@ -130,7 +130,11 @@ TEST_F(K1OverAPty, ACorruptBlockIsAskedForAgain) {
 TEST_F(K1OverAPty, ABankGoesAsOneBlockAndARangeAcrossBanksAsOneProgramDumps) {
   const std::vector<Bytes> records = libraryOf(40, "Pty");
   PtyK1 k1(atWireRate());
-  const Outcome bank = run({"send", "1-32", "--to", "iA1", "--library", path("lib"), "--channel", "1"}, k1);
+  // The writes alone: what is there is neither kept nor read back.
+  const std::vector<std::string> unguarded = {"--no-history", "--no-verify"};
+  std::vector<std::string> arguments = {"send", "1-32", "--to", "iA1", "--library", path("lib"), "--channel", "1"};
+  arguments.insert(arguments.end(), unguarded.begin(), unguarded.end());
+  const Outcome bank = run(arguments, k1);
   ASSERT_EQ(bank.status, 0) << bank.err;
   const std::vector<Bytes> first32(records.begin(), records.begin() + 32);
   const Bytes block = sysex::blockDump(first32, 0, 0x20, 1);
@@ -140,7 +144,9 @@ TEST_F(K1OverAPty, ABankGoesAsOneBlockAndARangeAcrossBanksAsOneProgramDumps) {
   for (int i = 0; i < 32; ++i) EXPECT_EQ(k1.single(32 + i), records[static_cast<std::size_t>(i)]) << i;
 
   const std::size_t before = k1.received().size();
-  const Outcome across = run({"send", "34-40", "--to", "ID6", "--library", path("lib"), "--channel", "1"}, k1);
+  arguments = {"send", "34-40", "--to", "ID6", "--library", path("lib"), "--channel", "1"};
+  arguments.insert(arguments.end(), unguarded.begin(), unguarded.end());
+  const Outcome across = run(arguments, k1);
   ASSERT_EQ(across.status, 0) << across.err;
   Bytes expected = programChange(36);  // after iA4's number, 35
   for (int i = 0; i < 7; ++i) expected += oneSingleDump(records[static_cast<std::size_t>(33 + i)], 29 + i);
@@ -168,7 +174,8 @@ TEST_F(K1OverAPty, AnInterruptStopsASendBetweenTwoDumpsAndSaysWhatWasWritten) {
   PtyK1 k1(atWireRate());
   // Ctrl-C while the K1 takes the fourth dump: that one is finished first.
   k1.atByteCount(2 + 3 * 97 + 50, [] { ::kill(::getpid(), SIGINT); });
-  const Outcome result = run({"send", "1-12", "--to", "IA1", "--library", path("lib"), "--channel", "1"}, k1);
+  const Outcome result = run(
+      {"send", "1-12", "--to", "IA1", "--library", path("lib"), "--channel", "1", "--no-history", "--no-verify"}, k1);
   EXPECT_EQ(result.status, 130);
   EXPECT_EQ(interruptingSignal(), SIGINT);
   EXPECT_TRUE(has(result.err,
@@ -190,21 +197,34 @@ TEST_F(K1OverAPty, TheK1sRefusalsAndSilenceStopTheRun) {
   const struct {
     const char* what;
     K1Settings settings;
+    bool history;
     const char* to;
     const char* says;
     std::vector<int> written;  // what the K1 holds afterwards
+    double seconds;            // at most
   } cases[] = {
-      {"protect", protect, "IA1", "K1 memory protect on: the K1 did not write patch 1 'F1        ' to IA1", {}},
-      {"no card", noCard, "iD8", "No card in K1: the K1 did not write patch 2 'F2        ' to EA1", {63}},
+      {"protect", protect, true, "IA1", "K1 memory protect on: the K1 did not write patch 1 'F1        ' to IA1", {},
+       1.5},
+      // What is there cannot be read, so nothing is written.
+      {"no card", noCard, true, "iD8",
+       "could not read what EA1 holds, to keep it before writing over it: No card in K1; nothing was written", {},
+       1.5},
+      {"silent", silent, true, "IA1",
+       "could not read what IA1 holds, to keep it before writing over it: K1 not responding; check", {}, 2.5},
+      // The writes alone stop at the first refusal or silence.
+      {"no card, unguarded", noCard, false, "iD8", "No card in K1: the K1 did not write patch 2 'F2        ' to EA1",
+       {63}, 1.5},
       // It took the dump, but no answer came back: the run stops all the same.
-      {"silent", silent, "IA1", "K1 not responding after patch 1 'F1        ' to IA1", {0}},
+      {"silent, unguarded", silent, false, "IA1", "K1 not responding after patch 1 'F1        ' to IA1", {0}, 1.5},
   };
   for (const auto& c : cases) {
     PtyK1 k1(atWireRate(c.settings));
-    const Outcome result = run({"send", "1-3", "--to", c.to, "--library", path("lib"), "--channel", "1"}, k1);
+    std::vector<std::string> arguments = {"send", "1-3", "--to", c.to, "--library", path("lib"), "--channel", "1"};
+    if (!c.history) arguments.push_back("--no-history");
+    const Outcome result = run(arguments, k1);
     EXPECT_EQ(result.status, 1) << c.what;
     EXPECT_TRUE(has(result.err, c.says)) << c.what << ": " << result.err;
-    EXPECT_LT(result.seconds, 1.5) << c.what;
+    EXPECT_LT(result.seconds, c.seconds) << c.what;
     for (const int slot : {0, 1, 2, 63, 64, 65}) {
       const bool written = std::find(c.written.begin(), c.written.end(), slot) != c.written.end();
       EXPECT_EQ(k1.single(slot).has_value(), written) << c.what << ", slot " << slot;

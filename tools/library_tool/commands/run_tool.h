@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/io.h"
 #include "common/clock.h"
 
 namespace vorquill::tool {
@@ -12,6 +13,7 @@ namespace vorquill::tool {
 struct ToolContext {
   bool errIsTerminal = false;  // progress is redrawn in place on it
   Clock* clock = nullptr;      // null: the system's steady clock
+  LinkOpener openLink;         // empty: the platform's devices and the simulated K1s
 };
 
 // The whole of vorquill-library: the arguments after the program's name,

@@ -137,9 +137,22 @@ HistoryEntry readEntry(const fs::path& folder, int id) {
   return entry;
 }
 
+// Its .entry file first: without it the rest is no entry.
+void removeEntryFiles(const fs::path& folder, int id) {
+  const std::string stem = idText(id);
+  const fs::path file = folder / fs::u8path(stem + kEntrySuffix);
+  if (const std::error_code failed = removeFile(file.u8string())) {
+    throw ToolError("cannot remove " + shown(file) + ": " + failed.message());
+  }
+  removeFile((folder / fs::u8path(stem + kBeforeSuffix)).u8string());
+  removeFile((folder / fs::u8path(stem + kAfterSuffix)).u8string());
+}
+
 }  // namespace
 
 HistoryStore::HistoryStore(std::string folder) : folder_(std::move(folder)) {}
+
+std::string HistoryStore::shownFolder() const { return shown(fs::u8path(folder_)); }
 
 HistoryStore HistoryStore::ofUser() {
   const StateFolder state = userStateFolder();
@@ -209,10 +222,19 @@ HistoryEntry HistoryStore::entry(int id) const {
   const fs::path folder = fs::u8path(folder_);
   std::error_code error;
   if (!fs::is_regular_file(folder / fs::u8path(idText(id) + kEntrySuffix), error)) {
-    throw ToolError("there is no history entry " + std::to_string(id) + " in " + shown(folder));
+    throw ToolError("there is no history entry " + std::to_string(id) + " in " + shown(folder) +
+                    " ('vorquill-library history' lists them)");
   }
   const FolderLock lock(folder.u8string());
   return readEntry(folder, id);
+}
+
+void HistoryStore::remove(int id) {
+  const fs::path folder = fs::u8path(folder_);
+  const StopHold hold;
+  const FolderLock lock(folder.u8string());
+  removeEntryFiles(folder, id);
+  syncFolder(folder);
 }
 
 int HistoryStore::forgetBefore(std::int64_t time) {
@@ -230,14 +252,7 @@ int HistoryStore::forgetBefore(std::int64_t time) {
       continue;  // its time is not known
     }
     if (entry.time >= time) continue;
-    const std::string stem = idText(id);
-    // Without its .entry file the rest is no entry.
-    const fs::path file = folder / fs::u8path(stem + kEntrySuffix);
-    if (const std::error_code failed = removeFile(file.u8string())) {
-      throw ToolError("cannot remove " + shown(file) + ": " + failed.message());
-    }
-    removeFile((folder / fs::u8path(stem + kBeforeSuffix)).u8string());
-    removeFile((folder / fs::u8path(stem + kAfterSuffix)).u8string());
+    removeEntryFiles(folder, id);
     ++forgotten;
   }
   syncFolder(folder);

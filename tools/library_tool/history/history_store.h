@@ -27,6 +27,8 @@ class HistoryStore {
   static HistoryStore ofUser();
 
   const std::string& folder() const { return folder_; }
+  // The folder as messages show paths: with '/' on every system.
+  std::string shownFolder() const;
 
   // Writes `entry` as the newest, its id the next free one (set here), its
   // time now unless it has one. On disk when this returns.
@@ -49,6 +51,8 @@ class HistoryStore {
   // The entry `id`; throws ToolError when there is none or it is damaged.
   HistoryEntry entry(int id) const;
 
+  // Removes entry `id`, which is no entry from then on.
+  void remove(int id);
   // Removes the entries from before `time`; returns how many.
   int forgetBefore(std::int64_t time);
 

@@ -51,7 +51,7 @@ K1Session::K1Session(const K1Options& options, Io io)
   try {
     const std::string device =
         chooseMidiDevice(options.midi, std::getenv("VORQUILL_MIDI"));
-    ports_ = openMidiLink(device, clock_);
+    ports_ = io.openLink ? io.openLink(device, clock_) : openMidiLink(device, clock_);
   } catch (const MidiLinkError& error) {
     throw ToolError(shownLines(error.what()), kExitUsage);
   }
