@@ -53,7 +53,7 @@ _vorquill_option_value()
                 __ltrim_colon_completions "$cur"
             fi
             ;;
-        --to)
+        --to | --slot)
             COMPREPLY=($(compgen -W "$(_vorquill_locations)" -- "$cur"))
             ;;
         --channel)
@@ -109,7 +109,7 @@ _vorquill_library()
     local cur prev words cword split
     _init_completion -s -n : || return
 
-    local commands="build check list show diff export sample find backup send restore compare undo history help"
+    local commands="build check list show diff export sample find backup send restore compare undo audition history help"
     local subcommand="" i
     for ((i = 1; i < cword; i++)); do
         if [[ ${words[i]} != -* ]]; then
@@ -141,6 +141,7 @@ _vorquill_library()
         restore) options="--pace --no-verify --no-history $midi" ;;
         compare) options="--library --card --detail $midi" ;;
         undo) options="--force --pace --no-verify --no-history $midi" ;;
+        audition) options="--slot --library --pace --no-verify $midi" ;;
         history) options="--format --forget-before" ;;
         help)
             ((cword == i + 1)) && COMPREPLY=($(compgen -W "${commands% help}" -- "$cur"))

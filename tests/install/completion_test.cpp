@@ -81,7 +81,7 @@ TEST_F(Completion, CommandsOptionsAndTheirValues) {
     const char* line;
     const char* expected;
   } cases[] = {
-      {"vorquill-library ", "backup build check compare diff export find help history list restore sample send show undo"},
+      {"vorquill-library ", "audition backup build check compare diff export find help history list restore sample send show undo"},
       {"vorquill-library b", "backup build"},
       {"vorquill-library --", "--help --version"},
       {"vorquill-library help c", "check compare"},

@@ -29,13 +29,14 @@ inline ToolOutcome runLibraryTool(const std::vector<std::string>& arguments) {
 
 // The same with the simulated K1 on `clock`, which moves on only as the
 // command sleeps, so that nothing waits; `terminal` as for standard error;
-// the link from the test's own opener where it gives one.
+// the link and the keys from the test's own openers where it gives them.
 inline ToolOutcome runLibraryToolOn(const std::vector<std::string>& arguments, ManualClock& clock,
-                                    bool terminal = false, tool::LinkOpener openLink = {}) {
+                                    bool terminal = false, tool::LinkOpener openLink = {},
+                                    tool::KeysOpener openKeys = {}) {
   std::ostringstream out;
   std::ostringstream err;
   const int status = tool::runTool(arguments, out, err,
-                                   tool::ToolContext{terminal, &clock, std::move(openLink)});
+                                   tool::ToolContext{terminal, &clock, std::move(openLink), std::move(openKeys)});
   return {status, out.str(), err.str(), std::chrono::duration<double>(clock.current().time_since_epoch()).count()};
 }
 

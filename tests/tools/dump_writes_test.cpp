@@ -47,7 +47,7 @@ Report report(const tool::WritePlan& plan, std::size_t written, Problem problem)
   try {
     tool::WriteOutcome outcome;
     outcome.run = WriteRun{written, problem, 0};
-    const int status = tool::reportWrites(tool::Io{out, err, false, nullptr, {}}, 3, plan, outcome);
+    const int status = tool::reportWrites(tool::Io{out, err, false, nullptr, {}, {}}, 3, plan, outcome);
     return {status, err.str()};
   } catch (const tool::ToolError& error) {
     return {error.exitStatus(), error.what()};

@@ -206,5 +206,37 @@ TEST_F(HistoryOverAPty, AKilledSendLeavesAnUnfinishedEntryThatUndoPutsBack) {
   EXPECT_EQ(k1.memory(), before);
 }
 
+TEST_F(HistoryOverAPty, AKilledAuditionIsPutBackByUndo) {
+  library(3);
+  PtyK1 k1(atWireRate());
+  const std::vector<Bytes> before = k1.memory();
+  // Keys from a FIFO that the test holds open and never writes to.
+  const std::string keys = dir.file("keys");
+  ASSERT_EQ(::mkfifo(keys.c_str(), 0600), 0);
+  const int holder = ::open(keys.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ChildProcess child(kLibraryTool,
+                     {"audition", "2-3", "--library", dir.file("lib"), "--channel", "1", "--midi", k1.slavePath()},
+                     dir.file("out.txt"), dir.file("err.txt"), keys);
+  // The program change away, the request for iD8, the dump of patch 2 and
+  // the program change to iD8.
+  ASSERT_TRUE(k1.waitForBytes(2 + sysex::kRequestLength + sysex::kOneSingleLength + 2, 10s)) << dir.read("err.txt");
+  for (int i = 0; i < 500 && !has(dir.read("out.txt"), "1/2"); ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(dir.read("out.txt"), "1/2  patch 2 'H2        ' in iD8\n");
+  EXPECT_NE(k1.singleRecord(63), before[63]) << "patch 2 plays in iD8";
+  child.signal(SIGKILL);
+  EXPECT_EQ(child.endingSignal(), SIGKILL);
+  ::close(holder);
+
+  std::ostringstream out;
+  std::ostringstream err;
+  ASSERT_EQ(tool::runTool({"history"}, out, err), 0) << err.str();
+  EXPECT_TRUE(has(out.str(), "  audition on MIDI channel 1  iD8  audition not finished\n")) << out.str();
+  const Outcome undone = run({"undo"}, k1);
+  ASSERT_EQ(undone.status, 0) << undone.err;
+  EXPECT_TRUE(has(undone.err, "put back what history entry 1 wrote over: iD8 on MIDI channel 1")) << undone.err;
+  EXPECT_EQ(k1.memory(), before);
+}
+
 }  // namespace
 }  // namespace vorquill

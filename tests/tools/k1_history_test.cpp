@@ -1,7 +1,10 @@
 // What the K1 commands keep of what they write over, and how they prove
 // and pace their writes, in process: a simulated K1 that stays from one run
-// to the next on a clock that moves only while the tool waits.
+// to the next on a clock that moves only while the tool waits, and keys from
+// the test for the audition.
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 #include <chrono>
 #include <deque>
@@ -11,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "console/keys.h"
+#include "host/key_input.h"
 #include "k1/location.h"
 #include "k1/memory_image.h"
 #include "k1/sysex.h"
@@ -44,6 +49,28 @@ std::vector<Bytes> dumpsIn(const Bytes& wire) {
   return dumps;
 }
 
+// Keys the test types, one after another; then the input is closed.
+class ScriptedKeys final : public KeyInput {
+ public:
+  explicit ScriptedKeys(std::deque<TypedKey> keys) : keys_(std::move(keys)) {}
+  TypedKey next() override {
+    if (keys_.empty()) return {TypedKey::Kind::closed, {}};
+    TypedKey key = keys_.front();
+    keys_.pop_front();
+#ifndef _WIN32
+    // As Ctrl-C in a terminal: the signal, which the run's guard takes.
+    if (key.kind == TypedKey::Kind::stopRequested) ::raise(SIGINT);
+#endif
+    return key;
+  }
+
+ private:
+  std::deque<TypedKey> keys_;
+};
+
+TypedKey key(const Bytes& bytes) { return {TypedKey::Kind::key, bytes}; }
+const TypedKey kStop{TypedKey::Kind::stopRequested, {}};
+
 class KeptK1History : public ::testing::Test {
  protected:
   // A library "lib" of `count` patches named prefix + 1 ...
@@ -61,9 +88,10 @@ class KeptK1History : public ::testing::Test {
     dir.write("lib/k1Index.txt", fixtureIndexFile(fixturePatches(names)));
     return records;
   }
-  ToolOutcome run(std::vector<std::string> arguments) {
+  ToolOutcome run(std::vector<std::string> arguments, std::deque<TypedKey> keys = {}) {
     arguments.insert(arguments.end(), {"--midi", "kept"});
-    return runLibraryToolOn(arguments, clock, false, k1.opener());
+    return runLibraryToolOn(arguments, clock, false, k1.opener(),
+                            [keys] { return std::make_unique<ScriptedKeys>(keys); });
   }
   ToolOutcome history(const std::string& format = "text") {
     return runLibraryToolOn({"history", "--format", format}, clock);
@@ -293,6 +321,70 @@ TEST_F(KeptK1History, ForgettingRemovesTheOlderEntries) {
   const ToolOutcome wrong = runLibraryToolOn({"history", "--forget-before", "yesterday"}, clock);
   EXPECT_EQ(wrong.status, 2);
   EXPECT_TRUE(has(wrong.err, "--forget-before takes a date YYYY-MM-DD, not 'yesterday'")) << wrong.err;
+}
+
+TEST_F(KeptK1History, AnAuditionPlaysInItsSlotAloneAndEveryWayOutPutsTheSlotBack) {
+  const std::vector<Bytes> records = library(3);
+  const Bytes own = k1.model().singleRecord(63);
+  const Bytes enter = keyEnter;
+  const struct {
+    const char* what;
+    std::deque<TypedKey> keys;
+    int status;
+    std::optional<std::size_t> kept;  // the patch left in the slot; none: its own sound
+    const char* played;               // the status lines
+    const char* state;                // of the entry
+  } cases[] = {
+      {"walk and keep", {key(enter), key(keyRight), key(keyLeft), key("k")}, 0, 1,
+       "1/3  patch 1 'P1        ' in iD8\n2/3  patch 2 'P2        ' in iD8\n3/3  patch 3 'P3        ' in iD8\n"
+       "2/3  patch 2 'P2        ' in iD8\n",
+       "kept"},
+      {"q", {key(keyRight), key("q")}, 0, std::nullopt,
+       "1/3  patch 1 'P1        ' in iD8\n2/3  patch 2 'P2        ' in iD8\n", "put back"},
+      {"Esc", {key(keyEsc)}, 0, std::nullopt, "1/3  patch 1 'P1        ' in iD8\n", "put back"},
+      {"Ctrl-C as a key", {key(enter), key("\x03")}, 130, std::nullopt,
+       "1/3  patch 1 'P1        ' in iD8\n2/3  patch 2 'P2        ' in iD8\n", "put back"},
+      {"a stop request", {kStop}, 130, std::nullopt, "1/3  patch 1 'P1        ' in iD8\n", "put back"},
+      {"the keys end", {key(enter)}, 1, std::nullopt,
+       "1/3  patch 1 'P1        ' in iD8\n2/3  patch 2 'P2        ' in iD8\n", "put back"},
+      {"past both ends", {key(keyLeft), key(keyRight), key(keyRight), key(keyRight), key("k")}, 0, 2,
+       "1/3  patch 1 'P1        ' in iD8\n2/3  patch 2 'P2        ' in iD8\n3/3  patch 3 'P3        ' in iD8\n",
+       "kept"},
+  };
+  int entry = 0;
+  for (const auto& c : cases) {
+    const std::vector<Bytes> before = memory();
+    const std::size_t first = k1.writes().size();
+    const ToolOutcome auditioned = run({"audition", "1-3", "--library", dir.file("lib"), "--channel", "1"}, c.keys);
+    ++entry;
+    EXPECT_EQ(auditioned.status, c.status) << c.what << ": " << auditioned.err;
+    EXPECT_EQ(auditioned.out, c.played) << c.what;
+    std::vector<Bytes> expected = before;
+    if (c.kept) expected[63] = records[*c.kept];
+    EXPECT_EQ(memory(), expected) << c.what << ": iD8 alone changes, and only when a patch is kept";
+    Bytes wire;
+    for (std::size_t i = first; i < k1.writes().size(); ++i) wire += k1.writes()[i].bytes;
+    for (const Bytes& dump : dumpsIn(wire)) {
+      EXPECT_EQ(placeCode(placesOf(dump).at(0)), "iD8") << c.what;
+    }
+    const JsonValue entries = parseJson(history("json").out);
+    EXPECT_EQ(entries[0]["id"].number, entry) << c.what;
+    EXPECT_EQ(entries[0]["command"].text, "audition") << c.what;
+    EXPECT_EQ(entries[0]["state"].text, c.state) << c.what;
+    EXPECT_EQ(entries[0]["undone"].boolean, !c.kept) << c.what;
+    // The next case starts from the slot's own sound.
+    if (c.kept) {
+      ASSERT_EQ(run({"undo"}).status, 0) << c.what;
+      ++entry;
+    }
+    EXPECT_EQ(k1.model().singleRecord(63), own) << c.what;
+  }
+  const ToolOutcome keep = run({"audition", "2", "--library", dir.file("lib"), "--slot", "IA5"}, {key("k")});
+  EXPECT_EQ(keep.status, 0) << keep.err;
+  EXPECT_TRUE(has(keep.err, "vorquill-library: kept patch 2 'P2        ' in IA5; 'vorquill-library undo " +
+                                std::to_string(entry + 1) + "' puts back its own sound 'Uprght 1  '\n"))
+      << keep.err;
+  EXPECT_EQ(k1.model().singleRecord(4), records[1]);
 }
 
 }  // namespace

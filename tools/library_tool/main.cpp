@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
   vorquill::restoreDevicesOnSignals();
   vorquill::StandardStreams streams;
   int status = runTool(vorquill::programArguments(argc, argv), streams.out(), streams.err(),
-                       ToolContext{vorquill::standardErrorIsTerminal(), nullptr, {}});
+                       ToolContext{vorquill::standardErrorIsTerminal(), nullptr, {}, {}});
   // A result cut short by a full disk is no success.
   status = streams.finish(kProgramName, status);
   // Cleaned up after an interruption, or done with a stop signal that came

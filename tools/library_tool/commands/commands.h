@@ -37,6 +37,7 @@ int sendCommand(const Parsed& parsed, Io io);
 int restoreCommand(const Parsed& parsed, Io io);
 int compareCommand(const Parsed& parsed, Io io);
 int undoCommand(const Parsed& parsed, Io io);
+int auditionCommand(const Parsed& parsed, Io io);
 // What the K1 commands wrote over, from the history alone.
 int historyCommand(const Parsed& parsed, Io io);
 extern const CommandHelp kFindHelp;
@@ -45,6 +46,7 @@ extern const CommandHelp kSendHelp;
 extern const CommandHelp kRestoreHelp;
 extern const CommandHelp kCompareHelp;
 extern const CommandHelp kUndoHelp;
+extern const CommandHelp kAuditionHelp;
 extern const CommandHelp kHistoryHelp;
 
 }  // namespace vorquill::tool

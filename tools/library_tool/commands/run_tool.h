@@ -14,6 +14,7 @@ struct ToolContext {
   bool errIsTerminal = false;  // progress is redrawn in place on it
   Clock* clock = nullptr;      // null: the system's steady clock
   LinkOpener openLink;         // empty: the platform's devices and the simulated K1s
+  KeysOpener openKeys;         // empty: the terminal of standard input
 };
 
 // The whole of vorquill-library: the arguments after the program's name,

@@ -51,7 +51,8 @@ std::string readProblem(const ImageRead& read) {
 }
 
 // What the messages write, read with a progress line in records.
-ImageRead readPlaces(K1Session& session, int channel, const std::vector<Bytes>& messages, const std::string& what) {
+ImageRead readPlaces(K1Session& session, int channel, const std::vector<Bytes>& messages, const std::string& what,
+                     const StopRequested& stop) {
   std::vector<double> before;  // the records of the messages before each
   double total = 0;
   for (const Bytes& message : messages) {
@@ -66,7 +67,7 @@ ImageRead readPlaces(K1Session& session, int channel, const std::vector<Bytes>& 
         const double share = std::min(1.0, static_cast<double>(bytes) / static_cast<double>(messages[dump].size()));
         progress.show(before[dump] + records * share);
       },
-      session.stop());
+      stop);
 }
 
 // What the places hold before they are written, for the history. Throws
@@ -74,10 +75,12 @@ ImageRead readPlaces(K1Session& session, int channel, const std::vector<Bytes>& 
 std::vector<Bytes> readHeld(K1Session& session, int channel, const WritePlan& plan,
                             const std::vector<Bytes>& messages) {
   const std::string what = plan.what + " (reading what is there)";
-  ImageRead read = readPlaces(session, channel, messages, what);
+  ImageRead read = readPlaces(session, channel, messages, what, session.stop());
   // The K1 has just been moved to another program: should it not have taken
   // the first request, it is asked once more.
-  if (read.problem == Problem::noAnswer && read.failed == 0) read = readPlaces(session, channel, messages, what);
+  if (read.problem == Problem::noAnswer && read.failed == 0) {
+    read = readPlaces(session, channel, messages, what, session.stop());
+  }
   if (read.problem == Problem::stopped) {
     throw Interrupted("interrupted while reading what the K1 holds, before writing; nothing was written");
   }
@@ -93,9 +96,9 @@ std::vector<Bytes> readHeld(K1Session& session, int channel, const WritePlan& pl
 // Reads back what the messages wrote and writes a place that differs once
 // more, paced, then reads it again.
 void readBack(K1Session& session, int channel, const WritePlan& plan, const std::vector<Bytes>& messages,
-              const WriteOptions& options, WriteOutcome& outcome) {
+              const WriteOptions& options, const StopRequested& stop, WriteOutcome& outcome) {
   outcome.readBack = true;
-  const ImageRead read = readPlaces(session, channel, messages, plan.what + " (reading back)");
+  const ImageRead read = readPlaces(session, channel, messages, plan.what + " (reading back)", stop);
   if (read.problem != Problem::none) {
     outcome.notVerified = placesOf(messages);
     outcome.readBackStopped = read.problem == Problem::stopped;
@@ -122,12 +125,12 @@ void readBack(K1Session& session, int channel, const WritePlan& plan, const std:
   K1Link& link = session.link();
   outcome.retryPace = options.pace > Clock::Duration::zero() ? options.pace : kRetryPace;
   link.setPace(outcome.retryPace);
-  const WriteRun rerun = writeMessages(link, channel, again, nullptr, session.stop());
+  const WriteRun rerun = writeMessages(link, channel, again, nullptr, stop);
   if (rerun.problem != Problem::none) {
     outcome.readBackStopped = rerun.problem == Problem::stopped;
     outcome.whyNotVerified = "written again: " + problemText(rerun.problem);
   } else {
-    const ImageRead second = readWhatDumpsWrite(link, channel, again, kReadRetries, nullptr, session.stop());
+    const ImageRead second = readWhatDumpsWrite(link, channel, again, kReadRetries, nullptr, stop);
     if (second.problem != Problem::none) {
       outcome.readBackStopped = second.problem == Problem::stopped;
       outcome.whyNotVerified = "reading back again: " + readProblem(second);
@@ -165,6 +168,7 @@ std::string historyLine(const WritePlan& plan, const WriteOutcome& outcome) {
 WriteOutcome runWrites(K1Session& session, int channel, const WritePlan& plan, const WriteOptions& options) {
   WriteOutcome outcome;
   const std::vector<Bytes> messages = messagesOf(plan, channel);
+  const StopRequested stop = options.stoppable ? session.stop() : StopRequested();
   // Where the history goes is known before anything is sent.
   std::optional<HistoryStore> store;
   if (options.history) store = HistoryStore::ofUser();
@@ -212,10 +216,12 @@ WriteOutcome runWrites(K1Session& session, int channel, const WritePlan& plan, c
           const double part = static_cast<double>(bytes) / static_cast<double>(messages[done].size());
           progress.show(before[done] + plan.dumps[done].units * part);
         },
-        session.stop(), movedAwayAt);
+        stop, movedAwayAt);
   }
   WriteRun& run = outcome.run;
-  if (options.verify && run.problem == Problem::none) readBack(session, channel, plan, messages, options, outcome);
+  if (options.verify && run.problem == Problem::none) {
+    readBack(session, channel, plan, messages, options, stop, outcome);
+  }
   const std::optional<int> first = firstSingleWritten(messages, run.written);
   if (first && run.problem != Problem::interfaceTimedOut && !selectSingle(link, channel, *first)) {
     run.problem = Problem::interfaceTimedOut;

@@ -49,6 +49,9 @@ struct WriteOptions {
   bool history = true;
   bool verify = true;
   Clock::Duration pace{};  // zero: the wire's rate
+  // Whether a stop request ends the run between two messages; a write that
+  // puts a sound back after one goes on to its end.
+  bool stoppable = true;
 };
 
 // A place that differs when read back is written again at this pace when
