@@ -17,7 +17,7 @@ class PrivateStateFolder final : public ::testing::Environment {
   void SetUp() override {
     folder_ = std::make_unique<TempDir>();
 #ifdef _WIN32
-    _putenv_s("LOCALAPPDATA", folder_->path().string().c_str());
+    _wputenv_s(L"LOCALAPPDATA", folder_->path().wstring().c_str());
 #else
     ::setenv("XDG_STATE_HOME", folder_->path().c_str(), 1);
 #endif

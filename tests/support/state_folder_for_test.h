@@ -13,8 +13,8 @@ namespace vorquill::testing {
 class StateFolderForTest {
  public:
   StateFolderForTest() {
-    if (const char* old = std::getenv(kVariable)) old_ = old;
-    set(base_.path().string());
+    if (const auto* old = get()) old_ = old;
+    set(base_.path().native());
   }
   ~StateFolderForTest() {
     if (old_) set(*old_);
@@ -30,17 +30,19 @@ class StateFolderForTest {
 
  private:
 #ifdef _WIN32
-  static constexpr const char* kVariable = "LOCALAPPDATA";
+  using Text = std::wstring;
   static constexpr const char* kFolder = "Vorquill";
-  static void set(const std::string& value) { _putenv_s(kVariable, value.c_str()); }
+  static const wchar_t* get() { return ::_wgetenv(L"LOCALAPPDATA"); }
+  static void set(const Text& value) { ::_wputenv_s(L"LOCALAPPDATA", value.c_str()); }
 #else
-  static constexpr const char* kVariable = "XDG_STATE_HOME";
+  using Text = std::string;
   static constexpr const char* kFolder = "vorquill";
-  static void set(const std::string& value) { ::setenv(kVariable, value.c_str(), 1); }
+  static const char* get() { return std::getenv("XDG_STATE_HOME"); }
+  static void set(const Text& value) { ::setenv("XDG_STATE_HOME", value.c_str(), 1); }
 #endif
 
   TempDir base_;
-  std::optional<std::string> old_;
+  std::optional<Text> old_;
 };
 
 }  // namespace vorquill::testing

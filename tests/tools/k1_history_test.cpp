@@ -313,9 +313,9 @@ TEST_F(KeptK1History, ForgettingRemovesTheOlderEntries) {
   const ToolOutcome none = runLibraryToolOn({"history", "--forget-before", "2000-01-01"}, clock);
   EXPECT_EQ(none.status, 0) << none.err;
   EXPECT_TRUE(has(none.err, "removed 0 entries from before 2000-01-01; 2 entries left, ")) << none.err;
-  const ToolOutcome all = runLibraryToolOn({"history", "--forget-before", "9999-12-31"}, clock);
+  const ToolOutcome all = runLibraryToolOn({"history", "--forget-before", "2999-12-31"}, clock);
   EXPECT_EQ(all.status, 0) << all.err;
-  EXPECT_EQ(all.err, "vorquill-library: removed 2 entries from before 9999-12-31; 0 entries left, 0 bytes, in " +
+  EXPECT_EQ(all.err, "vorquill-library: removed 2 entries from before 2999-12-31; 0 entries left, 0 bytes, in " +
                          state.history() + "\n");
   EXPECT_EQ(history().out, "no entries, in " + state.history() + "\n");
   const ToolOutcome wrong = runLibraryToolOn({"history", "--forget-before", "yesterday"}, clock);
