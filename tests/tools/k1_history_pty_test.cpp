@@ -12,10 +12,8 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <sstream>
 #include <thread>
 
-#include "commands/run_tool.h"
 #include "k1/sysex.h"
 #include "support/child_process.h"
 #include "support/k1_dumps.h"
@@ -23,6 +21,7 @@
 #include "support/pty_k1.h"
 #include "support/state_folder_for_test.h"
 #include "support/temp_dir.h"
+#include "support/tool_run.h"
 
 namespace vorquill {
 namespace {
@@ -33,18 +32,11 @@ namespace fs = std::filesystem;
 
 const std::string kLibraryTool = VORQUILL_LIBRARY_TOOL;
 
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
+using Outcome = ToolOutcome;
 
 Outcome run(std::vector<std::string> arguments, const PtyK1& k1) {
   arguments.insert(arguments.end(), {"--midi", k1.slavePath()});
-  std::ostringstream out;
-  std::ostringstream err;
-  const int status = tool::runTool(arguments, out, err);
-  return {status, out.str(), err.str()};
+  return runLibraryTool(arguments);
 }
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -196,11 +188,9 @@ TEST_F(HistoryOverAPty, AKilledSendLeavesAnUnfinishedEntryThatUndoPutsBack) {
   for (int i = 0; i < 200 && k1.sent().size() < sysex::kSingleBlockLength + sysex::kAnswerLength; ++i) {
     std::this_thread::sleep_for(10ms);
   }
-  std::ostringstream out;
-  std::ostringstream err;
-  ASSERT_EQ(tool::runTool({"history"}, out, err), 0) << err.str();
-  EXPECT_TRUE(has(out.str(), "1  ")) << out.str();
-  EXPECT_TRUE(has(out.str(), "  send on MIDI channel 1  IA1-ID8  cut off while writing\n")) << out.str();
+  const Outcome listed = runLibraryTool({"history"});
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  EXPECT_TRUE(has(listed.out, "  send on MIDI channel 1  IA1-ID8  cut off while writing\n")) << listed.out;
   const Outcome undone = run({"undo"}, k1);
   ASSERT_EQ(undone.status, 0) << undone.err;
   EXPECT_EQ(k1.memory(), before);
@@ -228,10 +218,9 @@ TEST_F(HistoryOverAPty, AKilledAuditionIsPutBackByUndo) {
   EXPECT_EQ(child.endingSignal(), SIGKILL);
   ::close(holder);
 
-  std::ostringstream out;
-  std::ostringstream err;
-  ASSERT_EQ(tool::runTool({"history"}, out, err), 0) << err.str();
-  EXPECT_TRUE(has(out.str(), "  audition on MIDI channel 1  iD8  audition not finished\n")) << out.str();
+  const Outcome listed = runLibraryTool({"history"});
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  EXPECT_TRUE(has(listed.out, "  audition on MIDI channel 1  iD8  audition not finished\n")) << listed.out;
   const Outcome undone = run({"undo"}, k1);
   ASSERT_EQ(undone.status, 0) << undone.err;
   EXPECT_TRUE(has(undone.err, "put back what history entry 1 wrote over: iD8 on MIDI channel 1")) << undone.err;

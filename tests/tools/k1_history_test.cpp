@@ -217,6 +217,20 @@ TEST_F(KeptK1History, SendThenUndoGivesBackWhatTheK1HeldByteForByte) {
   }
 }
 
+TEST_F(KeptK1History, WhereTheHistoryCannotBeKeptNothingIsSent) {
+  library(1);
+  // A file where the history's folder would be.
+  state.base().write(state.history().substr(state.history().rfind('/') + 1), "in the way");
+  const ToolOutcome sent = run({"send", "1", "--to", "IA1", "--library", dir.file("lib"), "--channel", "1"});
+  EXPECT_EQ(sent.status, 1);
+  EXPECT_TRUE(has(sent.err, "cannot make the folder " + state.history() + " for the history: ")) << sent.err;
+  EXPECT_TRUE(has(sent.err, "; nothing was sent (--no-history writes without keeping what is there)\n")) << sent.err;
+  EXPECT_TRUE(k1.writes().empty()) << "not a byte to the K1";
+  const ToolOutcome unkept =
+      run({"send", "1", "--to", "IA1", "--library", dir.file("lib"), "--channel", "1", "--no-history"});
+  EXPECT_EQ(unkept.status, 0) << unkept.err;
+}
+
 TEST_F(KeptK1History, UndoRefusesPlacesChangedSinceUnlessForced) {
   library(5);
   const std::vector<Bytes> before = memory();

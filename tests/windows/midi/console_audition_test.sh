@@ -31,29 +31,18 @@ start() {
   LANG=C.UTF-8 tmux_ -f "$work/tmux.conf" new-session -d -s main -x 80 -y 25 -c "$work/library" \
     "LANG=C.UTF-8 LC_ALL=C.UTF-8 VORQUILL_TEST_MIDI= sh $work/run.sh"
 }
-screen_has() {
-  i=0
-  while [ $i -lt 200 ]; do
-    tmux_ capture-pane -p -t main | grep -qF -- "$1" && return 0
-    sleep 0.1
-    i=$((i + 1))
-  done
-  echo "the screen never showed '$1':"
-  tmux_ capture-pane -p -t main
-  return 1
-}
 
 (cd "$work/library" && "$wine_run" "$prefix" "$library_tool" sample -o . --count 8 >/dev/null) || fail "no sample library"
 
 # The keys after the first patch plays, the status, what the run says on stderr.
 while IFS='|' read -r keys status said; do
   start
-  if screen_has "1/2  patch 1 'Grand 1   ' in IA5"; then
+  if wait_screen "1/2  patch 1 'Grand 1   ' in IA5"; then
     for key in $keys; do
       tmux_ send-keys -t main "$key"
       case $key in
-        Right) screen_has "2/2  patch 2" || fail "$keys: Right did not play patch 2" ;;
-        Left) screen_has "1/2  patch 1" || fail "$keys: Left did not play patch 1" ;;
+        Right) wait_screen "2/2  patch 2" || fail "$keys: Right did not play patch 2" ;;
+        Left) wait_screen "1/2  patch 1" || fail "$keys: Left did not play patch 1" ;;
       esac
     done
     if wait_file "$work/status.txt"; then

@@ -128,6 +128,7 @@ class Audition {
         store_(HistoryStore::ofUser()), slot_(request.slot), code_(formatLocation(request.slot)) {}
 
   int run() {
+    store_.makeFolder();
     channel_ = session_.channel();
     readSlot();
     std::unique_ptr<KeyInput> keys = io_.openKeys ? io_.openKeys() : openKeyInput();
@@ -163,12 +164,8 @@ class Audition {
                                               session_.stop());
     if (read.problem == Problem::stopped) throw Interrupted("interrupted while reading " + code_ + "; nothing was written");
     if (read.problem != Problem::none) {
-      std::string why = problemText(read.problem);
-      if (read.problem == Problem::noAnswer || read.problem == Problem::interfaceTimedOut) {
-        why += "; " + whatToCheck(read.problem);
-      }
-      throw ToolError("could not read what " + code_ + " holds, to keep it before playing patches there: " + why +
-                      "; nothing was written");
+      throw ToolError("could not read what " + code_ + " holds, to keep it before playing patches there: " +
+                      imageReadProblem(read) + "; nothing was written");
     }
     ownRecord_ = *recordFor(read.dumps, {false, slot_});
     entry_.command = "audition";

@@ -159,13 +159,8 @@ int undoCommand(const Parsed& parsed, Io io) {
   const std::string places = placeRanges(placesOf(messages));
   if (held.problem == Problem::stopped) throw Interrupted("interrupted while reading what " + places + " hold; nothing was written");
   if (held.problem != Problem::none) {
-    std::string why = problemText(held.problem);
-    if (held.problem == Problem::noAnswer || held.problem == Problem::interfaceTimedOut) {
-      why += "; " + whatToCheck(held.problem);
-    }
-    if (!held.detail.empty()) why += "; " + held.detail;
     throw ToolError("could not read what " + places + " hold on MIDI channel " + std::to_string(channel) +
-                    ", to check them before writing: " + why + "; nothing was written");
+                    ", to check them before writing: " + imageReadProblem(held) + "; nothing was written");
   }
   const std::vector<MemoryPlace> changed = changedSince(entry, held.dumps);
   if (!changed.empty() && !request.force) {

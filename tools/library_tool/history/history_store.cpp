@@ -160,15 +160,19 @@ HistoryStore HistoryStore::ofUser() {
   return HistoryStore(state.path);
 }
 
-int HistoryStore::add(HistoryEntry& entry) {
+void HistoryStore::makeFolder() const {
   const fs::path folder = fs::u8path(folder_);
   std::error_code error;
-  if (!fs::is_directory(folder, error)) {
-    fs::create_directories(folder, error);
-    // The sounds of the user's K1 are the user's own.
-    if (!error) fs::permissions(folder, fs::perms::owner_all, error);
-    if (error) throw ToolError("cannot make the folder " + shown(folder) + " for the history: " + error.message());
-  }
+  if (fs::is_directory(folder, error)) return;
+  fs::create_directories(folder, error);
+  // The sounds of the user's K1 are the user's own.
+  if (!error) fs::permissions(folder, fs::perms::owner_all, error);
+  if (error) throw ToolError("cannot make the folder " + shown(folder) + " for the history: " + error.message());
+}
+
+int HistoryStore::add(HistoryEntry& entry) {
+  const fs::path folder = fs::u8path(folder_);
+  makeFolder();
   const StopHold hold;
   const FolderLock lock(folder.u8string());
   const Listing listing = list(folder);

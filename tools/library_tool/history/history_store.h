@@ -30,6 +30,8 @@ class HistoryStore {
   // The folder as messages show paths: with '/' on every system.
   std::string shownFolder() const;
 
+  // Makes the folder when it is not there, so that a write can be kept.
+  void makeFolder() const;
   // Writes `entry` as the newest, its id the next free one (set here), its
   // time now unless it has one. On disk when this returns.
   int add(HistoryEntry& entry);

@@ -39,17 +39,6 @@ std::vector<Bytes> messagesOf(const WritePlan& plan, int channel) {
   return messages;
 }
 
-// Why what dumps write could not be read: "K1 not responding; check ...".
-std::string readProblem(const ImageRead& read) {
-  std::string text = problemText(read.problem);
-  if (read.problem == Problem::noAnswer || read.problem == Problem::interfaceTimedOut) {
-    text += "; " + whatToCheck(read.problem);
-  }
-  if (!read.detail.empty()) text += "; " + read.detail;
-  if (read.attempts > 1) text += " (asked " + std::to_string(read.attempts) + " times)";
-  return text;
-}
-
 // What the messages write, read with a progress line in records.
 ImageRead readPlaces(K1Session& session, int channel, const std::vector<Bytes>& messages, const std::string& what,
                      const StopRequested& stop) {
@@ -87,7 +76,7 @@ std::vector<Bytes> readHeld(K1Session& session, int channel, const WritePlan& pl
   if (read.problem != Problem::none) {
     const std::vector<MemoryPlace> failed = placesOf(messages.at(read.failed));
     throw ToolError("could not read what " + placeRanges(failed) + (failed.size() == 1 ? " holds" : " hold") +
-                    ", to keep it before writing over it: " + readProblem(read) +
+                    ", to keep it before writing over it: " + imageReadProblem(read) +
                     "; nothing was written (--no-history writes without keeping what is there)");
   }
   return std::move(read.dumps);
@@ -102,7 +91,7 @@ void readBack(K1Session& session, int channel, const WritePlan& plan, const std:
   if (read.problem != Problem::none) {
     outcome.notVerified = placesOf(messages);
     outcome.readBackStopped = read.problem == Problem::stopped;
-    outcome.whyNotVerified = "reading back: " + readProblem(read);
+    outcome.whyNotVerified = "reading back: " + imageReadProblem(read);
     return;
   }
   // A place written twice holds what was written last.
@@ -133,7 +122,7 @@ void readBack(K1Session& session, int channel, const WritePlan& plan, const std:
     const ImageRead second = readWhatDumpsWrite(link, channel, again, kReadRetries, nullptr, stop);
     if (second.problem != Problem::none) {
       outcome.readBackStopped = second.problem == Problem::stopped;
-      outcome.whyNotVerified = "reading back again: " + readProblem(second);
+      outcome.whyNotVerified = "reading back again: " + imageReadProblem(second);
     } else {
       outcome.notVerified.clear();
       for (std::size_t i = 0; i < again.size(); ++i) {
@@ -171,7 +160,15 @@ WriteOutcome runWrites(K1Session& session, int channel, const WritePlan& plan, c
   const StopRequested stop = options.stoppable ? session.stop() : StopRequested();
   // Where the history goes is known before anything is sent.
   std::optional<HistoryStore> store;
-  if (options.history) store = HistoryStore::ofUser();
+  if (options.history) {
+    store = HistoryStore::ofUser();
+    try {
+      store->makeFolder();
+    } catch (const ToolError& error) {
+      throw ToolError(std::string(error.what()) +
+                      "; nothing was sent (--no-history writes without keeping what is there)");
+    }
+  }
   K1Link& link = session.link();
   link.setPace(options.pace);
 
