@@ -69,6 +69,8 @@ TEST(K1CommandUsage, MistakesAreUsageErrorsBeforeTheK1IsTouched) {
       {{"find", "extra"}, "find: unknown argument 'extra'"},
       {{"restore", "--midi", "sim"}, "restore: name at least one SysEx file"},
       {{"compare", "--bogus"}, "compare: unknown option '--bogus'"},
+      {{"doctor", "sim", "--midi", "sim"}, "doctor: unknown argument 'sim'"},
+      {{"doctor", "--card", "--midi", "sim"}, "doctor: unknown option '--card'"},
   };
   for (const auto& c : cases) {
     const Outcome result = run(c.arguments);

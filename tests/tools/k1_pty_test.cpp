@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "commands/run_tool.h"
@@ -16,6 +17,7 @@
 #include "host/posix/posix_files.h"
 #include "k1/sysex.h"
 #include "library/library.h"
+#include "sim/k1_model.h"
 #include "support/k1_dumps.h"
 #include "support/library_fixture.h"
 #include "support/pty_k1.h"
@@ -505,6 +507,90 @@ TEST_F(K1OverAPty, CompareDetailShowAndDiffSayWhatWasChangedOnTheK1SinceItsBacku
   EXPECT_TRUE(has(shown.out, "Single IA7  Fretless\n")) << shown.out;
   EXPECT_TRUE(has(shown.out, "\n  attack                       12             30             14              7\n"))
       << shown.out;
+}
+
+TEST_F(K1OverAPty, DoctorABankThatComesBackOtherwiseTheSecondTimeIsAFaultOfTheLinkAndNothingIsWritten) {
+  const std::string advice =
+      "; the cable or the MIDI interface loses or changes bytes: try another cable or interface; an interface that "
+      "loses bytes of long messages may take writes that go slower, in small pieces with pauses between them "
+      "(--pace 30 on the commands that write)\n";
+  const struct {
+    const char* what;
+    std::function<void(PtyK1&)> fault;
+    std::string says;
+  } cases[] = {
+      // IA1's dump, the bank, then the bank again: one byte of its first record.
+      {"a byte changed", [](PtyK1& k1) { k1.corruptDump(3); },
+       "FAILED: the singles IA1-ID8, read twice, differ in 1 byte; the second time the checksum of record 1 (IA1) "
+       "does not match" +
+           advice},
+      // The machine ID answer, IA1's dump, the bank, and a part of it again.
+      {"the rest of a block lost", [](PtyK1& k1) { k1.muteAfterSending(7 + 97 + 2825 + 1000); },
+       "FAILED: the singles IA1-ID8, read twice, did not come whole both times; the second time the block stopped "
+       "coming" +
+           advice},
+  };
+  for (const auto& c : cases) {
+    PtyK1 k1(atWireRate(onChannel(3)));
+    c.fault(k1);
+    const Outcome result = run({"doctor"}, k1);
+    EXPECT_EQ(result.status, 1) << c.what << ": " << result.out << result.err;
+    EXPECT_TRUE(has(result.out, "ok: a K1 answers on MIDI channel 3\n")) << c.what << ": " << result.out;
+    EXPECT_TRUE(has(result.out, c.says)) << c.what << ": " << result.out;
+    EXPECT_TRUE(has(result.out, "\n1 check failed\n")) << c.what << ": the checks after it go on: " << result.out;
+    // Requests only, each once: a bad block is not asked for again.
+    EXPECT_EQ(k1.received(), everyChannelAsked() + sysex::oneDumpRequest(0, 0, 3) +
+                                 sysex::blockDumpRequest(0, 0x00, 3) + sysex::blockDumpRequest(0, 0x00, 3) +
+                                 sysex::oneDumpRequest(1, 0, 3))
+        << c.what;
+    EXPECT_EQ(k1.programChange(), std::nullopt) << c.what;
+  }
+}
+
+TEST_F(K1OverAPty, DoctorTheWriteTestWritesBackExactlyWhatItReadAndNothingElse) {
+  // Asked on channel 5, the K1 on channel 3 is found and checked.
+  PtyK1 k1(atWireRate(onChannel(3)));
+  const K1Model start(onChannel(3));
+  const Outcome result = run({"doctor", "--channel", "5", "--write-test"}, k1);
+  EXPECT_EQ(result.status, 1) << result.out << result.err;
+  EXPECT_TRUE(has(result.out,
+                  "FAILED: no K1 answered on channel 5; a K1 answered on channel 3: use --channel 3; the checks below "
+                  "are of the K1 on channel 3\n"))
+      << result.out;
+  EXPECT_TRUE(has(result.out,
+                  "ok: IA1 was written with the sound it held and reads back the same: memory protect is off for "
+                  "the internal memory\n"
+                  "ok: EA1 was written with the sound it held and reads back the same: memory protect is off for "
+                  "the card\n"
+                  "1 check failed\n"))
+      << result.out;
+
+  const Bytes ia1 = sysex::oneDumpRequest(0, 0, 3);
+  const Bytes ea1 = sysex::oneDumpRequest(1, 0, 3);
+  const Bytes ia1Dump = sysex::oneSingleDump(start.singleRecord(0), 0, 3);
+  const Bytes ea1Dump = sysex::oneSingleDump(start.singleRecord(64), 64, 3);
+  EXPECT_EQ(k1.received(), sysex::machineIdRequest(5) + everyChannelAsked() + ia1 +
+                               sysex::blockDumpRequest(0, 0x00, 3) + sysex::blockDumpRequest(0, 0x00, 3) + ea1 + ia1 +
+                               ia1Dump + ia1 + ea1 + ea1Dump + ea1)
+      << "each location read, written with the very dump the K1 sent for it, and read again";
+  EXPECT_EQ(k1.single(0), start.singleRecord(0));
+  EXPECT_EQ(k1.single(64), start.singleRecord(64));
+  EXPECT_EQ(k1.programChange(), std::nullopt) << "what plays stays as it was";
+}
+
+TEST_F(K1OverAPty, DoctorAK1ThatDoesNotAnswerForTheCardHasNone) {
+  K1Settings settings = K1Settings::withoutCard();
+  settings.saysNoCard = false;
+  PtyK1 k1(atWireRate(settings));
+  const Outcome result = run({"doctor", "--channel", "1"}, k1);
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_TRUE(has(result.out,
+                  "note: no card in the K1, it seems: it did not answer for EA1, as a K1 without a card may not; check "
+                  "that a card is in the K1's card slot to use EA1 to eD8\n"))
+      << result.out;
+  EXPECT_TRUE(has(result.out, "\nevery check passed\n")) << result.out;
+  EXPECT_EQ(k1.received().substr(0, sysex::kMachineIdRequestLength), sysex::machineIdRequest(1))
+      << "the channel given is asked alone";
 }
 
 }  // namespace
