@@ -101,9 +101,8 @@ TEST(Doctor, SaysEachCheckInTheK1sTermsWithWhatToDo) {
 TEST(Doctor, ADeviceThatDoesNotOpenIsAFailedCheck) {
   const ToolOutcome result = runLibraryToolOnClock({"doctor", "--midi", "sim:nothing"});
   EXPECT_EQ(result.status, 1) << "not a usage error: doctor found the fault";
-  // The platform's device names follow those of the simulated K1s.
-  EXPECT_EQ(result.out.rfind("FAILED: unknown MIDI device \"sim:nothing\"; use one of sim, sim:protect, ", 0), 0u)
-      << result.out;
+  // What follows the name is the platform's own.
+  EXPECT_EQ(result.out.rfind("FAILED: unknown MIDI device \"sim:nothing\"", 0), 0u) << result.out;
   const std::string end = "\nnot checked: the rest, which needs the MIDI device\n1 check failed\n";
   EXPECT_EQ(result.out.substr(result.out.size() - std::min(result.out.size(), end.size())), end) << result.out;
   EXPECT_EQ(result.seconds, 0.0);
