@@ -109,7 +109,7 @@ _vorquill_library()
     local cur prev words cword split
     _init_completion -s -n : || return
 
-    local commands="build check list show diff export sample find backup send restore compare undo audition history help"
+    local commands="build check list show diff export sample find backup send restore compare doctor undo audition history help"
     local subcommand="" i
     for ((i = 1; i < cword; i++)); do
         if [[ ${words[i]} != -* ]]; then
@@ -140,6 +140,7 @@ _vorquill_library()
         send) options="--to --library --pace --no-verify --no-history $midi" ;;
         restore) options="--pace --no-verify --no-history $midi" ;;
         compare) options="--library --card --detail $midi" ;;
+        doctor) options="--write-test $midi" ;;
         undo) options="--force --pace --no-verify --no-history $midi" ;;
         audition) options="--slot --library --pace --no-verify $midi" ;;
         history) options="--format --forget-before" ;;

@@ -81,7 +81,9 @@ TEST_F(Completion, CommandsOptionsAndTheirValues) {
     const char* line;
     const char* expected;
   } cases[] = {
-      {"vorquill-library ", "audition backup build check compare diff export find help history list restore sample send show undo"},
+      {"vorquill-library ",
+       "audition backup build check compare diff doctor export find help history list restore sample send show undo"},
+      {"vorquill-library doctor --", "--channel --help --midi --write-test"},
       {"vorquill-library b", "backup build"},
       {"vorquill-library --", "--help --version"},
       {"vorquill-library help c", "check compare"},

@@ -154,10 +154,11 @@ TEST_F(HistoryOverAPty, TheEntryIsOnDiskBeforeTheFirstByteOfTheDump) {
   library(1);
   PtyK1 k1(atWireRate());
   const Bytes held = oneSingleDump(k1.singleRecord(9), 9);
-  // The program change away, the request for IB2, then the dump's F0.
+  // The machine ID request, the program change away, the request for IB2,
+  // then the dump's F0.
   std::atomic<bool> kept{false};
   std::string seen;
-  k1.atByteCount(2 + sysex::kRequestLength + 1, [&] {
+  k1.atByteCount(sysex::kMachineIdRequestLength + 2 + sysex::kRequestLength + 1, [&] {
     seen = state.read("000001.entry");
     kept = has(seen, "state: writing\n") && state.read("000001-before.syx") == held;
   });
@@ -173,7 +174,7 @@ TEST_F(HistoryOverAPty, AKilledSendLeavesAnUnfinishedEntryThatUndoPutsBack) {
   const std::vector<Bytes> before = k1.memory();
   std::atomic<pid_t> pid{0};
   // In the middle of the block, after what the bank held was read.
-  k1.atByteCount(2 + sysex::kRequestLength + 1500, [&] {
+  k1.atByteCount(sysex::kMachineIdRequestLength + 2 + sysex::kRequestLength + 1500, [&] {
     while (pid == 0) std::this_thread::yield();
     ::kill(pid, SIGKILL);
   });
@@ -183,9 +184,9 @@ TEST_F(HistoryOverAPty, AKilledSendLeavesAnUnfinishedEntryThatUndoPutsBack) {
   EXPECT_EQ(child.endingSignal(), SIGKILL);
   // The device had taken the whole block: the K1 writes it, and its answer
   // goes to no one.
-  const std::size_t sent = 2 + sysex::kRequestLength + sysex::kSingleBlockLength;
+  const std::size_t sent = sysex::kMachineIdRequestLength + 2 + sysex::kRequestLength + sysex::kSingleBlockLength;
   ASSERT_TRUE(k1.waitForBytes(sent));
-  for (int i = 0; i < 200 && k1.sent().size() < sysex::kSingleBlockLength + sysex::kAnswerLength; ++i) {
+  for (int i = 0; i < 200 && k1.sent().size() < 2 * sysex::kAnswerLength + sysex::kSingleBlockLength; ++i) {
     std::this_thread::sleep_for(10ms);
   }
   const Outcome listed = runLibraryTool({"history"});
@@ -208,9 +209,11 @@ TEST_F(HistoryOverAPty, AKilledAuditionIsPutBackByUndo) {
   ChildProcess child(kLibraryTool,
                      {"audition", "2-3", "--library", dir.file("lib"), "--channel", "1", "--midi", k1.slavePath()},
                      dir.file("out.txt"), dir.file("err.txt"), keys);
-  // The program change away, the request for iD8, the dump of patch 2 and
-  // the program change to iD8.
-  ASSERT_TRUE(k1.waitForBytes(2 + sysex::kRequestLength + sysex::kOneSingleLength + 2, 10s)) << dir.read("err.txt");
+  // The machine ID request, the program change away, the request for iD8,
+  // the dump of patch 2 and the program change to iD8.
+  ASSERT_TRUE(k1.waitForBytes(
+      sysex::kMachineIdRequestLength + 2 + sysex::kRequestLength + sysex::kOneSingleLength + 2, 10s))
+      << dir.read("err.txt");
   for (int i = 0; i < 500 && !has(dir.read("out.txt"), "1/2"); ++i) std::this_thread::sleep_for(10ms);
   EXPECT_EQ(dir.read("out.txt"), "1/2  patch 2 'H2        ' in iD8\n");
   EXPECT_NE(k1.singleRecord(63), before[63]) << "patch 2 plays in iD8";

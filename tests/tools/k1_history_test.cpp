@@ -247,7 +247,8 @@ TEST_F(KeptK1History, UndoRefusesPlacesChangedSinceUnlessForced) {
       << refused.err;
   Bytes asked;
   for (std::size_t i = checked; i < k1.writes().size(); ++i) asked += k1.writes()[i].bytes;
-  EXPECT_EQ(asked, sysex::oneDumpRequest(0, 0, 1) + sysex::oneDumpRequest(0, 1, 1) + sysex::oneDumpRequest(0, 2, 1))
+  EXPECT_EQ(asked, sysex::machineIdRequest(1) + sysex::oneDumpRequest(0, 0, 1) + sysex::oneDumpRequest(0, 1, 1) +
+                       sysex::oneDumpRequest(0, 2, 1))
       << "it read, and wrote nothing";
   EXPECT_EQ(k1.model().singleRecord(1), changed);
 

@@ -129,7 +129,7 @@ class Audition {
 
   int run() {
     store_.makeFolder();
-    channel_ = session_.channel();
+    channel_ = session_.channelToWrite();
     readSlot();
     std::unique_ptr<KeyInput> keys = io_.openKeys ? io_.openKeys() : openKeyInput();
     io_.err << kProgramName << ": " << code_ << "'s own sound " << nameOf(own()) << " is kept in history entry "

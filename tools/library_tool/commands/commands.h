@@ -36,6 +36,7 @@ int backupCommand(const Parsed& parsed, Io io);
 int sendCommand(const Parsed& parsed, Io io);
 int restoreCommand(const Parsed& parsed, Io io);
 int compareCommand(const Parsed& parsed, Io io);
+int doctorCommand(const Parsed& parsed, Io io);
 int undoCommand(const Parsed& parsed, Io io);
 int auditionCommand(const Parsed& parsed, Io io);
 // What the K1 commands wrote over, from the history alone.
@@ -45,6 +46,7 @@ extern const CommandHelp kBackupHelp;
 extern const CommandHelp kSendHelp;
 extern const CommandHelp kRestoreHelp;
 extern const CommandHelp kCompareHelp;
+extern const CommandHelp kDoctorHelp;
 extern const CommandHelp kUndoHelp;
 extern const CommandHelp kAuditionHelp;
 extern const CommandHelp kHistoryHelp;

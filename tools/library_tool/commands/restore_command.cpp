@@ -96,9 +96,11 @@ WritePlan planRestore(const RestoreRequest& request, Io io) {
 int restoreCommand(const Parsed& parsed, Io io) {
   const RestoreRequest request = parseRestore(parsed);
   const WritePlan plan = planRestore(request, io);
+  // Where the history goes is known before anything is sent.
+  historyFor(request.writes);
   K1Session session(request.k1, io);
   session.link().setPace(request.writes.pace);
-  const int channel = session.channel();
+  const int channel = session.channelToWrite();
   const WriteOutcome outcome = runWrites(session, channel, plan, request.writes);
   return reportWrites(io, channel, plan, outcome);
 }

@@ -173,9 +173,11 @@ WritePlan planSend(const SendRequest& request, Io io) {
 int sendCommand(const Parsed& parsed, Io io) {
   const SendRequest request = parseSend(parsed);
   const WritePlan plan = planSend(request, io);
+  // Where the history goes is known before anything is sent.
+  historyFor(request.writes);
   K1Session session(request.k1, io);
   session.link().setPace(request.writes.pace);
-  const int channel = session.channel();
+  const int channel = session.channelToWrite();
   const WriteOutcome outcome = runWrites(session, channel, plan, request.writes);
   return reportWrites(io, channel, plan, outcome);
 }

@@ -141,7 +141,7 @@ int undoCommand(const Parsed& parsed, Io io) {
   if (!request.k1.channel) request.k1.channel = entry.channel;
   K1Session session(request.k1, io);
   session.link().setPace(request.writes.pace);
-  const int channel = session.channel();
+  const int channel = session.channelToWrite();
 
   WritePlan plan = planUndo(entry);
   std::vector<Bytes> messages;

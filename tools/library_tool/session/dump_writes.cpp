@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "base/tool_error.h"
-#include "history/history_store.h"
 #include "k1/location.h"
 #include "k1/sysex.h"
 #include "session/problem_texts.h"
@@ -76,7 +75,8 @@ std::vector<Bytes> readHeld(K1Session& session, int channel, const WritePlan& pl
   if (read.problem != Problem::none) {
     const std::vector<MemoryPlace> failed = placesOf(messages.at(read.failed));
     throw ToolError("could not read what " + placeRanges(failed) + (failed.size() == 1 ? " holds" : " hold") +
-                    ", to keep it before writing over it: " + imageReadProblem(read) +
+                    ", to keep it before writing over it: " +
+                    imageReadProblem(read, sysex::identify(messages.at(read.failed)).memory) +
                     "; nothing was written (--no-history writes without keeping what is there)");
   }
   return std::move(read.dumps);
@@ -154,21 +154,24 @@ std::string historyLine(const WritePlan& plan, const WriteOutcome& outcome) {
 
 }  // namespace
 
+std::optional<HistoryStore> historyFor(const WriteOptions& options) {
+  if (!options.history) return std::nullopt;
+  HistoryStore store = HistoryStore::ofUser();
+  try {
+    store.makeFolder();
+  } catch (const ToolError& error) {
+    throw ToolError(std::string(error.what()) +
+                    "; nothing was sent (--no-history writes without keeping what is there)");
+  }
+  return store;
+}
+
 WriteOutcome runWrites(K1Session& session, int channel, const WritePlan& plan, const WriteOptions& options) {
   WriteOutcome outcome;
   const std::vector<Bytes> messages = messagesOf(plan, channel);
   const StopRequested stop = options.stoppable ? session.stop() : StopRequested();
   // Where the history goes is known before anything is sent.
-  std::optional<HistoryStore> store;
-  if (options.history) {
-    store = HistoryStore::ofUser();
-    try {
-      store->makeFolder();
-    } catch (const ToolError& error) {
-      throw ToolError(std::string(error.what()) +
-                      "; nothing was sent (--no-history writes without keeping what is there)");
-    }
-  }
+  std::optional<HistoryStore> store = historyFor(options);
   K1Link& link = session.link();
   link.setPace(options.pace);
 
@@ -295,8 +298,10 @@ int reportWrites(Io io, int channel, const WritePlan& plan, const WriteOutcome& 
   }
   const PlannedWrite& failed = plan.dumps[run.written];
   if (isRefusal(run.problem)) {
+    const std::string advice = whatToCheck(run.problem, sysex::identify(failed.message).memory);
     throw ToolError(problemText(run.problem) + ": the K1 did not write " + failed.stoppedAt +
-                    outcomeLines(plan, run.written, run.written) + selectedLine + history);
+                    (advice.empty() ? "" : "; " + advice) + outcomeLines(plan, run.written, run.written) +
+                    selectedLine + history);
   }
   throw ToolError(problemText(run.problem) + " after " + failed.stoppedAt + "; whether the K1 wrote " +
                   (failed.several ? "them" : "it") + " is not known; " + whatToCheck(run.problem) +

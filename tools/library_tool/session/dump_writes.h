@@ -9,6 +9,7 @@
 
 #include "base/io.h"
 #include "common/bytes.h"
+#include "history/history_store.h"
 #include "k1/memory_image.h"
 #include "k1/memory_transfer.h"
 #include "session/k1_session.h"
@@ -72,6 +73,11 @@ struct WriteOutcome {
   std::string whyNotVerified;
   std::string historyProblem;  // the entry could not be brought up to date
 };
+
+// The user's history, its folder made, when `options` keep one: called
+// before anything goes to the K1. Throws ToolError saying that nothing was
+// sent when there is no such folder.
+std::optional<HistoryStore> historyFor(const WriteOptions& options);
 
 // Writes the plan's dumps on `channel`, each once the K1 has answered
 // "write complete" to the one before, with a progress line, framed by the

@@ -5,13 +5,16 @@
 
 #include "k1/memory_image.h"
 #include "k1/memory_transfer.h"
+#include "k1/sysex.h"
 
 namespace vorquill::tool {
 
-// What to check when a K1 does not answer.
+// What to check when a K1 does not answer: the cable and the setting.
 extern const char* const kWhatToCheck;
-// What to check after a problem: the interface, or the K1's connection.
-std::string whatToCheck(Problem problem);
+// What to check after a problem with `memory` (internal or card): the
+// interface, the K1's connection, its protect setting for that memory, the
+// card; "" after a problem that has no such advice (a write error).
+std::string whatToCheck(Problem problem, int memory = sysex::kInternal);
 
 // The text for why a run with the K1 stopped, in the program's words where
 // it has them ("K1 memory protect on").
@@ -20,12 +23,19 @@ std::string problemText(Problem problem);
 // what was sent is known not to be written.
 bool isRefusal(Problem problem);
 
+// "3", "3 and 9", "1, 3 and 9".
+std::string channelList(const std::vector<int>& channels);
+// Why nothing was done on channel `given`, where no K1 answered, when K1s
+// answered on `answered` (not empty): "no K1 answered on channel 5; a K1
+// answered on channel 3: use --channel 3".
+std::string wrongChannel(int given, const std::vector<int>& answered);
+
 // Why a read of banks stopped, naming the bank: "could not read the
 // singles IA1-ID8: K1 not responding; check ...".
 std::string readFailure(const BankRead& read, const std::vector<Bank>& banks);
-// Why what dumps write could not be read: "K1 not responding; check ...",
-// with what was wrong with the last answer.
-std::string imageReadProblem(const ImageRead& read);
+// Why what dumps write could not be read, the failed one in `memory`: "K1
+// not responding; check ...", with what was wrong with the last answer.
+std::string imageReadProblem(const ImageRead& read, int memory = sysex::kInternal);
 // The banks a read that stopped did not get, from the one that failed on:
 // "singles EA1-ED8, singles eA1-eD8 and multis of the card".
 std::string banksNotRead(const BankRead& read, const std::vector<Bank>& banks);
