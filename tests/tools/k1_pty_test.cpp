@@ -117,14 +117,65 @@ TEST_F(K1OverAPty, FindAsksAllChannelsAtOnceAndTakesALateAnswer) {
   }
 }
 
-TEST_F(K1OverAPty, ACorruptBlockIsAskedForAgain) {
+TEST_F(K1OverAPty, ACorruptBlockIsAskedForAgainTwiceAtMost) {
+  const Bytes askIA = byteString({0xF0, 0x40, 0x00, 0x01, 0x00, 0x03, 0x00, 0x00, 0xF7});
+  const Bytes askiA = byteString({0xF0, 0x40, 0x00, 0x01, 0x00, 0x03, 0x00, 0x20, 0xF7});
+  const Bytes askMultis = byteString({0xF0, 0x40, 0x00, 0x01, 0x00, 0x03, 0x00, 0x40, 0xF7});
+  const struct {
+    std::vector<int> corrupted;  // which of the dumps the K1 sends, from 1
+    int status;
+    Bytes asked;
+  } cases[] = {
+      // The i/e singles twice: the third comes whole.
+      {{2, 3}, 0, askIA + askiA + askiA + askiA + askMultis},
+      // Three times: given up, and the multis never asked.
+      {{2, 3, 4}, 1, askIA + askiA + askiA + askiA},
+  };
+  for (const auto& c : cases) {
+    const std::string what = std::to_string(c.corrupted.size()) + " corrupt";
+    PtyK1 k1(atWireRate());
+    for (const int dump : c.corrupted) k1.corruptDump(dump);
+    fs::remove_all(path("bk"));
+    const Outcome result = run({"backup", "--channel", "1", "-o", path("bk")}, k1);
+    EXPECT_EQ(result.status, c.status) << what << ": " << result.err;
+    EXPECT_EQ(k1.received(), c.asked) << what;
+    const Bytes syx = dir.read("bk/k1-backup.syx");
+    EXPECT_EQ(syx.substr(0, 2825), heldBlock(k1, 0, 0x00, 1)) << what;
+    if (c.status == 0) {
+      EXPECT_EQ(syx.substr(2825, 2825), heldBlock(k1, 0, 0x20, 1)) << what << ": the good copy";
+    } else {
+      EXPECT_EQ(syx.size(), 2825u) << what;
+      EXPECT_TRUE(has(result.err,
+                      "could not read the singles iA1-iD8: a record's checksum does not match; the checksum of "
+                      "record 1 (iA1) does not match (asked 3 times)\n"))
+          << what << ": " << result.err;
+      EXPECT_TRUE(has(result.err, "not backed up: singles iA1-iD8 and multis of the internal memory"))
+          << what << ": " << result.err;
+    }
+  }
+}
+
+TEST_F(K1OverAPty, ABackupWarnsOfEachNameWithAControlByteAndKeepsItAsTheK1HoldsIt) {
+  std::vector<Bytes> internal = blockRecords("I");
+  internal[2] = k1Record(Bytes("Bell\x07", 5), 0x21);
+  std::vector<Bytes> other = blockRecords("i");
+  other[9] = k1Record(Bytes("\x1b[2J\x1b[2J", 9), 0x22);  // twice, but one warning for the name
   PtyK1 k1(atWireRate());
-  k1.corruptDump(2);  // the i/e singles, the first time
+  k1.load(singleBlockDump(internal, 0, 0x00) + singleBlockDump(other, 0, 0x20));
   const Outcome result = run({"backup", "--channel", "1", "-o", path("bk")}, k1);
   ASSERT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(k1.received(), sysex::blockDumpRequest(0, 0x00, 1) + sysex::blockDumpRequest(0, 0x20, 1) +
-                               sysex::blockDumpRequest(0, 0x20, 1) + sysex::blockDumpRequest(0, 0x40, 1));
-  EXPECT_EQ(dir.read("bk/k1-backup.syx").substr(2825, 2825), heldBlock(k1, 0, 0x20, 1)) << "the good copy";
+  // After the progress lines, before the report.
+  EXPECT_TRUE(has(result.err,
+                  "\nvorquill-library: warning: patch 3 (IA3) has the control byte 0x07 in its name; it is kept as "
+                  "the K1 holds it\n"
+                  "vorquill-library: warning: patch 42 (iB2) has the control byte 0x1B in its name; it is kept as "
+                  "the K1 holds it\n"
+                  "vorquill-library: backed up 64 singles and 32 multis from the K1 on MIDI channel 1 into " +
+                      path("bk") + "\n"))
+      << result.err;
+  const Bytes data = dir.read("bk/k1Index.dat");
+  EXPECT_EQ(data.substr(2 * 87, 87), internal[2]);
+  EXPECT_EQ(data.substr(41 * 87, 87), other[9]);
 }
 
 TEST_F(K1OverAPty, ABankGoesAsOneBlockAndARangeAcrossBanksAsOneProgramDumps) {
