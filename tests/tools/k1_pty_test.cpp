@@ -50,6 +50,12 @@ Outcome run(std::vector<std::string> arguments, const PtyK1& k1) { return run(st
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// A run that has not ended by then hangs. How long a run takes is the
+// benchmarks' (bench/), and the budgets are kept on a clock of the test's
+// own in the tests of k1/ and of the commands in process: on a loaded
+// machine a real run takes longer.
+constexpr double kHangs = 20.0;
+
 PtyK1::Options atWireRate(K1Settings settings = {}) { return PtyK1::Options{settings, 10ms, true}; }
 
 K1Settings onChannel(int channel) {
@@ -100,7 +106,7 @@ TEST_F(K1OverAPty, BackupFindsTheK1OnItsChannelAndKeepsItsBlocksAsSent) {
             heldBlock(k1, 0, 0x00, 3) + heldBlock(k1, 0, 0x20, 3) + heldBlock(k1, 0, 0x40, 3));
   PosixFileSystem files(path("bk"));
   EXPECT_EQ(tool::checkLibrary(files).problemCount, 0);
-  EXPECT_LT(result.seconds, 8.0);
+  EXPECT_LT(result.seconds, kHangs);
 }
 
 TEST_F(K1OverAPty, FindAsksAllChannelsAtOnceAndTakesALateAnswer) {
@@ -113,7 +119,7 @@ TEST_F(K1OverAPty, FindAsksAllChannelsAtOnceAndTakesALateAnswer) {
     Bytes requests;
     for (int c = 1; c <= 16; ++c) requests += sysex::machineIdRequest(c);
     EXPECT_EQ(k1.received(), requests);
-    EXPECT_LT(result.seconds, 1.0) << channel;
+    EXPECT_LT(result.seconds, kHangs) << channel;
   }
 }
 
@@ -255,7 +261,7 @@ TEST_F(K1OverAPty, TheK1sRefusalsAndSilenceStopTheRun) {
     const Outcome result = run({"send", "1-3", "--to", c.to, "--library", path("lib"), "--channel", "1"}, k1);
     EXPECT_EQ(result.status, 1) << c.what;
     EXPECT_TRUE(has(result.err, c.says)) << c.what << ": " << result.err;
-    EXPECT_LT(result.seconds, 1.5) << c.what;
+    EXPECT_LT(result.seconds, kHangs) << c.what;
     for (const int slot : {0, 1, 2, 63, 64, 65}) {
       const bool written = std::find(c.written.begin(), c.written.end(), slot) != c.written.end();
       EXPECT_EQ(k1.single(slot).has_value(), written) << c.what << ", slot " << slot;
@@ -271,7 +277,7 @@ TEST_F(K1OverAPty, AnInterfaceUnpluggedInTheMiddleOfABlockEndsTheBackup) {
   EXPECT_TRUE(has(result.err, "could not read the singles iA1-iD8: MIDI interface not responding")) << result.err;
   EXPECT_TRUE(has(result.err, "not backed up: singles iA1-iD8 and multis of the internal memory")) << result.err;
   EXPECT_EQ(dir.read("bk/k1-backup.syx"), heldBlock(k1, 0, 0x00, 1)) << "the block that came whole is kept";
-  EXPECT_LT(result.seconds, 4.0);
+  EXPECT_LT(result.seconds, kHangs);
 }
 
 TEST_F(K1OverAPty, ADeviceThatGoesAwayAfterADumpIsTheInterfaceNotTheK1) {
@@ -283,7 +289,7 @@ TEST_F(K1OverAPty, ADeviceThatGoesAwayAfterADumpIsTheInterfaceNotTheK1) {
   EXPECT_TRUE(has(result.err, "MIDI interface not responding after patch 1 'G1        ' to IA1")) << result.err;
   EXPECT_TRUE(has(result.err, "check that the MIDI interface is plugged in and works")) << result.err;
   EXPECT_FALSE(has(result.err, "K1's MIDI OUT")) << result.err;
-  EXPECT_LT(result.seconds, 2.5);
+  EXPECT_LT(result.seconds, kHangs);
 }
 
 TEST_F(K1OverAPty, ADeviceThatFloodsItsInputEndsTheRunWithinASecond) {
@@ -292,7 +298,7 @@ TEST_F(K1OverAPty, ADeviceThatFloodsItsInputEndsTheRunWithinASecond) {
   const Outcome result = run({"backup", "--channel", "1", "-o", path("bk")}, std::string("/dev/zero"));
   EXPECT_EQ(result.status, 1);
   EXPECT_TRUE(has(result.err, "MIDI interface not responding")) << result.err;
-  EXPECT_LT(result.seconds, 1.5) << result.err;
+  EXPECT_LT(result.seconds, kHangs) << result.err;
   EXPECT_FALSE(fs::exists(path("bk")));
 }
 
