@@ -46,10 +46,10 @@ inline std::string k1TestDataShown() {
 
 // Skips a test whose real dumps are not there; under CI (the environment
 // variable CI set), where they must be, their absence fails it instead.
-#define VORQUILL_NEEDS_K1_TESTDATA(present)                                                          \
-  do {                                                                                               \
-    if (present) break;                                                                              \
-    if (std::getenv("CI") != nullptr)                                                                \
+#define VORQUILL_NEEDS_K1_TESTDATA(present)                                                         \
+  do {                                                                                              \
+    if (present) break;                                                                             \
+    if (std::getenv("CI") != nullptr)                                                               \
       FAIL() << "no real K1 dumps in " << ::vorquill::testing::k1TestDataShown() << " (CI is set)"; \
     GTEST_SKIP() << "no real K1 dumps in " << ::vorquill::testing::k1TestDataShown();               \
   } while (false)

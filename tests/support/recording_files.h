@@ -100,8 +100,7 @@ class RecordingFiles final : public DurableFiles {
     return gone();
   }
   std::string shown(const std::string& path) const {
-    const std::string relative =
-        std::filesystem::u8path(path).lexically_relative(root_).generic_u8string();
+    const std::string relative = std::filesystem::u8path(path).lexically_relative(root_).generic_u8string();
     static const std::regex unique("\\.vorquill-[A-Za-z0-9]{6}$");
     return std::regex_replace(relative, unique, ".vorquill-XXXXXX");
   }

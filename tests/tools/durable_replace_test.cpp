@@ -88,8 +88,16 @@ struct Replacement {
   std::vector<Step> steps;
 };
 
-const std::vector<Replacement>& replacements() {
-  static const std::vector<Replacement> all = {
+// Whether this file system makes symbolic links (wine makes none).
+bool linksHere() {
+  const TempDir dir;
+  std::error_code error;
+  fs::create_symlink(dir.path() / "nothing", dir.path() / "link", error);
+  return !error;
+}
+
+std::vector<Replacement> makeReplacements() {
+  std::vector<Replacement> all = {
       {"a backup over an older one, --force",
        [](const TempDir& dir) { tool::writeBackup(dir.file("bk"), backupOf(3), false); },
        [](DurableFiles& disk, const TempDir& dir) { tool::writeBackup(dir.file("bk"), backupOf(8), true, disk); },
@@ -140,36 +148,42 @@ const std::vector<Replacement>& replacements() {
            {"flush folder lib", Left::fresh},
            {"unlock lib", Left::fresh},
        }},
-      {"a library whose data file is a link into another folder, --force",
-       [](const TempDir& dir) {
-         writeSample(dir, 3, false);
-         fs::create_directory(dir.path() / "store");
-         fs::rename(dir.path() / "lib/k1Index.dat", dir.path() / "store/k1Index.dat");
-         fs::create_symlink(dir.path() / "store/k1Index.dat", dir.path() / "lib/k1Index.dat");
-       },
-       [](DurableFiles& disk, const TempDir& dir) { writeSample(dir, 8, true, disk); },
-       "lib",
-       {"k1Index.dat", "k1Index.txt"},
-       {"store/k1Index.dat", "lib/k1Index.txt"},
-       {
-           {"lock lib", Left::old},
-           // The new file goes beside the one the link leads to.
-           {"write and flush store/.k1Index.dat.vorquill-XXXXXX", Left::old},
-           {"write and flush lib/.k1Index.txt.vorquill-XXXXXX", Left::old},
-           {"write and flush lib/..k1Index.update.vorquill-XXXXXX", Left::old},
-           {"rename lib/..k1Index.update.vorquill-XXXXXX -> lib/.k1Index.update", Left::record},
-           {"flush folder lib", Left::record},
-           {"rename store/.k1Index.dat.vorquill-XXXXXX -> store/k1Index.dat", Left::record},
-           {"rename lib/.k1Index.txt.vorquill-XXXXXX -> lib/k1Index.txt", Left::record},
-           {"remove store/.k1Index.dat.vorquill-XXXXXX", Left::record},
-           {"remove lib/.k1Index.txt.vorquill-XXXXXX", Left::record},
-           {"flush folder lib", Left::record},
-           {"flush folder store", Left::record},
-           {"remove lib/.k1Index.update", Left::fresh},
-           {"flush folder lib", Left::fresh},
-           {"unlock lib", Left::fresh},
-       }},
   };
+  if (!linksHere()) return all;
+  all.push_back({"a library whose data file is a link into another folder, --force",
+                 [](const TempDir& dir) {
+                   writeSample(dir, 3, false);
+                   fs::create_directory(dir.path() / "store");
+                   fs::rename(dir.path() / "lib/k1Index.dat", dir.path() / "store/k1Index.dat");
+                   fs::create_symlink(dir.path() / "store/k1Index.dat", dir.path() / "lib/k1Index.dat");
+                 },
+                 [](DurableFiles& disk, const TempDir& dir) { writeSample(dir, 8, true, disk); },
+                 "lib",
+                 {"k1Index.dat", "k1Index.txt"},
+                 {"store/k1Index.dat", "lib/k1Index.txt"},
+                 {
+                     {"lock lib", Left::old},
+                     // The new file goes beside the one the link leads to.
+                     {"write and flush store/.k1Index.dat.vorquill-XXXXXX", Left::old},
+                     {"write and flush lib/.k1Index.txt.vorquill-XXXXXX", Left::old},
+                     {"write and flush lib/..k1Index.update.vorquill-XXXXXX", Left::old},
+                     {"rename lib/..k1Index.update.vorquill-XXXXXX -> lib/.k1Index.update", Left::record},
+                     {"flush folder lib", Left::record},
+                     {"rename store/.k1Index.dat.vorquill-XXXXXX -> store/k1Index.dat", Left::record},
+                     {"rename lib/.k1Index.txt.vorquill-XXXXXX -> lib/k1Index.txt", Left::record},
+                     {"remove store/.k1Index.dat.vorquill-XXXXXX", Left::record},
+                     {"remove lib/.k1Index.txt.vorquill-XXXXXX", Left::record},
+                     {"flush folder lib", Left::record},
+                     {"flush folder store", Left::record},
+                     {"remove lib/.k1Index.update", Left::fresh},
+                     {"flush folder lib", Left::fresh},
+                     {"unlock lib", Left::fresh},
+                 }});
+  return all;
+}
+
+const std::vector<Replacement>& replacements() {
+  static const std::vector<Replacement> all = makeReplacements();
   return all;
 }
 
@@ -201,14 +215,14 @@ TEST(DurableReplace, ACutAfterAnyStepOrInTheMiddleOfAWriteLeavesTheOldFilesTheNe
       ASSERT_NE(old, fresh) << replacement.what;
     }
     for (std::size_t done = 0; done <= replacement.steps.size(); ++done) {
-      const bool writes = done < replacement.steps.size() &&
-                          std::string(replacement.steps[done].step).rfind("write", 0) == 0;
+      const bool writes =
+          done < replacement.steps.size() && std::string(replacement.steps[done].step).rfind("write", 0) == 0;
       for (const bool inTheMiddle : {false, true}) {
         if (inTheMiddle && !writes) continue;
         const Left left = done == 0 ? Left::old : replacement.steps[done - 1].left;
-        const std::string when = std::string(replacement.what) + ", cut off " +
-                                 (inTheMiddle ? "in the middle of step " + std::to_string(done + 1)
-                                              : "after step " + std::to_string(done));
+        const std::string when =
+            std::string(replacement.what) + ", cut off " +
+            (inTheMiddle ? "in the middle of step " + std::to_string(done + 1) : "after step " + std::to_string(done));
         TempDir dir;
         replacement.before(dir);
         RecordingFiles disk(dir.path());

@@ -237,7 +237,7 @@ fs::path shownIn(const fs::path& shownFolder, const std::string& name) {
 // The replacements of the folder's update record; nothing when there is
 // none. Throws ToolError for a record that cannot be read or followed.
 std::optional<std::vector<Replacement>> readJournal(DurableFiles& disk, const fs::path& folder,
-                                                   const fs::path& shownFolder) {
+                                                    const fs::path& shownFolder) {
   const fs::path journal = folder / updateJournalName;
   const fs::path shownJournal = shownIn(shownFolder, updateJournalName);
   if (!hasName(disk, journal)) return std::nullopt;
@@ -267,7 +267,8 @@ bool recoverLocked(DurableFiles& disk, const fs::path& folder, const fs::path& s
     std::vector<fs::path> folders = {folder};
     for (const Replacement& replacement : *replacements) {
       if (!hasName(disk, replacement.temporary)) continue;  // in place already
-      if (const std::error_code failed = disk.replace(replacement.temporary.u8string(), replacement.target.u8string())) {
+      if (const std::error_code failed =
+              disk.replace(replacement.temporary.u8string(), replacement.target.u8string())) {
         throw ToolError(systemError("cannot finish the library update that was cut off: cannot rename",
                                     replacement.temporary, failed));
       }
@@ -406,8 +407,7 @@ void writeFolderFiles(const std::string& directory, const std::vector<FolderFile
   syncFolder(disk, folder);
 }
 
-void writeLibrary(const std::string& directory, const Bytes& data, const Bytes& index, bool force,
-                  DurableFiles& disk) {
+void writeLibrary(const std::string& directory, const Bytes& data, const Bytes& index, bool force, DurableFiles& disk) {
   writeFolderFiles(directory, {{dataFileName, data}, {indexFileName, index}}, force, "the library", disk);
 }
 

@@ -69,7 +69,6 @@ void refuseUnfinishedUpdate(const std::string& directory, DurableFiles& disk = s
 
 // Writes one file the same way: an existing file is replaced only with
 // `force`, and never left half written. Throws ToolError.
-void writeWholeFile(const std::string& path, const Bytes& bytes, bool force,
-                    DurableFiles& disk = systemDurableFiles());
+void writeWholeFile(const std::string& path, const Bytes& bytes, bool force, DurableFiles& disk = systemDurableFiles());
 
 }  // namespace vorquill::tool
