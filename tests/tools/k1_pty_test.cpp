@@ -118,6 +118,7 @@ TEST_F(K1OverAPty, FindAsksAllChannelsAtOnceAndTakesALateAnswer) {
     EXPECT_EQ(result.out, "K1 found on MIDI channel " + std::to_string(channel) + "\n");
     Bytes requests;
     for (int c = 1; c <= 16; ++c) requests += sysex::machineIdRequest(c);
+    EXPECT_TRUE(k1.waitForBytes(requests.size())) << channel << ": the K1 takes them in at the wire's rate";
     EXPECT_EQ(k1.received(), requests);
     EXPECT_LT(result.seconds, kHangs) << channel;
   }

@@ -157,6 +157,8 @@ TEST_F(MidiEndToEnd, ASendReachesTheDeviceInAFewWrites) {
         shellOutput(tracedBy(log) + kLibraryTool + " send 1 --to IA1 --channel 1 --library " +
                     shellQuote(dir.path().string()) + " --midi " + k1.slavePath() + " 2>&1; echo status=$?");
     ASSERT_NE(output.find("status=0"), std::string::npos) << output;
+    // The tool has ended; the K1's thread may still be reading its last bytes.
+    EXPECT_TRUE(k1.waitForBytes(2 + sysex::kOneSingleLength + 2));
     EXPECT_EQ(k1.received().size(), 2 + sysex::kOneSingleLength + 2);
     const DeviceCalls calls = callsOn(dir.read("library.strace"), k1.slavePath());
     EXPECT_GT(calls.writes, 0) << "strace saw the device";
