@@ -151,10 +151,10 @@ class PtyK1 {
     muteSentCount_ = count;
   }
   // The n-th dump the K1 sends (1 for the first) has one data byte changed,
-  // so that a record's checksum no longer matches.
+  // so that a record's checksum no longer matches; each call names one more.
   void corruptDump(int n) {
     std::lock_guard<std::mutex> lock(mutex_);
-    corruptDump_ = n;
+    corruptDumps_.push_back(n);
   }
 
   // Every dump the K1 takes from now on it keeps with one byte of its first
@@ -281,7 +281,8 @@ class PtyK1 {
         }
         if (trigger_ && received_.size() >= triggerCount_) trigger = std::exchange(trigger_, nullptr);
         hangUpNow = hangUpCount_ > 0 && received_.size() >= hangUpCount_;
-        if (answer.size() > sysex::kAnswerLength && ++dumpsSent_ == corruptDump_) {
+        if (answer.size() > sysex::kAnswerLength &&
+            std::find(corruptDumps_.begin(), corruptDumps_.end(), ++dumpsSent_) != corruptDumps_.end()) {
           answer[sysex::kHeaderLength + 20] ^= 0x01;
         }
       }
@@ -398,7 +399,7 @@ class PtyK1 {
   std::size_t hangUpCount_ = 0;
   std::size_t hangUpSentCount_ = 0;
   std::size_t muteSentCount_ = 0;
-  int corruptDump_ = 0;
+  std::vector<int> corruptDumps_;
   bool storeWrongByte_ = false;
   int blockTailsLost_ = 0;
   std::size_t messageStart_ = 0;
