@@ -95,19 +95,20 @@ TEST(CommandLine, ProblemsNameTheOptionAsTyped) {
   }
 }
 
-TEST(CommandLine, AnAmbiguousPrefixIsUnknownAndTheFirstMistakeCounts) {
+TEST(CommandLine, AnAmbiguousPrefixNamesWhatItBeginsAndTheFirstMistakeCounts) {
   using Problem = CommandLineError::Problem;
   const struct {
     std::vector<std::string> arguments;
     Problem problem;
     const char* option;
+    std::vector<std::string> candidates;
   } cases[] = {
-      {{"--fo"}, Problem::unknownOption, "--fo"},  // force or format
-      {{"--t=1"}, Problem::unknownOption, "--t"},  // to or toggle
-      {{"-hz"}, Problem::unknownOption, "-z"},
-      {{"-ho"}, Problem::missingValue, "-o"},
-      {{"--bogus", "--to"}, Problem::unknownOption, "--bogus"},
-      {{"--toggle=no", "--bogus"}, Problem::unexpectedValue, "--toggle"},
+      {{"--fo"}, Problem::ambiguousOption, "--fo", {"--format", "--force"}},
+      {{"--t=1"}, Problem::ambiguousOption, "--t", {"--to", "--toggle"}},
+      {{"-hz"}, Problem::unknownOption, "-z", {}},
+      {{"-ho"}, Problem::missingValue, "-o", {}},
+      {{"--bogus", "--fo"}, Problem::unknownOption, "--bogus", {}},
+      {{"--toggle=no", "--bogus"}, Problem::unexpectedValue, "--toggle", {}},
   };
   for (const auto& c : cases) {
     try {
@@ -116,10 +117,23 @@ TEST(CommandLine, AnAmbiguousPrefixIsUnknownAndTheFirstMistakeCounts) {
     } catch (const CommandLineError& error) {
       EXPECT_EQ(error.problem(), c.problem) << c.arguments[0];
       EXPECT_EQ(error.option(), c.option) << c.arguments[0];
+      EXPECT_EQ(error.candidates(), c.candidates) << c.arguments[0];
     }
   }
   // Nothing after "--" is read as an option, however wrong it would be.
   EXPECT_EQ(parseCommandLine({"--", "--fo", "-hz"}, kCloseNames).operands, (std::vector<std::string>{"--fo", "-hz"}));
+}
+
+TEST(CommandLine, AWholeNameWinsOverTheLongerNamesItBeginsWhereverItStands) {
+  const std::vector<OptionSpec> specs = {{"midi-in", 0, true}, {"midi-out", 0, true}, {"midi", 0, true}};
+  EXPECT_EQ(parseCommandLine({"--midi", "sim"}, specs).value("midi"), "sim");
+  EXPECT_EQ(parseCommandLine({"--midi-o", "2"}, specs).value("midi-out"), "2");
+  try {
+    parseCommandLine({"--midi-"}, specs);
+    ADD_FAILURE() << "--midi- was accepted";
+  } catch (const CommandLineError& error) {
+    EXPECT_EQ(ambiguityText(error), "option '--midi-' is ambiguous; possibilities: '--midi-in' '--midi-out'");
+  }
 }
 
 }  // namespace

@@ -83,6 +83,33 @@ TEST(Commands, UsageErrorsExitWith2AndPointToTheHelp) {
   }
 }
 
+TEST(Commands, TheToolsFlagsAndEachCommandsOptionsTakeAbbreviationsAsGetoptDoes) {
+  EXPECT_EQ(run({"--vers"}).out, run({"--version"}).out);
+  EXPECT_EQ(run({"--he"}).out, run({"--help"}).out);
+  EXPECT_EQ(run({"--h", "list"}).out, run({"list", "--help"}).out);
+  EXPECT_EQ(run({"list", "--he"}).out, run({"list", "--help"}).out);
+  const struct {
+    std::vector<std::string> arguments;
+    const char* err;
+  } refused[] = {
+      {{"compare", "--c"},
+       "vorquill-library: compare: option '--c' is ambiguous; possibilities: '--card' '--channel'\n"
+       "Try 'vorquill-library compare --help'.\n"},
+      {{"backup", "-o", "x", "--c=1"},
+       "vorquill-library: backup: option '--c' is ambiguous; possibilities: '--card' '--channel'\n"
+       "Try 'vorquill-library backup --help'.\n"},
+      {{"--verbose"}, "vorquill-library: unknown option '--verbose'\nTry 'vorquill-library --help'.\n"},
+      {{"--vers=2"}, "vorquill-library: --vers takes no value\nTry 'vorquill-library --help'.\n"},
+      {{"-x"}, "vorquill-library: unknown option '-x'\nTry 'vorquill-library --help'.\n"},
+  };
+  for (const auto& c : refused) {
+    const Outcome result = run(c.arguments);
+    EXPECT_EQ(result.status, 2) << c.arguments.back();
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.out, "") << c.arguments.back();
+  }
+}
+
 class CommandFiles : public ::testing::Test {
  protected:
   std::string path(const std::string& name) const { return dir.file(name); }

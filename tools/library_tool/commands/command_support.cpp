@@ -26,6 +26,7 @@ Parsed parseArguments(const std::string& command, const Arguments& arguments, co
         throw UsageError(command + ": " + error.option() + " needs a value");
       case CommandLineError::Problem::unexpectedValue:
         throw UsageError(command + ": " + error.option() + " takes no value");
+      case CommandLineError::Problem::ambiguousOption: throw UsageError(command + ": " + ambiguityText(error));
       case CommandLineError::Problem::unknownOption: break;
     }
     throw UsageError(command + ": unknown option '" + error.option() + "'");

@@ -8,16 +8,35 @@
 namespace vorquill::tool {
 namespace {
 
+// The tool's own flags before any command.
+const std::vector<OptionSpec> kToolFlags = {{"help", 'h', false}, {"version", 0, false}};
+
+// The first argument as a command's name, or the flag it abbreviates
+// ("--vers": "--version"). Throws UsageError.
+std::string commandOrFlag(const std::string& argument) {
+  if (argument.size() < 2 || argument[0] != '-' || argument == "--") return argument;
+  try {
+    const CommandLine line = parseCommandLine({argument}, kToolFlags);
+    return "--" + line.options.front().first;
+  } catch (const CommandLineError& error) {
+    switch (error.problem()) {
+      case CommandLineError::Problem::ambiguousOption: throw UsageError(ambiguityText(error));
+      case CommandLineError::Problem::unexpectedValue: throw UsageError(error.option() + " takes no value");
+      default: throw UsageError("unknown option '" + error.option() + "'");
+    }
+  }
+}
+
 int dispatch(const Arguments& arguments, Io io) {
   if (arguments.empty()) throw UsageError("a command is needed");
-  const std::string& name = arguments[0];
+  const std::string name = commandOrFlag(arguments[0]);
   const Arguments rest(arguments.begin() + 1, arguments.end());
   if (name == "--version") {
     if (!rest.empty()) throw UsageError("--version takes no arguments");
     io.out << versionText(kProgramName, VORQUILL_VERSION);
     return 0;
   }
-  if (name == "--help" || name == "-h" || name == "help") {
+  if (name == "--help" || name == "help") {
     if (rest.empty()) {
       io.out << overviewText();
       return 0;
