@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
@@ -139,6 +140,14 @@ TEST(ManualPages, ManShowsThemWithoutWarnings) {
     EXPECT_EQ(shown.status, 0) << page;
     EXPECT_EQ(shown.err, "") << page;
     const std::string name = page.substr(page.rfind('/') + 1);
+    // A control byte typed into the source (a form feed for "\\f") passes
+    // groff's warnings, and the word around it reads wrong ("CODER").
+    std::ifstream source(page, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(source)), std::istreambuf_iterator<char>());
+    const auto control = std::find_if(text.begin(), text.end(), [](char c) {
+      return (static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == 0x7F;
+    });
+    EXPECT_EQ(control, text.end()) << name << " holds a control byte at offset " << (control - text.begin());
     EXPECT_NE(shown.out.find("Vorquill " VORQUILL_VERSION), std::string::npos) << name << " names its version";
     for (const std::string& section : sections) {
       EXPECT_NE(shown.out.find("\n" + section + "\n"), std::string::npos) << name << " has no " << section;
