@@ -311,6 +311,22 @@ TEST_F(K1Commands, RestoreSkipsWhatIsNoDumpAndRefusesDamagedOnes) {
   EXPECT_TRUE(has(run({"restore", path("none.syx"), "--midi", "sim"}).err, "the files hold no K1 dump"));
 }
 
+// The simulated K1, as a real one, writes no dump stamped memory 02: only
+// the card's own 01 gets "write complete".
+TEST_F(K1Commands, RestoreSendsTheCardsDumpsStampedMemory02AsTheCards) {
+  dir.write("card.syx", singleBlockDump(blockRecords("C"), 2, 0x00));
+  const Outcome restored = run({"restore", path("card.syx"), "--midi", "sim", "--channel", "1"});
+  EXPECT_EQ(restored.status, 0) << restored.err;
+  EXPECT_TRUE(has(restored.err, path("card.syx") + ": note: the single block dump at offset 0 is stamped memory 02, "
+                                                    "which some editors write for the card: read as the card's\n"))
+      << restored.err;
+  EXPECT_TRUE(has(restored.out + restored.err, "restored 1 dump on MIDI channel 1: singles EA1-ED8\n"))
+      << restored.err;
+  const Outcome noCard = run({"restore", path("card.syx"), "--midi", "sim:nocard", "--channel", "1"});
+  EXPECT_EQ(noCard.status, 1);
+  EXPECT_TRUE(has(noCard.err, "No card in K1: the K1 did not write the singles EA1-ED8 of ")) << noCard.err;
+}
+
 // A file of anything at all gives a few lines and a count, and its
 // problems are all counted.
 TEST_F(K1Commands, RestoreOfAHostileFileSaysAFewLinesAndCountsTheRest) {
