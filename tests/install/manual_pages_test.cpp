@@ -90,13 +90,14 @@ std::string tagText(const std::string& line) {
 }
 
 // The options named in a text: --long ones and single-letter -x ones, but
-// not --help and -h, which every command takes.
+// not --help, -h, --quiet and -q, which every command takes (OPTIONS says
+// so once).
 std::set<std::string> optionsIn(const std::string& text) {
   static const std::regex option(R"((^|[\s\[|(,"])(--[a-z][a-z0-9-]*|-[A-Za-z](?![A-Za-z0-9-])))");
   std::set<std::string> options;
   for (auto match = std::sregex_iterator(text.begin(), text.end(), option); match != std::sregex_iterator(); ++match) {
     const std::string name = (*match)[2];
-    if (name != "--help" && name != "-h") options.insert(name);
+    if (name != "--help" && name != "-h" && name != "--quiet" && name != "-q") options.insert(name);
   }
   return options;
 }

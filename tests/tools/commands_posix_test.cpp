@@ -63,13 +63,14 @@ TEST_F(PosixCommandFiles, NamesFromOutsideCannotActOnTheTerminal) {
   const std::string odd = path("bk\x1B]0;owned\x07");
   const Outcome written = runOnClock({"backup", "--midi", "sim", "--channel", "1", "-o", odd});
   ASSERT_EQ(written.status, 0) << written.err;
-  EXPECT_TRUE(has(written.err, "into " + path("bk\\e]0;owned\\x07") + "\n")) << written.err;
+  EXPECT_TRUE(has(written.out, "into " + path("bk\\e]0;owned\\x07") + "\n")) << written.out;
   const Outcome again = runOnClock({"backup", "--midi", "sim", "--channel", "1", "-o", odd});
   const Outcome range = runOnClock({"send", "1-\x1B[2J", "--to", "IA1", "--midi", "sim"});
   EXPECT_EQ(range.status, 2);
   for (const Outcome* outcome : {&written, &again, &range}) {
-    EXPECT_EQ(outcome->err.find('\x1B'), std::string::npos) << outcome->err;
-    EXPECT_EQ(outcome->err.find('\x07'), std::string::npos) << outcome->err;
+    const std::string said = outcome->out + outcome->err;
+    EXPECT_EQ(said.find('\x1B'), std::string::npos) << said;
+    EXPECT_EQ(said.find('\x07'), std::string::npos) << said;
   }
 }
 

@@ -122,7 +122,8 @@ TEST_F(CommandFiles, BuildNeverReplacesALibraryWithoutForce) {
   dir.write("b.syx", singleBlockDump(blockRecords("B"), 0, 0x20));
   const Outcome first = run({"build", "-o", path("lib"), path("a.syx"), path("b.syx")});
   ASSERT_EQ(first.status, 0) << first.err;
-  EXPECT_NE(first.err.find("wrote 34 patches into " + path("lib")), std::string::npos) << first.err;
+  EXPECT_EQ(first.out, "vorquill-library: wrote 34 patches into " + path("lib") + "\n");
+  EXPECT_EQ(first.err, "");
   const Bytes data = dir.read("lib/k1Index.dat");
   const Bytes index = dir.read("lib/k1Index.txt");
   EXPECT_EQ(data.size(), 34u * 87);
@@ -177,10 +178,9 @@ TEST_F(CommandFiles, BuildReportsBadInputsAndWritesTheRest) {
   EXPECT_EQ(result.err, path("bad.syx") + ": problem: one-program single dump at offset 0 (IA4) 'Bad       ': " +
                             checksums + "; left out\n" + path("gone.syx") +
                             ": problem: cannot open it: No such file or directory\n" + path("empty.syx") +
-                            ": problem: the file is empty\n"
-                            "vorquill-library: wrote 1 patch into " +
-                            path("lib") + "; 3 problems above\n")
+                            ": problem: the file is empty\n")
       << "in input order";
+  EXPECT_EQ(result.out, "vorquill-library: wrote 1 patch into " + path("lib") + "; 3 problems above\n");
   EXPECT_EQ(dir.read("lib/k1Index.dat"), k1Record("Good"));
 
   dir.write("multi.syx", byteString({0xF0, 0x40, 0x00, 0x20, 0x00, 0x03, 0x00, 0x40}) + Bytes(76, 0x10) + "\xF7");
@@ -286,7 +286,7 @@ TEST_F(CommandFiles, ExportWritesTheProgramsDumpAndKeepsExistingFiles) {
       run({"export", "3", "--to", "eD8", "--channel", "16", "--library", path("lib"), "-o", path("out.syx")});
   ASSERT_EQ(written.status, 0) << written.err;
   EXPECT_EQ(dir.read("out.syx"), tool::exportDump(library, 3, 127, 16));
-  EXPECT_NE(written.err.find("wrote patch 3 '"), std::string::npos) << written.err;
+  EXPECT_EQ(written.out.rfind("vorquill-library: wrote patch 3 '", 0), 0u) << written.out;
 
   const Outcome kept = run({"export", "4", "--to", "IA1", "--library", path("lib"), "-o", path("out.syx")});
   EXPECT_EQ(kept.status, 1);

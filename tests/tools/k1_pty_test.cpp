@@ -253,10 +253,10 @@ TEST_F(K1OverAPty, ARestoreOfABackupPutsEverythingBackWhereItCameFrom) {
   PtyK1 other(atWireRate(onChannel(7)));  // another K1, as it came from the factory
   const Outcome restored = run({"restore", path("bk/k1-backup.syx")}, other);
   ASSERT_EQ(restored.status, 0) << restored.err;
-  EXPECT_TRUE(has(restored.err,
+  EXPECT_TRUE(has(restored.out,
                   "restored 6 dumps on MIDI channel 7: singles IA1-ID8, singles iA1-iD8, multis of "
                   "the internal memory, singles EA1-ED8, singles eA1-eD8, multis of the card"))
-      << restored.err;
+      << restored.out;
   for (int slot = 0; slot < 128; ++slot) EXPECT_EQ(other.singleRecord(slot), original.singleRecord(slot)) << slot;
   for (int slot = 0; slot < 64; ++slot) EXPECT_EQ(other.multiRecord(slot), original.multiRecord(slot)) << slot;
   EXPECT_EQ(other.singleRecord(0).substr(0, 4), "Int1");

@@ -58,11 +58,14 @@ class ToolSignals : public ::testing::Test {
       ::kill(pid, signalNumber);
     });
     arguments.insert(arguments.end(), {"--midi", k1.slavePath()});
-    auto child = std::make_unique<ChildProcess>(kLibraryTool, arguments, "/dev/null", dir.file("stderr.txt"));
+    auto child =
+        std::make_unique<ChildProcess>(kLibraryTool, arguments, dir.file("stdout.txt"), dir.file("stderr.txt"));
     pid = child->pid();
     return child;
   }
   std::string err() const { return dir.read("stderr.txt"); }
+  // What the tool did goes to stdout, why it stopped to stderr.
+  std::string said() const { return dir.read("stdout.txt") + err(); }
 
   TempDir dir;
   std::atomic<pid_t> pid{0};
@@ -138,7 +141,7 @@ TEST_F(ToolSignals, AStopSignalDuringTheLastMessageEndsTheCommandByItAfterItsRep
       pid = 0;
       const auto child = start(k1, c.arguments, c.count, signalNumber);
       EXPECT_EQ(child->endingSignal(), signalNumber) << what << ": " << err();
-      EXPECT_TRUE(has(err(), c.says)) << what << ": " << err();
+      EXPECT_TRUE(has(said(), c.says)) << what << ": " << said();
       EXPECT_FALSE(fs::exists(dir.path() / "bk")) << what;
     }
   }
@@ -157,8 +160,8 @@ TEST_F(ToolSignals, AStopSignalWhileTheFilesArePutInPlaceEndsTheBackupByItOnceTh
     // held back.
     k1.atByteCount(sysex::kRequestLength, [folder] { ::flock(folder, LOCK_EX); });
     ChildProcess child(kLibraryTool,
-                       {"backup", "--channel", "1", "--midi", k1.slavePath(), "-o", dir.file("bk")}, "/dev/null",
-                       dir.file("stderr.txt"));
+                       {"backup", "--channel", "1", "--midi", k1.slavePath(), "-o", dir.file("bk")},
+                       dir.file("stdout.txt"), dir.file("stderr.txt"));
     while (k1.sent().size() < kBackupBytes && !child.ended()) std::this_thread::sleep_for(1ms);
     std::this_thread::sleep_for(300ms);
     child.signal(signalNumber);
@@ -170,7 +173,7 @@ TEST_F(ToolSignals, AStopSignalWhileTheFilesArePutInPlaceEndsTheBackupByItOnceTh
       // The signal came before the write began, on a slow machine.
       EXPECT_FALSE(fs::exists(dir.path() / "bk/k1-backup.syx")) << err();
     } else {
-      EXPECT_TRUE(has(err(), "backed up 64 singles and 32 multis")) << err();
+      EXPECT_TRUE(has(said(), "backed up 64 singles and 32 multis")) << said();
       EXPECT_EQ(dir.read("bk/k1-backup.syx").size(), kBackupBytes);
       EXPECT_TRUE(fs::exists(dir.path() / "bk/k1Index.dat"));
     }

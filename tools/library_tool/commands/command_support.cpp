@@ -32,6 +32,7 @@ Parsed parseArguments(const std::string& command, const Arguments& arguments, co
     throw UsageError(command + ": unknown option '" + error.option() + "'");
   }
   parsed.help = parsed.line.has("help");
+  parsed.quiet = parsed.line.has("quiet");
   return parsed;
 }
 
@@ -71,14 +72,18 @@ std::string noticeLine(const Notice& notice) {
   return (notice.file.empty() ? std::string(kProgramName) : shownText(notice.file)) + ": " + kind + ": " + notice.text;
 }
 
+void printNotice(Io io, const Notice& notice) {
+  (notice.kind == Notice::Kind::problem ? io.err : io.notes()) << noticeLine(notice) << "\n";
+}
+
 void prepareLibraryFolder(const std::string& directory, Io io, FolderUse use) {
   std::error_code error;
   if (!fs::is_directory(fs::u8path(directory.empty() ? "." : directory), error)) return;
   if (use == FolderUse::read) {
     refuseUnfinishedUpdate(directory);
   } else if (recoverLibraryFolder(directory)) {
-    io.err << kProgramName << ": " << folderPrefix(directory)
-           << "finished a library update that was cut off; the new library is in place\n";
+    io.notes() << kProgramName << ": " << folderPrefix(directory)
+               << "finished a library update that was cut off; the new library is in place\n";
   }
 }
 

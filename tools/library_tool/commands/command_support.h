@@ -18,7 +18,8 @@ using Arguments = std::vector<std::string>;
 // A command line read by a command's option table.
 struct Parsed {
   CommandLine line;
-  bool help = false;  // --help or -h
+  bool help = false;   // --help or -h
+  bool quiet = false;  // --quiet or -q
 
   const std::vector<std::string>& operands() const { return line.operands; }
   bool has(const std::string& name) const { return line.has(name); }
@@ -41,6 +42,8 @@ K1Options k1Options(const std::string& command, const Parsed& parsed);
 
 // "FILE: note: text", or the program's name for a notice about no file.
 std::string noticeLine(const Notice& notice);
+// Its line: a problem on `io.err`, a note or warning on `io.notes()`.
+void printNotice(Io io, const Notice& notice);
 
 // How a command uses a library folder.
 enum class FolderUse {
@@ -50,7 +53,7 @@ enum class FolderUse {
 
 // Every command that reads or writes a library folder calls this first,
 // before it looks at anything there. For `finishUpdate` it finishes a
-// library replacement that was cut off (noting so on `io.err`) and removes
+// library replacement that was cut off (noting so on `io.notes()`) and removes
 // what a cut-off run left; for `read` it refuses a folder with an update
 // record standing, saying which command finishes it. A folder that does not
 // exist yet is left alone. Throws ToolError, for a damaged update record

@@ -54,6 +54,7 @@ int dispatch(const Arguments& arguments, Io io) {
       io.out << helpText(*command);
       return 0;
     }
+    io.quiet = parsed.quiet;
     return command->run(parsed, io);
   } catch (const UsageError& error) {
     throw UsageError(error.what(), name);

@@ -35,7 +35,7 @@ int sampleCommand(const Parsed& parsed, Io io) {
   prepareLibraryFolder(directory, io, FolderUse::finishUpdate);
   const LibraryImage image = makeSampleLibrary(*count);
   writeLibrary(directory, image.data, image.index, parsed.has("force"));
-  io.err << kProgramName << ": wrote a sample library of " << *count << " patches into " << shownText(directory)
+  io.done() << kProgramName << ": wrote a sample library of " << *count << " patches into " << shownText(directory)
          << "\n";
   return 0;
 }

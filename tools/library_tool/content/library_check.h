@@ -3,12 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "base/notice.h"
 #include "library/file_system.h"
 
 namespace vorquill::tool {
 
 struct CheckReport {
-  std::vector<std::string> lines;  // one per problem or note, at most a few of each kind
+  std::vector<Notice> lines;  // one per problem or note, at most a few of each kind
   int problemCount = 0;            // all problems, also those not given a line; notes are none
   int patchCount = 0;              // 0 when the program would not load it
   // Not problems either, and apart from the lines because they are about the

@@ -40,11 +40,10 @@ std::string k1OptionsHelp() {
          "                     environment variable VORQUILL_MIDI); without either, the one\n"
          "                     MIDI device found\n"
          "  --channel C        the K1's MIDI channel, 1 to 16; without it the K1 is found\n"
-         "                     first, as find does\n"
-         "\n"
-         "DEVICE is one of:\n" +
-         midiDeviceHelp();
+         "                     first, as find does\n";
 }
+
+std::string midiDevicesHelp() { return "\nDEVICE is one of:\n" + midiDeviceHelp(); }
 
 K1Session::K1Session(const K1Options& options, Io io)
     : given_(options.channel), channel_(given_), io_(io), clock_(io.clock ? *io.clock : systemClock()) {
@@ -78,7 +77,7 @@ int K1Session::channel() {
                     "; choose one with --channel C; nothing was sent to them");
   }
   channel_ = found.channels.front();
-  io_.err << kProgramName << ": K1 found on MIDI channel " << *channel_ << "\n";
+  io_.notes() << kProgramName << ": K1 found on MIDI channel " << *channel_ << "\n";
   return *channel_;
 }
 

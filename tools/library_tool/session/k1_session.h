@@ -21,8 +21,10 @@ struct K1Options {
   std::optional<int> channel;       // 1 to 16
 };
 
-// The lines of --help about --midi and --channel, and the device names.
+// The lines of --help about --midi and --channel.
 std::string k1OptionsHelp();
+// The device names --midi takes, under their heading, for --help.
+std::string midiDevicesHelp();
 
 // The MIDI link to a K1, chosen as vorquill chooses it (--midi, else
 // VORQUILL_MIDI, else the one device found), open in UART mode, and the
