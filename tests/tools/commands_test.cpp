@@ -268,13 +268,69 @@ TEST_F(CommandFiles, CheckAndListSayWhetherTheLibraryIsSound) {
                             path("lib") + "\n");
   EXPECT_EQ(broken.out, "");
 
-  fs::remove(path("lib/k1Index.txt"));
-  const Outcome refused = run({"list", path("lib")});
-  EXPECT_EQ(refused.status, 1);
-  EXPECT_NE(refused.err.find(path("lib") + ": k1Index.txt -- missing file."), std::string::npos) << refused.err;
-  const Outcome noFolder = run({"check", path("nowhere")});
-  EXPECT_EQ(noFolder.status, 1);
-  EXPECT_EQ(noFolder.err, "vorquill-library: " + path("nowhere") + ": no such folder\n");
+}
+
+// What vorquill says after its screen, each command says of its folder: what
+// is missing, where, and the three ways to make a library there.
+TEST_F(CommandFiles, EveryCommandSaysTheSameOfAFolderWithoutALibrary) {
+  const auto advice = [](const std::string& folder) {
+    return "vorquill-library: no library in " + folder +
+           "; make one there with one of:\n"
+           "  vorquill-library build -o " +
+           folder +
+           " FILE ...   the singles of SysEx dumps and MIDI files\n"
+           "  vorquill-library backup -o " +
+           folder +
+           "           the singles the K1 holds\n"
+           "  vorquill-library sample -o " +
+           folder + "           a sample library of plausible singles\n";
+  };
+  const std::string none = path("none");
+  const std::string empty = path("empty");
+  fs::create_directory(empty);
+  ASSERT_EQ(run({"sample", "-o", path("half"), "--count", "2"}).status, 0);
+  fs::remove(path("half/k1Index.txt"));
+  const std::string half = path("half");
+  const std::string noFolder = "vorquill-library: " + none + ": no such folder\n" + advice(none);
+  const std::string noData = "vorquill-library: " + empty + ": k1Index.dat -- missing file.\n" + advice(empty);
+  // show and diff name the SPEC that could not be read.
+  const std::string spec = "vorquill-library: 1: ";
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    std::string err;
+  } cases[] = {
+      {{"check", none}, 1, noFolder},
+      {{"list", none}, 1, noFolder},
+      {{"export", "1", "--to", "IA1", "--library", none, "-o", path("x.syx")}, 1, noFolder},
+      {{"send", "1", "--to", "IA1", "--library", none, "--midi", "sim"}, 1, noFolder},
+      {{"compare", "--library", none, "--midi", "sim"}, 1, noFolder},
+      {{"show", "1", "--library", none}, 1, spec + none + ": no such folder\n" + advice(none)},
+      {{"diff", "1", "2", "--library", none},
+       2,
+       spec + none + ": no such folder\n" + advice(none) +
+           "vorquill-library: diff: '1' could not be read; nothing was compared\n"},
+      {{"check", empty},
+       1,
+       empty + ": k1Index.dat -- missing file.\n" + empty + ": k1Index.txt -- missing file.\n" +
+           "vorquill-library: 2 problems found in " + empty + "\n" + advice(empty)},
+      {{"list", empty}, 1, noData},
+      {{"send", "1", "--to", "IA1", "--library", empty, "--midi", "sim"}, 1, noData},
+      {{"show", "1", "--library", empty}, 1, spec + empty + ": k1Index.dat -- missing file.\n" + advice(empty)},
+      {{"list", half}, 1, "vorquill-library: " + half + ": k1Index.txt -- missing file.\n" + advice(half)},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = run(c.arguments);
+    EXPECT_EQ(outcome.status, c.status) << c.arguments[0] << " " << c.arguments[1];
+    EXPECT_EQ(outcome.err, c.err) << c.arguments[0] << " " << c.arguments[1];
+    EXPECT_EQ(outcome.out, "") << c.arguments[0] << " " << c.arguments[1];
+  }
+  // A library file that is there but cannot be read wants no new library.
+  fs::create_directory(path("half/k1Index.txt"));
+  EXPECT_EQ(run({"list", half}).err,
+            "vorquill-library: " + half + ": k1Index.txt -- missing file. (a folder, not a regular file)\n");
+  EXPECT_EQ(run({"list", path("half/k1Index.dat")}).err,
+            "vorquill-library: " + path("half/k1Index.dat") + ": not a folder\n");
 }
 
 TEST_F(CommandFiles, ExportWritesTheProgramsDumpAndKeepsExistingFiles) {

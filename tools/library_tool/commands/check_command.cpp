@@ -33,8 +33,11 @@ int checkCommand(const Parsed& parsed, Io io) {
   }
   for (const std::string& line : report.rangeNotes) io.notes() << prefix << line << "\n";
   if (report.problemCount > 0) {
-    io.err << kProgramName << ": " << report.problemCount << (report.problemCount == 1 ? " problem" : " problems")
-           << " found" << (directory == "." ? "" : " in " + shownText(directory)) << "\n";
+    const std::string found = std::to_string(report.problemCount) +
+                              (report.problemCount == 1 ? " problem" : " problems") + " found" +
+                              (directory == "." ? "" : " in " + shownText(directory));
+    if (report.noLibrary) throw noLibrary(directory, found);
+    io.err << kProgramName << ": " << found << "\n";
     return kExitProblems;
   }
   io.done() << prefix << report.patchCount << (report.patchCount == 1 ? " patch" : " patches")

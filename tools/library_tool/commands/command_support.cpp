@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "base/tool_error.h"
+#include "common/errors.h"
 #include "common/shown_text.h"
 #include "files/library_writer.h"
 
@@ -90,17 +91,42 @@ void prepareLibraryFolder(const std::string& directory, Io io, FolderUse use) {
 std::string libraryFolder(const std::string& command, const Parsed& parsed, Io io, FolderUse use) {
   if (parsed.operands().size() > 1) throw UsageError(command + ": name one library folder at most");
   const std::string directory = parsed.operands().empty() ? "." : parsed.operands()[0];
-  std::error_code error;
-  if (!fs::is_directory(fs::u8path(directory), error)) throw ToolError(shownText(directory) + ": no such folder");
+  refuseNoFolder(directory);
   prepareLibraryFolder(directory, io, use);
   return directory;
+}
+
+ToolError noLibrary(const std::string& directory, const std::string& what) {
+  std::string shown = shownText(directory);
+  std::error_code error;
+  if (directory == ".") {
+    const fs::path current = fs::current_path(error);
+    if (!error) shown = shownText(current.u8string());
+  }
+  std::string advice = noLibraryAdvice(directory, shown);
+  advice.pop_back();  // the message's own line end follows
+  return ToolError(what + "\n" + kProgramName + ": " + advice);
+}
+
+void refuseNoFolder(const std::string& directory) {
+  const fs::path path = fs::u8path(directory);
+  std::error_code error;
+  if (fs::is_directory(path, error)) return;
+  if (fs::exists(fs::symlink_status(path, error))) throw ToolError(shownText(directory) + ": not a folder");
+  throw noLibrary(directory, shownText(directory) + ": no such folder");
 }
 
 std::string folderPrefix(const std::string& directory) { return directory == "." ? "" : shownText(directory) + ": "; }
 
 Library loadForCommand(const std::string& directory, FileSystem& files) {
+  refuseNoFolder(directory);
   try {
     return loadLibrary(files);
+  } catch (const MissingFileError& missing) {
+    const std::string what = folderPrefix(directory) + missing.what();
+    if (!files.exists(missing.fileName())) throw noLibrary(directory, what);
+    // There, but no readable regular file: a new library is no answer.
+    throw ToolError(what + (missing.reason().empty() ? "" : " (" + missing.reason() + ")"));
   } catch (const std::runtime_error& error) {
     if (dynamic_cast<const ToolError*>(&error) != nullptr) throw;
     throw ToolError(folderPrefix(directory) + error.what() + " ('vorquill-library check' tells more)");

@@ -6,6 +6,7 @@
 
 #include "base/io.h"
 #include "base/notice.h"
+#include "base/tool_error.h"
 #include "common/command_line.h"
 #include "library/file_system.h"
 #include "library/library.h"
@@ -69,7 +70,16 @@ std::string libraryFolder(const std::string& command, const Parsed& parsed, Io i
 std::string folderPrefix(const std::string& directory);
 
 // The library in `directory` as the program loads it, from `files` (its
-// files); its refusals become ToolErrors that name the folder.
+// files); its refusals become ToolErrors that name the folder. A library
+// that is not there at all, or a folder that is not, is noLibrary's.
 Library loadForCommand(const std::string& directory, FileSystem& files);
+
+// The error for a folder that holds no library: `what` ("lib: no such
+// folder", "lib: k1Index.dat -- missing file."), then the folder and the
+// ways to make a library there, as vorquill says it.
+ToolError noLibrary(const std::string& directory, const std::string& what);
+// Throws noLibrary for a folder that does not exist, and ToolError for a
+// name that is no folder.
+void refuseNoFolder(const std::string& directory);
 
 }  // namespace vorquill::tool

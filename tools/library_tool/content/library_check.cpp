@@ -255,6 +255,7 @@ CheckReport checkLibrary(FileSystem& files) {
   bool missing = false;
   for (const std::string& name : {dataFileName, indexFileName}) {
     if (!files.isPresent(name)) {
+      if (!files.exists(name)) report.noLibrary = true;
       const std::string reason = files.missingReason(name);
       report.lines.push_back(
           {Notice::Kind::problem, MissingFileError(name).what() + (reason.empty() ? "" : " (" + reason + ")")});
