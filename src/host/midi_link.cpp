@@ -16,11 +16,13 @@ constexpr std::size_t kDescriptionColumn = 18;
 constexpr std::size_t kHelpWidth = 79;
 
 std::string unknownDevice(const std::string& device) {
+  const std::string hint = platform::midiDeviceHint(device);
+  if (!hint.empty()) return "unknown MIDI device \"" + device + "\": " + hint + "; " + kListMidiHint;
   std::string names;
   for (const auto& entry : simulatedK1Names()) names += entry.name + ", ";
   for (const auto& entry : platform::midiDeviceNames()) names += entry.name + ", ";
-  return "unknown MIDI device \"" + device + "\"; use one of " + names + platform::midiDeviceFormsInBrief() +
-         " (names are lower case); " + kListMidiHint;
+  return "unknown MIDI device \"" + device + "\"; use one of " + names + platform::midiDeviceFormsInBrief() + "; " +
+         kListMidiHint;
 }
 
 }  // namespace

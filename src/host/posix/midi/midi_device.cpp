@@ -147,6 +147,11 @@ std::string midiOpenFailure(const std::string& name, const std::string& path, in
 
 MidiDevice::MidiDevice(std::string name, std::string path, const std::optional<AlsaSubdevice>& subdevice)
     : name_(std::move(name)), path_(std::move(path)) {
+  const std::string notADevice = "cannot use " + quoted(name_, path_) + " as a MIDI device: it is not a device file; ";
+  // A file that is there but no device is said to be none, before its
+  // permissions are: /etc/passwd needs no access.
+  struct stat found {};
+  if (::stat(path_.c_str(), &found) == 0 && !S_ISCHR(found.st_mode)) throw MidiLinkError(notADevice + kListMidiHint);
   if (subdevice) {
     fd_ = openSubdevice(name_, path_, *subdevice);
   } else {
@@ -159,7 +164,8 @@ MidiDevice::MidiDevice(std::string name, std::string path, const std::optional<A
   };
   struct stat status {};
   if (::fstat(fd_, &status) != 0 || !S_ISCHR(status.st_mode)) {
-    refuse(std::string("it is not a device file; ") + kListMidiHint);
+    ::close(fd_);
+    throw MidiLinkError(notADevice + kListMidiHint);
   }
   if (major(status.st_rdev) == kMemoryDevices && minor(status.st_rdev) == kNullDevice) {
     refuse(std::string("it is the null device, which takes every byte and never answers, not a MIDI device; ") +

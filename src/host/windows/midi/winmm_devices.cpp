@@ -129,6 +129,9 @@ const std::vector<MidiDeviceName>& midiDeviceNames() {
   return names;
 }
 
+// Windows' names are looked up where they are opened (openPair).
+std::string midiDeviceHint(const std::string& /*device*/) { return ""; }
+
 std::unique_ptr<PortIo> openMidiDevice(const std::string& device, Clock& clock) {
   // The first open says why it failed. A later one, after the interface
   // has gone, looks for it by its name again: the numbers may have moved.
