@@ -47,6 +47,15 @@ std::unique_ptr<PortIo> openMidiLink(const std::string& device, Clock& clock) {
   return link;
 }
 
+std::vector<std::string> midiDevicesToAsk(const std::optional<std::string>& option, const char* environment,
+                                          const std::function<std::vector<std::string>()>& found) {
+  if (!option && (environment == nullptr || *environment == '\0')) {
+    std::vector<std::string> devices = found ? found() : platform::usableMidiDevices();
+    if (devices.size() > 1) return devices;
+  }
+  return {chooseMidiDevice(option, environment)};
+}
+
 std::string midiDeviceHelp() {
   std::string text;
   const auto line = [&](const std::string& name, const std::string& description) {

@@ -99,6 +99,63 @@ TEST_F(K1Commands, FindNamesTheChannelOrSaysWhatToCheck) {
   EXPECT_LT(other.seconds, 0.5) << "one channel asked";
 }
 
+// Without --midi, of several devices found each is asked in turn, and the
+// first at which a K1 answers is used.
+TEST_F(K1Commands, OfSeveralDevicesEachIsAskedInTurnAndWhereTheK1AnsweredIsSaid) {
+  const std::string check =
+      "check that the K1's MIDI OUT is connected to the interface's MIDI IN, and that the K1 has MIDI exclusive "
+      "receive on, or choose the device with --midi; nothing was sent to it\n";
+  const std::string cannotOpen =
+      "vorquill-library: cannot open MIDI device \"hw:97,0\" (/dev/snd/midiC97D0): No such file or directory; "
+      "'vorquill --list-midi' shows the devices found\n";
+  const struct {
+    std::vector<std::string> arguments;
+    std::vector<std::string> devices;
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {{"find"}, {"sim:silent", "sim"}, 0, "K1 found on MIDI channel 1 at sim\n",
+       "vorquill-library: asked the MIDI devices sim:silent and sim in turn: the K1 answered at sim\n"},
+      {{"find", "--channel", "1"}, {"hw:97,0", "sim:silent", "sim:nocard"}, 0,
+       "K1 found on MIDI channel 1 at sim:nocard\n",
+       cannotOpen + "vorquill-library: asked the MIDI devices hw:97,0, sim:silent and sim:nocard in turn: the K1 "
+                    "answered at sim:nocard\n"},
+      {{"find", "--midi", "sim"}, {"sim:silent", "sim:protect"}, 0, "K1 found on MIDI channel 1\n", ""},
+      {{"find", "--channel", "2"}, {"sim", "sim:silent"}, 1, "",
+       "vorquill-library: no K1 answered on MIDI channel 2 at any of the MIDI devices found, asked in turn (sim: no "
+       "K1 answered; sim:silent: no K1 answered); " +
+           check},
+      {{"backup", "-o", path("none")}, {"sim:silent", "hw:97,0"}, 1, "",
+       cannotOpen +
+           "vorquill-library: no K1 answered on MIDI channels 1 to 16 at any of the MIDI devices found, asked in turn "
+           "(sim:silent: no K1 answered; hw:97,0: it cannot be opened); " +
+           check},
+      {{"find"}, {"hw:97,0", "hw:97,0"}, 2, "",
+       cannotOpen + cannotOpen +
+           "vorquill-library: no K1 answered on MIDI channels 1 to 16 at any of the MIDI devices found, asked in turn "
+           "(hw:97,0: it cannot be opened; hw:97,0: it cannot be opened); " +
+           check},
+      {{"send", "1", "--to", "IA1", "--library", path("lib")}, {"sim:silent", "sim:protect"}, 1, "",
+       "vorquill-library: asked the MIDI devices sim:silent and sim:protect in turn: the K1 answered at "
+       "sim:protect\n"
+       "vorquill-library: K1 found on MIDI channel 1\n"
+       "vorquill-library: K1 memory protect on: the K1 did not write patch 1 'One       ' to IA1\n"
+       "vorquill-library: written: nothing\n"
+       "vorquill-library: not written: patch 1 to IA1\n"},
+  };
+  library({"One"});
+  for (const auto& c : cases) {
+    std::string what;
+    for (const std::string& word : c.arguments) what += word + " ";
+    const Outcome outcome = runLibraryToolWithDevices(c.arguments, c.devices);
+    EXPECT_EQ(outcome.status, c.status) << what;
+    EXPECT_EQ(outcome.out, c.out) << what;
+    EXPECT_EQ(outcome.err, c.err) << what;
+  }
+  EXPECT_FALSE(fs::exists(path("none")));
+}
+
 TEST_F(K1Commands, BackupWritesALibraryInLocationOrderAndTheBlocksAsReceived) {
   const Outcome result = run({"backup", "--midi", "sim", "-o", path("bk")});
   ASSERT_EQ(result.status, 0) << result.err;

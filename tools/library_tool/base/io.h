@@ -1,7 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <streambuf>
+#include <string>
+#include <vector>
 
 #include "common/clock.h"
 
@@ -30,6 +33,9 @@ struct Io {
   std::ostream& err;
   bool errIsTerminal = false;
   Clock* clock = nullptr;
+  // The MIDI devices found, asked in turn for the K1 when there are several;
+  // null: the system's.
+  std::function<std::vector<std::string>()> midiDevices = nullptr;
   bool quiet = false;  // --quiet: only errors and what was asked for
 
   // Notes, warnings and progress.

@@ -65,7 +65,7 @@ int dispatch(const Arguments& arguments, Io io) {
 
 int runTool(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err, ToolContext context) {
   try {
-    return dispatch(arguments, {out, err, context.errIsTerminal, context.clock});
+    return dispatch(arguments, {out, err, context.errIsTerminal, context.clock, context.midiDevices});
   } catch (const UsageError& error) {
     const std::string command = error.command().empty() ? "" : error.command() + " ";
     err << kProgramName << ": " << shownLines(error.what()) << "\nTry 'vorquill-library " << shownText(command)

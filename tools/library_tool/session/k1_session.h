@@ -27,14 +27,16 @@ std::string k1OptionsHelp();
 std::string midiDevicesHelp();
 
 // The MIDI link to a K1, chosen as vorquill chooses it (--midi, else
-// VORQUILL_MIDI, else the one device found), open in UART mode, and the
-// K1's channel. The link is reset and closed at the end. While a session
-// lives, Ctrl-C and the other stop signals only ask it to stop between two
-// messages.
+// VORQUILL_MIDI, else the one device found; of several found, the first at
+// which a K1 answers the machine ID request, each asked in turn, which is
+// said on stderr), open in UART mode, and the K1's channel. The link is
+// reset and closed at the end. While a session lives, Ctrl-C and the other
+// stop signals only ask it to stop between two messages.
 class K1Session {
  public:
   // Throws ToolError: status 2 for a device that cannot be chosen or opened,
-  // 1 for an interface that does not respond.
+  // 1 for an interface that does not respond or, of several devices, none
+  // at which a K1 answers; Interrupted.
   K1Session(const K1Options& options, Io io);
   ~K1Session();
   K1Session(const K1Session&) = delete;
@@ -45,8 +47,15 @@ class K1Session {
   // do, and Interrupted.
   int channel();
 
+  // The channels on which a K1 answers the machine ID request, all 16 asked
+  // or --channel alone: what the device search heard, or asked now.
+  FoundK1 findChannels();
+
   // --channel, if given.
   std::optional<int> givenChannel() const { return given_; }
+  // The device the link goes to, and whether several were asked in turn.
+  const std::string& device() const { return device_; }
+  bool askedInTurn() const { return answered_.has_value(); }
   Io io() const { return io_; }
   K1Link& link() { return *link_; }
   Clock& clock() { return clock_; }
@@ -56,8 +65,14 @@ class K1Session {
   }
 
  private:
+  void open(const std::string& device);
+  // Of several devices, the first at which a K1 answers.
+  void askInTurn(const std::vector<std::string>& devices);
+
   std::optional<int> given_;
   std::optional<int> channel_;
+  std::string device_;
+  std::optional<std::vector<int>> answered_;  // by the device search
   Io io_;
   Clock& clock_;
   InterruptGuard interrupts_;

@@ -129,6 +129,14 @@ const std::vector<MidiDeviceName>& midiDeviceNames() {
   return names;
 }
 
+std::vector<std::string> usableMidiDevices() {
+  std::vector<std::string> names;
+  for (const auto& pair : findPortPairs()) {
+    if (pair.inId >= 0 && pair.outId >= 0) names.push_back(pair.name);
+  }
+  return names;
+}
+
 // Windows' names are looked up where they are opened (openPair).
 std::string midiDeviceHint(const std::string& /*device*/) { return ""; }
 
