@@ -61,7 +61,8 @@ std::string rightTrimmed(std::string text) {
 
 // The command's first word, and whether it is the text-mode program.
 bool isTheProgram(const std::string& command) {
-  return (command == "vorquill" || command.rfind("vorquill ", 0) == 0) && command.find("--list-midi") == std::string::npos;
+  return (command == "vorquill" || command.rfind("vorquill ", 0) == 0) &&
+         command.find("--list-midi") == std::string::npos;
 }
 
 // A progress line, which a terminal redraws in place and wipes at the end,

@@ -153,8 +153,8 @@ TEST(Sysex, AFilesDumpStampedMemory02IsTheCardsWhatTheK1SendsIsNot) {
     int firstLocation;  // of its first record; -1 for none
   } cases[] = {
       {"a single block stamped 02", sysex::blockDump(records(87), 2, 0x20, 1), Kind::singleBlockDump, 1, true, 96},
-      {"a one-program single stamped 02", sysex::oneSingleDump(Bytes(87, 1), 128 + 5, 3), Kind::oneSingleDump, 1,
-       true, 69},
+      {"a one-program single stamped 02", sysex::oneSingleDump(Bytes(87, 1), 128 + 5, 3), Kind::oneSingleDump, 1, true,
+       69},
       {"a multi block stamped 02", sysex::blockDump(records(75), 2, 0x40, 1), Kind::multiBlockDump, 1, true, 128},
       {"the card's block as the K1 sends it", sysex::blockDump(records(87), 1, 0x00, 1), Kind::singleBlockDump, 1,
        false, 64},

@@ -175,10 +175,10 @@ TEST_F(CommandFiles, BuildReportsBadInputsAndWritesTheRest) {
   char checksums[64];
   std::snprintf(checksums, sizeof checksums, "the checksum byte is 0x%02X but the record's bytes give 0x%02X",
                 correct ^ 1, correct);
-  EXPECT_EQ(result.err, path("bad.syx") + ": problem: one-program single dump at offset 0 (IA4) 'Bad       ': " +
-                            checksums + "; left out\n" + path("gone.syx") +
-                            ": problem: cannot open it: No such file or directory\n" + path("empty.syx") +
-                            ": problem: the file is empty\n")
+  EXPECT_EQ(result.err,
+            path("bad.syx") + ": problem: one-program single dump at offset 0 (IA4) 'Bad       ': " + checksums +
+                "; left out\n" + path("gone.syx") + ": problem: cannot open it: No such file or directory\n" +
+                path("empty.syx") + ": problem: the file is empty\n")
       << "in input order";
   EXPECT_EQ(result.out, "vorquill-library: wrote 1 patch into " + path("lib") + "; 3 problems above\n");
   EXPECT_EQ(dir.read("lib/k1Index.dat"), k1Record("Good"));
@@ -267,7 +267,6 @@ TEST_F(CommandFiles, CheckAndListSayWhetherTheLibraryIsSound) {
                             "count them)\nvorquill-library: 1 problem found in " +
                             path("lib") + "\n");
   EXPECT_EQ(broken.out, "");
-
 }
 
 // What vorquill says after its screen, each command says of its folder: what

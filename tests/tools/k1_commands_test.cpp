@@ -115,28 +115,45 @@ TEST_F(K1Commands, OfSeveralDevicesEachIsAskedInTurnAndWhereTheK1AnsweredIsSaid)
     std::string out;
     std::string err;
   } cases[] = {
-      {{"find"}, {"sim:silent", "sim"}, 0, "K1 found on MIDI channel 1 at sim\n",
+      {{"find"},
+       {"sim:silent", "sim"},
+       0,
+       "K1 found on MIDI channel 1 at sim\n",
        "vorquill-library: asked the MIDI devices sim:silent and sim in turn: the K1 answered at sim\n"},
-      {{"find", "--channel", "1"}, {"hw:97,0", "sim:silent", "sim:nocard"}, 0,
+      {{"find", "--channel", "1"},
+       {"hw:97,0", "sim:silent", "sim:nocard"},
+       0,
        "K1 found on MIDI channel 1 at sim:nocard\n",
        cannotOpen + "vorquill-library: asked the MIDI devices hw:97,0, sim:silent and sim:nocard in turn: the K1 "
                     "answered at sim:nocard\n"},
       {{"find", "--midi", "sim"}, {"sim:silent", "sim:protect"}, 0, "K1 found on MIDI channel 1\n", ""},
-      {{"find", "--channel", "2"}, {"sim", "sim:silent"}, 1, "",
+      {{"find", "--channel", "2"},
+       {"sim", "sim:silent"},
+       1,
+       "",
        "vorquill-library: no K1 answered on MIDI channel 2 at any of the MIDI devices found, asked in turn (sim: no "
        "K1 answered; sim:silent: no K1 answered); " +
            check},
-      {{"backup", "-o", path("none")}, {"sim:silent", "hw:97,0"}, 1, "",
+      {{"backup", "-o", path("none")},
+       {"sim:silent", "hw:97,0"},
+       1,
+       "",
        cannotOpen +
            "vorquill-library: no K1 answered on MIDI channels 1 to 16 at any of the MIDI devices found, asked in turn "
            "(sim:silent: no K1 answered; hw:97,0: it cannot be opened); " +
            check},
-      {{"find"}, {"hw:97,0", "hw:97,0"}, 2, "",
+      {{"find"},
+       {"hw:97,0", "hw:97,0"},
+       2,
+       "",
        cannotOpen + cannotOpen +
            "vorquill-library: no K1 answered on MIDI channels 1 to 16 at any of the MIDI devices found, asked in turn "
            "(hw:97,0: it cannot be opened; hw:97,0: it cannot be opened); " +
            check},
-      {{"send", "1", "--to", "IA1", "--library", path("lib")}, {"sim:silent", "sim:protect"}, 1, "",
+      {{"send", "1", "--to", "IA1", "--library", path("lib")},
+       {"sim:silent", "sim:protect"},
+       1,
+       "",
        "vorquill-library: asked the MIDI devices sim:silent and sim:protect in turn: the K1 answered at "
        "sim:protect\n"
        "vorquill-library: K1 found on MIDI channel 1\n"
@@ -160,9 +177,8 @@ TEST_F(K1Commands, BackupWritesALibraryInLocationOrderAndTheBlocksAsReceived) {
   const Outcome result = run({"backup", "--midi", "sim", "-o", path("bk")});
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_TRUE(has(result.err, "K1 found on MIDI channel 1\n")) << result.err;
-  EXPECT_EQ(result.out,
-            "vorquill-library: backed up 64 singles and 32 multis from the K1 on MIDI channel 1 into " + path("bk") +
-                "\n");
+  EXPECT_EQ(result.out, "vorquill-library: backed up 64 singles and 32 multis from the K1 on MIDI channel 1 into " +
+                            path("bk") + "\n");
   EXPECT_EQ(filesIn(dir.path() / "bk"), kBackupFiles) << "and no temporary file";
 
   const K1Model k1;  // as the simulated K1 starts
@@ -248,9 +264,8 @@ TEST_F(K1Commands, ABackupKeepsTheInternalMemoryWhenTheCardDoesNotCome) {
                   "vorquill-library: could not read the singles EA1-ED8: No card in K1\n"
                   "vorquill-library: not backed up: singles EA1-ED8, singles eA1-eD8 and multis of the card\n"))
       << result.err;
-  EXPECT_EQ(result.out,
-            "vorquill-library: backed up 64 singles and 32 multis from the K1 on MIDI channel 1 into " + path("bk") +
-                "\n");
+  EXPECT_EQ(result.out, "vorquill-library: backed up 64 singles and 32 multis from the K1 on MIDI channel 1 into " +
+                            path("bk") + "\n");
   EXPECT_EQ(filesIn(dir.path() / "bk"), kBackupFiles);
   EXPECT_EQ(dir.read("bk/k1-backup.syx").size(), 8091u) << "the three internal blocks";
   const auto files = libraryFolderFiles(path("bk"));
@@ -277,28 +292,38 @@ TEST_F(K1Commands, ResultsGoToStdoutAndQuietLeavesOnlyErrorsAndWhatWasAskedFor) 
     std::string out;
     std::string err;
   } cases[] = {
-      {{"sample", "-o", lib, "--count", "2"}, 0, "vorquill-library: wrote a sample library of 2 patches into " + lib + "\n",
+      {{"sample", "-o", lib, "--count", "2"},
+       0,
+       "vorquill-library: wrote a sample library of 2 patches into " + lib + "\n",
        ""},
       {{"sample", "-o", lib, "--count", "2", "--force", "-q"}, 0, "", ""},
-      {{"build", "-o", path("built"), path("in.syx")}, 0, "vorquill-library: wrote 1 patch into " + path("built") + "\n",
+      {{"build", "-o", path("built"), path("in.syx")},
+       0,
+       "vorquill-library: wrote 1 patch into " + path("built") + "\n",
        note},
       {{"build", "--quiet", "-o", path("quiet"), path("in.syx")}, 0, "", ""},
-      {{"build", "--quiet", "-o", path("none"), path("gone.syx")}, 1, "",
+      {{"build", "--quiet", "-o", path("none"), path("gone.syx")},
+       1,
+       "",
        path("gone.syx") + ": problem: cannot open it: No such file or directory\n"
                           "vorquill-library: no K1 single was found in the input; nothing was written\n"},
       {{"check", lib}, 0, lib + ": 2 patches, no problems found\n", ""},
       {{"check", "-q", lib}, 0, "", ""},
-      {{"list", "-q", lib}, 0,
+      {{"list", "-q", lib},
+       0,
        "   No Sect.  Name        Vol  Mode   Sources\n"
        "    1 Piano  Grand 1      82  Poly2  2\n"
        "    2 Keys   EPiano 1     60  Poly1  2\n",
        ""},
       {{"find", "--midi", "sim", "-q"}, 0, "K1 found on MIDI channel 1\n", ""},
-      {{"backup", "--midi", "sim", "-o", path("bk")}, 0,
+      {{"backup", "--midi", "sim", "-o", path("bk")},
+       0,
        "vorquill-library: backed up 64 singles and 32 multis from the K1 on MIDI channel 1 into " + path("bk") + "\n",
        "vorquill-library: K1 found on MIDI channel 1\nvorquill-library: backup: 34/96 records, 1.8 s left\n"},
       {{"backup", "--midi", "sim", "-o", path("bk2"), "--quiet"}, 0, "", ""},
-      {{"send", "1", "--to", "IA1", "--library", lib, "--midi", "sim:protect", "--quiet"}, 1, "",
+      {{"send", "1", "--to", "IA1", "--library", lib, "--midi", "sim:protect", "--quiet"},
+       1,
+       "",
        "vorquill-library: K1 memory protect on: the K1 did not write patch 1 'Grand 1   ' to IA1\n"
        "vorquill-library: written: nothing\n"
        "vorquill-library: not written: patch 1 to IA1\n"},
@@ -425,7 +450,7 @@ TEST_F(K1Commands, RestoreSendsTheCardsDumpsStampedMemory02AsTheCards) {
   const Outcome restored = run({"restore", path("card.syx"), "--midi", "sim", "--channel", "1"});
   EXPECT_EQ(restored.status, 0) << restored.err;
   EXPECT_TRUE(has(restored.err, path("card.syx") + ": note: the single block dump at offset 0 is stamped memory 02, "
-                                                    "which some editors write for the card: read as the card's\n"))
+                                                   "which some editors write for the card: read as the card's\n"))
       << restored.err;
   EXPECT_EQ(restored.out,
             "vorquill-library: restored 1 dump on MIDI channel 1: singles EA1-ED8\nvorquill-library: EA1 is "

@@ -151,7 +151,8 @@ TEST(CheckLibrary, OneFaultEach) {
     if (c.data) files.setFile("k1Index.dat", *c.data);
     if (c.index) files.setFile("k1Index.txt", *c.index);
     const tool::CheckReport report = checkLibrary(files);
-    ASSERT_EQ(report.lines.size(), c.says.size()) << c.what << ": " << (report.lines.empty() ? "" : report.lines[0].text);
+    ASSERT_EQ(report.lines.size(), c.says.size())
+        << c.what << ": " << (report.lines.empty() ? "" : report.lines[0].text);
     const auto notes = std::count_if(c.says.begin(), c.says.end(), [](const std::string& line) {
       return line.find(": note: ") != std::string::npos;
     });

@@ -193,15 +193,16 @@ TEST(LibraryToolBinary, CheckInAFolderOfDumpsSaysHowToMakeALibraryThere) {
   const Result checked = runTool(dir, "check");
   EXPECT_EQ(checked.status, 1);
   EXPECT_EQ(checked.out, "");
-  EXPECT_EQ(checked.err, "k1Index.dat -- missing file.\n"
-                         "k1Index.txt -- missing file.\n"
-                         "vorquill-library: 2 problems found\n"
-                         "vorquill-library: no library in " +
-                             std::filesystem::canonical(dir.path()).string() +
-                             "; make one there with one of:\n"
-                             "  vorquill-library build -o . FILE ...   the singles of SysEx dumps and MIDI files\n"
-                             "  vorquill-library backup -o .           the singles the K1 holds\n"
-                             "  vorquill-library sample -o .           a sample library of plausible singles\n");
+  EXPECT_EQ(checked.err,
+            "k1Index.dat -- missing file.\n"
+            "k1Index.txt -- missing file.\n"
+            "vorquill-library: 2 problems found\n"
+            "vorquill-library: no library in " +
+                std::filesystem::canonical(dir.path()).string() +
+                "; make one there with one of:\n"
+                "  vorquill-library build -o . FILE ...   the singles of SysEx dumps and MIDI files\n"
+                "  vorquill-library backup -o .           the singles the K1 holds\n"
+                "  vorquill-library sample -o .           a sample library of plausible singles\n");
   EXPECT_EQ(runTool(dir, "build -o . piano.syx").status, 0);
   EXPECT_EQ(runTool(dir, "check").status, 0);
 }

@@ -159,8 +159,7 @@ TEST_F(ToolSignals, AStopSignalWhileTheFilesArePutInPlaceEndsTheBackupByItOnceTh
     // it has read the K1, waits to write its files with the stop signals
     // held back.
     k1.atByteCount(sysex::kRequestLength, [folder] { ::flock(folder, LOCK_EX); });
-    ChildProcess child(kLibraryTool,
-                       {"backup", "--channel", "1", "--midi", k1.slavePath(), "-o", dir.file("bk")},
+    ChildProcess child(kLibraryTool, {"backup", "--channel", "1", "--midi", k1.slavePath(), "-o", dir.file("bk")},
                        dir.file("stdout.txt"), dir.file("stderr.txt"));
     while (k1.sent().size() < kBackupBytes && !child.ended()) std::this_thread::sleep_for(1ms);
     std::this_thread::sleep_for(300ms);

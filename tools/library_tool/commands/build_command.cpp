@@ -92,8 +92,8 @@ int buildCommand(const Parsed& parsed, Io io) {
   const LibraryImage image = builder.image();
   writeShown([&] { writeLibrary(directory, image.data, image.index, force); });
   const int problems = builder.problemCount();
-  io.done() << kProgramName << ": wrote " << builder.patchCount()
-            << (builder.patchCount() == 1 ? " patch" : " patches") << " into " << shownText(directory);
+  io.done() << kProgramName << ": wrote " << builder.patchCount() << (builder.patchCount() == 1 ? " patch" : " patches")
+            << " into " << shownText(directory);
   if (problems > 0) io.done() << "; " << problems << (problems == 1 ? " problem" : " problems") << " above";
   io.done() << "\n";
   return problems > 0 ? kExitProblems : 0;

@@ -40,8 +40,7 @@ int checkCommand(const Parsed& parsed, Io io) {
     io.err << kProgramName << ": " << found << "\n";
     return kExitProblems;
   }
-  io.done() << prefix << report.patchCount << (report.patchCount == 1 ? " patch" : " patches")
-            << ", no problems found";
+  io.done() << prefix << report.patchCount << (report.patchCount == 1 ? " patch" : " patches") << ", no problems found";
   if (report.outOfRange > 0) {
     io.done() << "; " << report.outOfRange << (report.outOfRange == 1 ? " record has" : " records have")
               << " values outside the K1's ranges";

@@ -59,8 +59,8 @@ int exportCommand(const Parsed& parsed, Io io) {
   const Bytes dump = exportDump(library, *patch, *location, *channel);
   writeWholeFile(output, dump, force);
   io.done() << kProgramName << ": wrote patch " << *patch << " '"
-         << glyphsAsUtf8(Library::slotName(library.indexNames, *patch)) << "' for " << formatLocation(*location)
-         << " on channel " << *channel << " to " << shownText(output) << "\n";
+            << glyphsAsUtf8(Library::slotName(library.indexNames, *patch)) << "' for " << formatLocation(*location)
+            << " on channel " << *channel << " to " << shownText(output) << "\n";
   return 0;
 }
 

@@ -1,8 +1,8 @@
 #include <string>
 
 #include "base/tool_error.h"
-#include "common/shown_text.h"
 #include "commands/commands.h"
+#include "common/shown_text.h"
 #include "session/k1_session.h"
 #include "session/problem_texts.h"
 

@@ -36,7 +36,7 @@ int sampleCommand(const Parsed& parsed, Io io) {
   const LibraryImage image = makeSampleLibrary(*count);
   writeLibrary(directory, image.data, image.index, parsed.has("force"));
   io.done() << kProgramName << ": wrote a sample library of " << *count << " patches into " << shownText(directory)
-         << "\n";
+            << "\n";
   return 0;
 }
 

@@ -9,7 +9,7 @@
 namespace vorquill::tool {
 
 struct CheckReport {
-  std::vector<Notice> lines;  // one per problem or note, at most a few of each kind
+  std::vector<Notice> lines;       // one per problem or note, at most a few of each kind
   int problemCount = 0;            // all problems, also those not given a line; notes are none
   int patchCount = 0;              // 0 when the program would not load it
   bool noLibrary = false;          // a library file is not there at all

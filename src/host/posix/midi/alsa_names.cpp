@@ -169,7 +169,8 @@ std::string joined(const std::vector<std::string>& parts) {
 
 std::string sequencerHint(int client, int port, const std::string& procRoot) {
   const std::string what = "that is an ALSA sequencer address, and --midi takes ALSA's raw MIDI ports";
-  if (client < kFirstCardClient || client >= kFirstProgramClient || (client - kFirstCardClient) % kClientsPerCard != 0) {
+  if (client < kFirstCardClient || client >= kFirstProgramClient ||
+      (client - kFirstCardClient) % kClientsPerCard != 0) {
     return what + ", by their hw: names";
   }
   const int number = (client - kFirstCardClient) / kClientsPerCard;
@@ -180,7 +181,8 @@ std::string sequencerHint(int client, int port, const std::string& procRoot) {
     const AlsaPortInfo info = alsaPortInfo(procRoot, number, device);
     if (info.name.empty()) break;
     const bool several = info.subdevices.size() > 1 || subdevice > 0;
-    return what + ": the port behind it is " + portText(card, device, several ? std::optional<int>(subdevice) : std::nullopt);
+    return what + ": the port behind it is " +
+           portText(card, device, several ? std::optional<int>(subdevice) : std::nullopt);
   }
   return what + ", by their hw: names";
 }
@@ -204,7 +206,8 @@ std::string alsaNameHint(const std::string& device, const std::string& procRoot)
     }
   }
   if (ports.empty()) return "";
-  return std::string(ports.size() == 1 ? "the raw MIDI port of that name is " : "the raw MIDI ports of that name are ") +
+  return std::string(ports.size() == 1 ? "the raw MIDI port of that name is "
+                                       : "the raw MIDI ports of that name are ") +
          joined(ports);
 }
 
