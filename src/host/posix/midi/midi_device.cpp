@@ -145,13 +145,24 @@ std::string midiOpenFailure(const std::string& name, const std::string& path, in
   return "cannot open MIDI device " + quoted(name, path) + ": " + std::strerror(error) + "; " + advice;
 }
 
-MidiDevice::MidiDevice(std::string name, std::string path, const std::optional<AlsaSubdevice>& subdevice)
+MidiDevice::MidiDevice(std::string name, std::string path, const std::optional<AlsaSubdevice>& subdevice,
+                       const DeviceIdentity* expected)
     : name_(std::move(name)), path_(std::move(path)) {
   const std::string notADevice = "cannot use " + quoted(name_, path_) + " as a MIDI device: it is not a device file; ";
+  const auto another = [&] {
+    return MidiLinkError("cannot open " + quoted(name_, path_) + " again: it leads to another device now");
+  };
   // A file that is there but no device is said to be none, before its
-  // permissions are: /etc/passwd needs no access.
-  struct stat found {};
-  if (::stat(path_.c_str(), &found) == 0 && !S_ISCHR(found.st_mode)) throw MidiLinkError(notADevice + kListMidiHint);
+  // permissions are: /etc/passwd needs no access. Another device is not
+  // even opened: an open raises a serial line's modem lines, and the close
+  // of a terminal's last descriptor hangs it up.
+  struct stat status {};
+  const bool there = ::stat(path_.c_str(), &status) == 0;
+  if (expected && (!there || !S_ISCHR(status.st_mode) ||
+                   !expected->matches(identifyDevice(major(status.st_rdev), minor(status.st_rdev))))) {
+    throw another();
+  }
+  if (there && !S_ISCHR(status.st_mode)) throw MidiLinkError(notADevice + kListMidiHint);
   if (subdevice) {
     fd_ = openSubdevice(name_, path_, *subdevice);
   } else {
@@ -162,10 +173,15 @@ MidiDevice::MidiDevice(std::string name, std::string path, const std::optional<A
     ::close(fd_);
     throw MidiLinkError("cannot use " + quoted(name_, path_) + " as a MIDI device: " + why);
   };
-  struct stat status {};
   if (::fstat(fd_, &status) != 0 || !S_ISCHR(status.st_mode)) {
     ::close(fd_);
     throw MidiLinkError(notADevice + kListMidiHint);
+  }
+  identity_ = identifyDevice(major(status.st_rdev), minor(status.st_rdev));
+  // The path may have changed between the look and the open.
+  if (expected && !expected->matches(identity_)) {
+    ::close(fd_);
+    throw another();
   }
   if (major(status.st_rdev) == kMemoryDevices && minor(status.st_rdev) == kNullDevice) {
     refuse(std::string("it is the null device, which takes every byte and never answers, not a MIDI device; ") +
@@ -187,6 +203,17 @@ MidiDevice::MidiDevice(std::string name, std::string path, const std::optional<A
     }
   }
   receive();  // an ALSA port starts its input on the first read or poll
+}
+
+std::unique_ptr<MidiStream> reopenMidiDevice(const std::string& name, const std::string& path,
+                                             const std::optional<AlsaSubdevice>& subdevice,
+                                             const DeviceIdentity& was) {
+  if (!was.canComeBack) return nullptr;
+  try {
+    return std::make_unique<MidiDevice>(name, path, subdevice, &was);
+  } catch (const MidiLinkError&) {
+    return nullptr;
+  }
 }
 
 MidiDevice::~MidiDevice() {
