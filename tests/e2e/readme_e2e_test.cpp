@@ -96,7 +96,10 @@ TEST(ReadmeEndToEnd, TheFirstHourRunsAsWritten) {
     for (const auto& [name, value] : exported) environment += " " + name + "=" + shellQuote(value);
     if (isTheProgram(step.command)) {
       // In a terminal of its own: the screen shows the lines under the command, and Esc ends it.
-      TmuxSession session(environment + " " + step.command, folder.string());
+      const std::string status = (home.path() / "status.txt").string();
+      TmuxSession session("sh -c " + shellQuote(environment + " " + step.command + "; echo $? > " +
+                                                shellQuote(status) + "; exec sleep 600"),
+                          folder.string());
       ASSERT_FALSE(step.shown.empty());
       ASSERT_TRUE(session.waitForText(static_cast<int>(step.shown.size()), rightTrimmed(step.shown.back())))
           << session.dump();
@@ -105,8 +108,9 @@ TEST(ReadmeEndToEnd, TheFirstHourRunsAsWritten) {
             << session.dump();
       }
       session.sendKeys("Escape");
-      ASSERT_TRUE(session.waitForEnd()) << session.dump();
-      EXPECT_EQ(session.exitStatus(), 0);
+      ASSERT_TRUE(session.waitFor([&] { return !home.read("status.txt").empty(); })) << session.dump();
+      EXPECT_EQ(home.read("status.txt"), "0\n") << session.dump();
+      fs::remove(status);
       continue;
     }
     const std::string said = shellOutput("cd " + shellQuote(folder.string()) + " && " + environment + " bash -c " +
