@@ -97,8 +97,8 @@ TEST(ReadmeEndToEnd, TheFirstHourRunsAsWritten) {
     if (isTheProgram(step.command)) {
       // In a terminal of its own: the screen shows the lines under the command, and Esc ends it.
       const std::string status = (home.path() / "status.txt").string();
-      TmuxSession session("sh -c " + shellQuote(environment + " " + step.command + "; echo $? > " +
-                                                shellQuote(status) + "; exec sleep 600"),
+      TmuxSession session("sh -c " + shellQuote(environment + " " + step.command + "; echo $? > " + shellQuote(status) +
+                                                "; exec sleep 600"),
                           folder.string());
       ASSERT_FALSE(step.shown.empty());
       ASSERT_TRUE(session.waitForText(static_cast<int>(step.shown.size()), rightTrimmed(step.shown.back())))

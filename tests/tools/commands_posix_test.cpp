@@ -131,6 +131,54 @@ Outcome runUnprivileged(const std::vector<std::string>& arguments) {
   return {std::stoi(report.substr(0, lineEnd)), "", report.substr(lineEnd + 1)};
 }
 
+// Of several devices asked in turn, one that cannot be opened is said so
+// and passed; when none could be, the device is at fault (status 2).
+TEST_F(PosixCommandFiles, OfSeveralDevicesOneThatCannotBeOpenedIsPassed) {
+  const std::string check =
+      "check that the K1's MIDI OUT is connected to the interface's MIDI IN, and that the K1 has MIDI exclusive "
+      "receive on, or choose the device with --midi; nothing was sent to it\n";
+  const std::string cannotOpen =
+      "vorquill-library: cannot open MIDI device \"hw:97,0\" (/dev/snd/midiC97D0): No such file or directory; "
+      "'vorquill --list-midi' shows the devices found\n";
+  const struct {
+    std::vector<std::string> arguments;
+    std::vector<std::string> devices;
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {{"find", "--channel", "1"},
+       {"hw:97,0", "sim:silent", "sim:nocard"},
+       0,
+       "K1 found on MIDI channel 1 at sim:nocard\n",
+       cannotOpen + "vorquill-library: asked the MIDI devices hw:97,0, sim:silent and sim:nocard in turn: the K1 "
+                    "answered at sim:nocard\n"},
+      {{"backup", "-o", path("none")},
+       {"sim:silent", "hw:97,0"},
+       1,
+       "",
+       cannotOpen +
+           "vorquill-library: no K1 answered on MIDI channels 1 to 16 at any of the MIDI devices found, asked in turn "
+           "(sim:silent: no K1 answered; hw:97,0: it cannot be opened); " +
+           check},
+      {{"find"},
+       {"hw:97,0", "hw:97,0"},
+       2,
+       "",
+       cannotOpen + cannotOpen +
+           "vorquill-library: no K1 answered on MIDI channels 1 to 16 at any of the MIDI devices found, asked in turn "
+           "(hw:97,0: it cannot be opened; hw:97,0: it cannot be opened); " +
+           check},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = runLibraryToolWithDevices(c.arguments, c.devices);
+    EXPECT_EQ(outcome.status, c.status) << c.arguments[0];
+    EXPECT_EQ(outcome.out, c.out) << c.arguments[0];
+    EXPECT_EQ(outcome.err, c.err) << c.arguments[0];
+  }
+  EXPECT_FALSE(fs::exists(path("none")));
+}
+
 TEST_F(PosixCommandFiles, CheckReportsLibraryFilesThatAreNoReadableRegularFiles) {
   ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);  // for the unprivileged run
   const struct {

@@ -100,14 +100,9 @@ TEST_F(K1Commands, FindNamesTheChannelOrSaysWhatToCheck) {
 }
 
 // Without --midi, of several devices found each is asked in turn, and the
-// first at which a K1 answers is used.
+// first at which a K1 answers is used (devices that cannot be opened:
+// commands_posix_test).
 TEST_F(K1Commands, OfSeveralDevicesEachIsAskedInTurnAndWhereTheK1AnsweredIsSaid) {
-  const std::string check =
-      "check that the K1's MIDI OUT is connected to the interface's MIDI IN, and that the K1 has MIDI exclusive "
-      "receive on, or choose the device with --midi; nothing was sent to it\n";
-  const std::string cannotOpen =
-      "vorquill-library: cannot open MIDI device \"hw:97,0\" (/dev/snd/midiC97D0): No such file or directory; "
-      "'vorquill --list-midi' shows the devices found\n";
   const struct {
     std::vector<std::string> arguments;
     std::vector<std::string> devices;
@@ -121,35 +116,20 @@ TEST_F(K1Commands, OfSeveralDevicesEachIsAskedInTurnAndWhereTheK1AnsweredIsSaid)
        "K1 found on MIDI channel 1 at sim\n",
        "vorquill-library: asked the MIDI devices sim:silent and sim in turn: the K1 answered at sim\n"},
       {{"find", "--channel", "1"},
-       {"hw:97,0", "sim:silent", "sim:nocard"},
+       {"sim:silent", "sim:silent", "sim:nocard"},
        0,
        "K1 found on MIDI channel 1 at sim:nocard\n",
-       cannotOpen + "vorquill-library: asked the MIDI devices hw:97,0, sim:silent and sim:nocard in turn: the K1 "
-                    "answered at sim:nocard\n"},
+       "vorquill-library: asked the MIDI devices sim:silent, sim:silent and sim:nocard in turn: the K1 answered at "
+       "sim:nocard\n"},
       {{"find", "--midi", "sim"}, {"sim:silent", "sim:protect"}, 0, "K1 found on MIDI channel 1\n", ""},
       {{"find", "--channel", "2"},
        {"sim", "sim:silent"},
        1,
        "",
        "vorquill-library: no K1 answered on MIDI channel 2 at any of the MIDI devices found, asked in turn (sim: no "
-       "K1 answered; sim:silent: no K1 answered); " +
-           check},
-      {{"backup", "-o", path("none")},
-       {"sim:silent", "hw:97,0"},
-       1,
-       "",
-       cannotOpen +
-           "vorquill-library: no K1 answered on MIDI channels 1 to 16 at any of the MIDI devices found, asked in turn "
-           "(sim:silent: no K1 answered; hw:97,0: it cannot be opened); " +
-           check},
-      {{"find"},
-       {"hw:97,0", "hw:97,0"},
-       2,
-       "",
-       cannotOpen + cannotOpen +
-           "vorquill-library: no K1 answered on MIDI channels 1 to 16 at any of the MIDI devices found, asked in turn "
-           "(hw:97,0: it cannot be opened; hw:97,0: it cannot be opened); " +
-           check},
+       "K1 answered; sim:silent: no K1 answered); check that the K1's MIDI OUT is connected to the interface's MIDI "
+       "IN, and that the K1 has MIDI exclusive receive on, or choose the device with --midi; nothing was sent to "
+       "it\n"},
       {{"send", "1", "--to", "IA1", "--library", path("lib")},
        {"sim:silent", "sim:protect"},
        1,
@@ -170,7 +150,6 @@ TEST_F(K1Commands, OfSeveralDevicesEachIsAskedInTurnAndWhereTheK1AnsweredIsSaid)
     EXPECT_EQ(outcome.out, c.out) << what;
     EXPECT_EQ(outcome.err, c.err) << what;
   }
-  EXPECT_FALSE(fs::exists(path("none")));
 }
 
 TEST_F(K1Commands, BackupWritesALibraryInLocationOrderAndTheBlocksAsReceived) {
