@@ -162,8 +162,11 @@ TEST(WinMmPorts, TheInterfaceALinkHadIsFoundAgainByItsNameAlone) {
     int found;  // the pair's index, -1 for none
     bool several;
   } cases[] = {
-      {"UM-ONE", 0, false},  {"Keys", 3, false}, {"3", -1, false},  // the pair that was named "3" has not come back
-      {"um-one", -1, false}, {"Twin", -1, true},                    // either could be another
+      {"UM-ONE", 0, false},
+      {"Keys", 3, false},
+      {"3", -1, false},  // the pair that was named "3" has not come back
+      {"um-one", -1, false},
+      {"Twin", -1, true},  // either could be another
   };
   for (const auto& c : cases) {
     bool several = false;

@@ -37,14 +37,15 @@ bool DeviceIdentity::matches(const DeviceIdentity& found) const {
          kernelPath == found.kernelPath && cardId == found.cardId;
 }
 
-DeviceIdentity identifyDevice(unsigned major, unsigned minor, const std::string& sysRoot, const std::string& procRoot) {
+DeviceIdentity identifyDevice(unsigned major, unsigned minor, const std::string& sysRoot,
+                              const std::string& procRoot) {
   DeviceIdentity identity;
   identity.major = major;
   identity.minor = minor;
   identity.canComeBack = !isPseudoTerminal(major, minor);
   std::error_code error;
-  const auto where =
-      std::filesystem::canonical(sysRoot + "/dev/char/" + std::to_string(major) + ":" + std::to_string(minor), error);
+  const auto where = std::filesystem::canonical(
+      sysRoot + "/dev/char/" + std::to_string(major) + ":" + std::to_string(minor), error);
   if (!error) identity.kernelPath = where.string();
   const int card = cardNumberIn(identity.kernelPath);
   if (card >= 0) {

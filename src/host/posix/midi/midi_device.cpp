@@ -206,7 +206,8 @@ MidiDevice::MidiDevice(std::string name, std::string path, const std::optional<A
 }
 
 std::unique_ptr<MidiStream> reopenMidiDevice(const std::string& name, const std::string& path,
-                                             const std::optional<AlsaSubdevice>& subdevice, const DeviceIdentity& was) {
+                                             const std::optional<AlsaSubdevice>& subdevice,
+                                             const DeviceIdentity& was) {
   if (!was.canComeBack) return nullptr;
   try {
     return std::make_unique<MidiDevice>(name, path, subdevice, &was);

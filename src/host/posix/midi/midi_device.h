@@ -74,7 +74,8 @@ class MidiDevice final : public MidiStream {
 // device `was` and it can come back (a pseudo-terminal never does); nothing
 // otherwise, and nothing is set on or written to what the path leads to.
 std::unique_ptr<MidiStream> reopenMidiDevice(const std::string& name, const std::string& path,
-                                             const std::optional<AlsaSubdevice>& subdevice, const DeviceIdentity& was);
+                                             const std::optional<AlsaSubdevice>& subdevice,
+                                             const DeviceIdentity& was);
 
 // The message for a device that did not open, by errno.
 std::string midiOpenFailure(const std::string& name, const std::string& path, int error);
