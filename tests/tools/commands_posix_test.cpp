@@ -136,7 +136,7 @@ Outcome runUnprivileged(const std::vector<std::string>& arguments) {
 TEST_F(PosixCommandFiles, OfSeveralDevicesOneThatCannotBeOpenedIsPassed) {
   const std::string check =
       "check that the K1's MIDI OUT is connected to the interface's MIDI IN, and that the K1 has MIDI exclusive "
-      "receive on, or choose the device with --midi; nothing was sent to it\n";
+      "receive on (RCV EXCL, among its MIDI settings), or choose the device with --midi; nothing was sent to it\n";
   const std::string cannotOpen =
       "vorquill-library: cannot open MIDI device \"hw:97,0\" (/dev/snd/midiC97D0): No such file or directory; "
       "'vorquill --list-midi' shows the devices found\n";

@@ -25,14 +25,6 @@ std::string listed(const std::vector<std::string>& names) {
   return text;
 }
 
-std::string channelList(const std::vector<int>& channels) {
-  std::string text;
-  for (std::size_t i = 0; i < channels.size(); ++i) {
-    text += (i == 0 ? "" : i + 1 == channels.size() ? " and " : ", ") + std::to_string(channels[i]);
-  }
-  return text;
-}
-
 // The records of the banks read so far, with the part of the bank being
 // read, for a Progress in records.
 double recordsRead(const std::vector<Bank>& banks, std::size_t bank, std::size_t bytes) {
@@ -114,7 +106,8 @@ void K1Session::askInTurn(const std::vector<std::string>& devices) {
     ports_ = std::move(ports);
     link_ = std::move(link);
     device_ = device;
-    answered_ = found.channels;
+    searched_ = found.channels;
+    answered_ = given_.has_value();  // only the given channel was asked
     io_.notes() << kProgramName << ": asked the MIDI devices " << listed(devices) << " in turn: the K1 answered at "
                 << shown << "\n";
     return;
@@ -128,7 +121,7 @@ void K1Session::askInTurn(const std::vector<std::string>& devices) {
 }
 
 FoundK1 K1Session::findChannels() {
-  if (answered_) return FoundK1{*answered_};
+  if (searched_) return FoundK1{*searched_};
   return findK1(*link_, stop(), given_.value_or(0));
 }
 
@@ -146,16 +139,57 @@ int K1Session::channel() {
                     "; choose one with --channel C; nothing was sent to them");
   }
   channel_ = found.channels.front();
+  answered_ = true;
   io_.notes() << kProgramName << ": K1 found on MIDI channel " << *channel_ << "\n";
   return *channel_;
+}
+
+int K1Session::channelToWrite() {
+  const int given = channel();
+  if (answered_) return given;
+  const FoundK1 here = findK1(*link_, stop(), given);
+  if (here.stopped) throw Interrupted("interrupted while looking for the K1; nothing was written");
+  if (here.interfaceTimedOut) throw ToolError("MIDI interface not responding while looking for the K1");
+  if (here.channels.empty()) lookElsewhere(true);
+  answered_ = true;
+  return given;
+}
+
+void K1Session::heard(Problem problem) {
+  if (answered_ || !given_) return;
+  switch (problem) {
+    case Problem::noAnswer: lookElsewhere(false); return;
+    case Problem::interfaceTimedOut:
+    case Problem::stopped: return;
+    default: answered_ = true;  // whatever came, a K1 sent it
+  }
+}
+
+void K1Session::lookElsewhere(bool writing) {
+  const FoundK1 found = findK1(*link_, stop());
+  const std::string nothing = writing ? "; nothing was written" : "";
+  if (found.stopped) throw Interrupted("interrupted while looking for the K1" + nothing);
+  if (found.interfaceTimedOut) throw ToolError("MIDI interface not responding while looking for the K1" + nothing);
+  std::vector<int> others;
+  for (const int channel : found.channels) {
+    if (channel == *given_) answered_ = true;  // to the machine ID request, at least
+    if (channel != *given_) others.push_back(channel);
+  }
+  if (!others.empty()) throw ToolError(wrongChannel(*given_, others) + nothing);
+  if (writing && !answered_) {
+    throw ToolError("no K1 answered on channel " + std::to_string(*given_) + ", nor on any other channel; " +
+                    kWhatToCheck + nothing);
+  }
 }
 
 BankRead readWithProgress(K1Session& session, int channel, const std::vector<Bank>& banks, const std::string& what) {
   Progress progress(session.io(), session.clock(), what, static_cast<int>(banks.size()) * sysex::kRecordsPerBlock,
                     "records");
-  return readBanks(
+  BankRead read = readBanks(
       session.link(), channel, banks, kBlockRetries,
       [&](std::size_t bank, std::size_t bytes) { progress.show(recordsRead(banks, bank, bytes)); }, session.stop());
+  session.heard(read.blocks.empty() ? read.problem : Problem::none);
+  return read;
 }
 
 }  // namespace vorquill::tool

@@ -47,15 +47,26 @@ class K1Session {
   // do, and Interrupted.
   int channel();
 
+  // The channel to write on: channel(), once a K1 has answered there. A
+  // --channel that nothing has answered on yet is asked with the machine ID
+  // request alone (12 bytes on the wire, and the K1's answer time); when no
+  // K1 answers there, all 16 channels are asked, and ToolError names the one
+  // where a K1 did, or says that none did. Throws Interrupted too.
+  int channelToWrite();
   // The channels on which a K1 answers the machine ID request, all 16 asked
   // or --channel alone: what the device search heard, or asked now.
   FoundK1 findChannels();
+  // How the first request on channel() went: the problem of a read,
+  // Problem::none when its dump came. After no answer on a given --channel,
+  // all 16 channels are asked, and ToolError names the one where a K1
+  // answered; when none did, the caller says why its read failed.
+  void heard(Problem problem);
 
   // --channel, if given.
   std::optional<int> givenChannel() const { return given_; }
   // The device the link goes to, and whether several were asked in turn.
   const std::string& device() const { return device_; }
-  bool askedInTurn() const { return answered_.has_value(); }
+  bool askedInTurn() const { return searched_.has_value(); }
   Io io() const { return io_; }
   K1Link& link() { return *link_; }
   Clock& clock() { return clock_; }
@@ -68,11 +79,15 @@ class K1Session {
   void open(const std::string& device);
   // Of several devices, the first at which a K1 answers.
   void askInTurn(const std::vector<std::string>& devices);
+  // Asks all 16 channels after no answer on the given one; throws ToolError
+  // when a K1 answered on another, or, when `writing`, on none.
+  void lookElsewhere(bool writing);
 
   std::optional<int> given_;
   std::optional<int> channel_;
+  bool answered_ = false;  // a K1 has answered on channel_
   std::string device_;
-  std::optional<std::vector<int>> answered_;  // by the device search
+  std::optional<std::vector<int>> searched_;  // the channels the device search heard
   Io io_;
   Clock& clock_;
   InterruptGuard interrupts_;
