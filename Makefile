@@ -146,7 +146,7 @@ demo: build
 	@$(BUILD)/vorquill-library sample -o $(BUILD)/demo --force
 	@cd $(BUILD)/demo && $(abspath $(BUILD))/vorquill --midi sim
 
-# Speed and memory against their targets (see README, Performance).
+# Speed and memory against their targets (see doc/DEVELOPING.md, Performance).
 bench: packages-bench
 	@$(CMAKE) -DVORQUILL_BENCH=ON >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)

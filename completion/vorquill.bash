@@ -157,7 +157,7 @@ _vorquill_library()
         _vorquill_option_value "$1" "$subcommand" "$prev" && return
         $split && return
         if [[ $cur == -* ]]; then
-            COMPREPLY=($(compgen -W "$options --help" -- "$cur"))
+            COMPREPLY=($(compgen -W "$options --quiet --help" -- "$cur"))
             return
         fi
     fi

@@ -16,11 +16,13 @@ constexpr std::size_t kDescriptionColumn = 18;
 constexpr std::size_t kHelpWidth = 79;
 
 std::string unknownDevice(const std::string& device) {
+  const std::string hint = platform::midiDeviceHint(device);
+  if (!hint.empty()) return "unknown MIDI device \"" + device + "\": " + hint + "; " + kListMidiHint;
   std::string names;
   for (const auto& entry : simulatedK1Names()) names += entry.name + ", ";
   for (const auto& entry : platform::midiDeviceNames()) names += entry.name + ", ";
-  return "unknown MIDI device \"" + device + "\"; use one of " + names + platform::midiDeviceFormsInBrief() +
-         " (names are lower case); " + kListMidiHint;
+  return "unknown MIDI device \"" + device + "\"; use one of " + names + platform::midiDeviceFormsInBrief() + "; " +
+         kListMidiHint;
 }
 
 }  // namespace
@@ -43,6 +45,15 @@ std::unique_ptr<PortIo> openMidiLink(const std::string& device, Clock& clock) {
   auto link = platform::openMidiDevice(device, clock);
   if (!link) throw MidiLinkError(unknownDevice(device));
   return link;
+}
+
+std::vector<std::string> midiDevicesToAsk(const std::optional<std::string>& option, const char* environment,
+                                          const std::function<std::vector<std::string>()>& found) {
+  if (!option && (environment == nullptr || *environment == '\0')) {
+    std::vector<std::string> devices = found ? found() : platform::usableMidiDevices();
+    if (devices.size() > 1) return devices;
+  }
+  return {chooseMidiDevice(option, environment)};
 }
 
 std::string midiDeviceHelp() {

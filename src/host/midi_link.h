@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -50,6 +51,14 @@ std::unique_ptr<PortIo> openMidiLink(const std::string& device, Clock& clock);
 // MidiLinkError, listing what was found and how to choose, when that
 // leaves none or several.
 std::string chooseMidiDevice(const std::optional<std::string>& option, const char* environment);
+
+// The devices a command that looks for the K1 itself asks in turn: the one
+// that `option` or `environment` names, or the one the platform finds, or,
+// when it finds several, each of them in its order. `found`, when given,
+// stands for the platform's finding (the names of the usable devices).
+// Throws MidiLinkError as chooseMidiDevice does when none is found.
+std::vector<std::string> midiDevicesToAsk(const std::optional<std::string>& option, const char* environment,
+                                          const std::function<std::vector<std::string>()>& found = nullptr);
 
 // What --list-midi prints: the devices found and whether this user may use
 // each.

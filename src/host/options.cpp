@@ -19,6 +19,9 @@ Options parseOptions(const std::vector<std::string>& arguments) {
     if (error.problem() == CommandLineError::Problem::unexpectedValue) {
       throw std::invalid_argument(error.option() + " takes no value");
     }
+    if (error.problem() == CommandLineError::Problem::ambiguousOption) {
+      throw std::invalid_argument(ambiguityText(error));
+    }
     throw std::invalid_argument("unknown argument '" + error.option() + "'");
   }
   if (!line.operands.empty()) throw std::invalid_argument("unknown argument '" + line.operands.front() + "'");

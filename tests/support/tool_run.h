@@ -36,6 +36,17 @@ inline ToolOutcome runLibraryToolOn(const std::vector<std::string>& arguments, M
   return {status, out.str(), err.str(), std::chrono::duration<double>(clock.current().time_since_epoch()).count()};
 }
 
+// The same with `devices` standing for the MIDI devices the system finds.
+inline ToolOutcome runLibraryToolWithDevices(const std::vector<std::string>& arguments,
+                                             const std::vector<std::string>& devices) {
+  ManualClock clock;
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status =
+      tool::runTool(arguments, out, err, tool::ToolContext{false, &clock, [devices] { return devices; }});
+  return {status, out.str(), err.str(), std::chrono::duration<double>(clock.current().time_since_epoch()).count()};
+}
+
 // The same on a clock of its own.
 inline ToolOutcome runLibraryToolOnClock(const std::vector<std::string>& arguments, bool terminal = false) {
   ManualClock clock;

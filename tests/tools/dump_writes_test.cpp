@@ -39,7 +39,7 @@ tool::WritePlan planOf(bool singles, int first = 1) {
 
 struct Report {
   int status;
-  std::string text;  // the line printed, or the error's text
+  std::string text;  // the line printed on standard output, or the error's text
 };
 
 Report report(const tool::WritePlan& plan, std::size_t written, Problem problem) {
@@ -47,7 +47,8 @@ Report report(const tool::WritePlan& plan, std::size_t written, Problem problem)
   std::ostringstream err;
   try {
     const int status = tool::reportWrites({out, err}, 3, plan, WriteRun{written, problem, 0});
-    return {status, err.str()};
+    EXPECT_EQ(err.str(), "");
+    return {status, out.str()};
   } catch (const tool::ToolError& error) {
     return {error.exitStatus(), error.what()};
   }

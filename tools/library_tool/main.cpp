@@ -13,6 +13,9 @@ int main(int argc, char** argv) {
   using namespace vorquill::tool;
   vorquill::restoreDevicesOnSignals();
   vorquill::StandardStreams streams;
+  // Results go out buffered; a message on stderr comes after what stdout has
+  // taken so far, as on a terminal that shows both it must.
+  streams.err().tie(&streams.out());
   int status = runTool(vorquill::programArguments(argc, argv), streams.out(), streams.err(),
                        ToolContext{vorquill::standardErrorIsTerminal(), nullptr});
   // A result cut short by a full disk is no success.

@@ -24,8 +24,14 @@ const char* const kOverviewTail =
     "\n"
     "DIR is the library's folder, the current folder by default. An existing\n"
     "library or file is replaced only with --force.\n"
+    "Every command takes -q, --quiet: then it prints only errors, and what it\n"
+    "prints as its result (a listing, a sheet, the K1's channel): no notes, no\n"
+    "progress, no line that says what it did.\n"
     "'vorquill-library COMMAND --help' tells more about a command.\n"
     "Exit status: 0 success, 1 problems found, 2 usage error, 130 interrupted.\n";
+
+// Every command takes it; the last line of its options.
+const char* const kQuietHelp = "  -q, --quiet        only errors, and what the command prints as its result\n";
 
 // The overview's lines under a command's synopsis.
 constexpr std::size_t kOverviewIndent = 8;
@@ -180,6 +186,7 @@ const Command* commandNamed(const std::string& name) {
 std::vector<OptionSpec> optionsOf(const Command& command) {
   std::vector<OptionSpec> options = command.options;
   if (command.withK1 || command.k1Operands) options.insert(options.end(), {{"midi", 0, true}, {"channel", 0, true}});
+  options.push_back({"quiet", 'q', false});
   options.push_back({"help", 'h', false});
   return options;
 }
@@ -206,8 +213,8 @@ std::string usageText(const Command& command) {
 
 std::string helpText(const Command& command) {
   const bool k1 = command.withK1 || command.k1Operands;
-  return usageText(command) + "\n" + command.help->description + (k1 ? k1OptionsHelp() : "") + "\n" +
-         command.help->exitStatus;
+  return usageText(command) + "\n" + command.help->description + (k1 ? k1OptionsHelp() : "") + kQuietHelp +
+         (k1 ? midiDevicesHelp() : "") + "\n" + command.help->exitStatus;
 }
 
 }  // namespace vorquill::tool

@@ -36,8 +36,8 @@ const std::vector<Command>& commandTable();
 const Command* commandNamed(const std::string& name);
 
 // The options a command's line is read by: its own, --midi and --channel
-// for one that talks to a K1 (always, or for some operands), and --help
-// (-h) for every one.
+// for one that talks to a K1 (always, or for some operands), and --quiet
+// (-q) and --help (-h) for every one.
 std::vector<OptionSpec> optionsOf(const Command& command);
 
 // vorquill-library --help.

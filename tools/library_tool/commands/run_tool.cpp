@@ -8,16 +8,35 @@
 namespace vorquill::tool {
 namespace {
 
+// The tool's own flags before any command.
+const std::vector<OptionSpec> kToolFlags = {{"help", 'h', false}, {"version", 0, false}};
+
+// The first argument as a command's name, or the flag it abbreviates
+// ("--vers": "--version"). Throws UsageError.
+std::string commandOrFlag(const std::string& argument) {
+  if (argument.size() < 2 || argument[0] != '-' || argument == "--") return argument;
+  try {
+    const CommandLine line = parseCommandLine({argument}, kToolFlags);
+    return "--" + line.options.front().first;
+  } catch (const CommandLineError& error) {
+    switch (error.problem()) {
+      case CommandLineError::Problem::ambiguousOption: throw UsageError(ambiguityText(error));
+      case CommandLineError::Problem::unexpectedValue: throw UsageError(error.option() + " takes no value");
+      default: throw UsageError("unknown option '" + error.option() + "'");
+    }
+  }
+}
+
 int dispatch(const Arguments& arguments, Io io) {
   if (arguments.empty()) throw UsageError("a command is needed");
-  const std::string& name = arguments[0];
+  const std::string name = commandOrFlag(arguments[0]);
   const Arguments rest(arguments.begin() + 1, arguments.end());
   if (name == "--version") {
     if (!rest.empty()) throw UsageError("--version takes no arguments");
     io.out << versionText(kProgramName, VORQUILL_VERSION);
     return 0;
   }
-  if (name == "--help" || name == "-h" || name == "help") {
+  if (name == "--help" || name == "help") {
     if (rest.empty()) {
       io.out << overviewText();
       return 0;
@@ -35,6 +54,7 @@ int dispatch(const Arguments& arguments, Io io) {
       io.out << helpText(*command);
       return 0;
     }
+    io.quiet = parsed.quiet;
     return command->run(parsed, io);
   } catch (const UsageError& error) {
     throw UsageError(error.what(), name);
@@ -45,7 +65,7 @@ int dispatch(const Arguments& arguments, Io io) {
 
 int runTool(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err, ToolContext context) {
   try {
-    return dispatch(arguments, {out, err, context.errIsTerminal, context.clock});
+    return dispatch(arguments, {out, err, context.errIsTerminal, context.clock, context.midiDevices});
   } catch (const UsageError& error) {
     const std::string command = error.command().empty() ? "" : error.command() + " ";
     err << kProgramName << ": " << shownLines(error.what()) << "\nTry 'vorquill-library " << shownText(command)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@ namespace vorquill::tool {
 struct ToolContext {
   bool errIsTerminal = false;  // progress is redrawn in place on it
   Clock* clock = nullptr;      // null: the system's steady clock
+  // The names of the MIDI devices found; null: the system's.
+  std::function<std::vector<std::string>()> midiDevices = nullptr;
 };
 
 // The whole of vorquill-library: the arguments after the program's name,

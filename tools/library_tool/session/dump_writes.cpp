@@ -62,7 +62,7 @@ int reportWrites(Io io, int channel, const WritePlan& plan, const WriteRun& run)
   const std::optional<int> firstSingle = firstSingleOf(plan, run.written);
   const std::optional<int> selected = run.problem == Problem::interfaceTimedOut ? std::nullopt : firstSingle;
   if (run.problem == Problem::none) {
-    io.err << kProgramName << ": " << plan.done(channel, selected) << "\n";
+    io.done() << kProgramName << ": " << plan.done(channel, selected) << "\n";
     return 0;
   }
   const std::string selectedLine =

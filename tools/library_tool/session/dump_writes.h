@@ -42,7 +42,7 @@ struct WritePlan {
 WriteRun runWrites(K1Session& session, int channel, const WritePlan& plan);
 
 // Says how the run went. After a run that wrote every dump: the plan's line
-// on `io.err`, and 0. Otherwise throws ToolError (Interrupted after Ctrl-C)
+// on `io.done()`, and 0. Otherwise throws ToolError (Interrupted after Ctrl-C)
 // whose lines say why the run stopped and list the dumps written, those
 // that may or may not have been (no answer), and those not written, then
 // the location that is selected.

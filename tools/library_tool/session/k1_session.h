@@ -21,18 +21,22 @@ struct K1Options {
   std::optional<int> channel;       // 1 to 16
 };
 
-// The lines of --help about --midi and --channel, and the device names.
+// The lines of --help about --midi and --channel.
 std::string k1OptionsHelp();
+// The device names --midi takes, under their heading, for --help.
+std::string midiDevicesHelp();
 
 // The MIDI link to a K1, chosen as vorquill chooses it (--midi, else
-// VORQUILL_MIDI, else the one device found), open in UART mode, and the
-// K1's channel. The link is reset and closed at the end. While a session
-// lives, Ctrl-C and the other stop signals only ask it to stop between two
-// messages.
+// VORQUILL_MIDI, else the one device found; of several found, the first at
+// which a K1 answers the machine ID request, each asked in turn, which is
+// said on stderr), open in UART mode, and the K1's channel. The link is
+// reset and closed at the end. While a session lives, Ctrl-C and the other
+// stop signals only ask it to stop between two messages.
 class K1Session {
  public:
   // Throws ToolError: status 2 for a device that cannot be chosen or opened,
-  // 1 for an interface that does not respond.
+  // 1 for an interface that does not respond or, of several devices, none
+  // at which a K1 answers; Interrupted.
   K1Session(const K1Options& options, Io io);
   ~K1Session();
   K1Session(const K1Session&) = delete;
@@ -49,6 +53,9 @@ class K1Session {
   // K1 answers there, all 16 channels are asked, and ToolError names the one
   // where a K1 did, or says that none did. Throws Interrupted too.
   int channelToWrite();
+  // The channels on which a K1 answers the machine ID request, all 16 asked
+  // or --channel alone: what the device search heard, or asked now.
+  FoundK1 findChannels();
   // How the first request on channel() went: the problem of a read,
   // Problem::none when its dump came. After no answer on a given --channel,
   // all 16 channels are asked, and ToolError names the one where a K1
@@ -57,8 +64,9 @@ class K1Session {
 
   // --channel, if given.
   std::optional<int> givenChannel() const { return given_; }
-  // The device the link was opened by.
+  // The device the link goes to, and whether several were asked in turn.
   const std::string& device() const { return device_; }
+  bool askedInTurn() const { return searched_.has_value(); }
   Io io() const { return io_; }
   K1Link& link() { return *link_; }
   Clock& clock() { return clock_; }
@@ -68,6 +76,9 @@ class K1Session {
   }
 
  private:
+  void open(const std::string& device);
+  // Of several devices, the first at which a K1 answers.
+  void askInTurn(const std::vector<std::string>& devices);
   // Asks all 16 channels after no answer on the given one; throws ToolError
   // when a K1 answered on another, or, when `writing`, on none.
   void lookElsewhere(bool writing);
@@ -76,6 +87,7 @@ class K1Session {
   std::optional<int> channel_;
   bool answered_ = false;  // a K1 has answered on channel_
   std::string device_;
+  std::optional<std::vector<int>> searched_;  // the channels the device search heard
   Io io_;
   Clock& clock_;
   InterruptGuard interrupts_;

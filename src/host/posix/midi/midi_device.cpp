@@ -148,16 +148,21 @@ std::string midiOpenFailure(const std::string& name, const std::string& path, in
 MidiDevice::MidiDevice(std::string name, std::string path, const std::optional<AlsaSubdevice>& subdevice,
                        const DeviceIdentity* expected)
     : name_(std::move(name)), path_(std::move(path)) {
+  const std::string notADevice = "cannot use " + quoted(name_, path_) + " as a MIDI device: it is not a device file; ";
   const auto another = [&] {
     return MidiLinkError("cannot open " + quoted(name_, path_) + " again: it leads to another device now");
   };
-  // Another device is not even opened: an open raises a serial line's
-  // modem lines, and the close of a terminal's last descriptor hangs it up.
+  // A file that is there but no device is said to be none, before its
+  // permissions are: /etc/passwd needs no access. Another device is not
+  // even opened: an open raises a serial line's modem lines, and the close
+  // of a terminal's last descriptor hangs it up.
   struct stat status {};
-  if (expected && (::stat(path_.c_str(), &status) != 0 || !S_ISCHR(status.st_mode) ||
+  const bool there = ::stat(path_.c_str(), &status) == 0;
+  if (expected && (!there || !S_ISCHR(status.st_mode) ||
                    !expected->matches(identifyDevice(major(status.st_rdev), minor(status.st_rdev))))) {
     throw another();
   }
+  if (there && !S_ISCHR(status.st_mode)) throw MidiLinkError(notADevice + kListMidiHint);
   if (subdevice) {
     fd_ = openSubdevice(name_, path_, *subdevice);
   } else {
@@ -169,7 +174,8 @@ MidiDevice::MidiDevice(std::string name, std::string path, const std::optional<A
     throw MidiLinkError("cannot use " + quoted(name_, path_) + " as a MIDI device: " + why);
   };
   if (::fstat(fd_, &status) != 0 || !S_ISCHR(status.st_mode)) {
-    refuse(std::string("it is not a device file; ") + kListMidiHint);
+    ::close(fd_);
+    throw MidiLinkError(notADevice + kListMidiHint);
   }
   identity_ = identifyDevice(major(status.st_rdev), minor(status.st_rdev));
   // The path may have changed between the look and the open.

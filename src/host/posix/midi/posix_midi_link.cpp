@@ -54,6 +54,8 @@ const std::vector<MidiDeviceName>& midiDeviceNames() {
   return names;
 }
 
+std::string midiDeviceHint(const std::string& device) { return alsaNameHint(device, "/proc"); }
+
 std::unique_ptr<PortIo> openMidiDevice(const std::string& device, Clock& clock) {
   const auto choice = parseMidiDevice(device);
   if (!choice) return nullptr;

@@ -130,6 +130,17 @@ const std::vector<MidiDeviceName>& midiDeviceNames() {
   return names;
 }
 
+std::vector<std::string> usableMidiDevices() {
+  std::vector<std::string> names;
+  for (const auto& pair : findPortPairs()) {
+    if (pair.inId >= 0 && pair.outId >= 0) names.push_back(pair.name);
+  }
+  return names;
+}
+
+// Windows' names are looked up where they are opened (openPair).
+std::string midiDeviceHint(const std::string& /*device*/) { return ""; }
+
 std::unique_ptr<PortIo> openMidiDevice(const std::string& device, Clock& clock) {
   // The first open says why it failed. A later one, after the interface
   // has gone, looks for it by its name alone: the numbers may have moved,
