@@ -71,8 +71,7 @@ int main(int argc, char** argv) {
   Clock& clock = systemClock();
   std::unique_ptr<PortIo> ports;
   try {
-    const std::string device = chooseMidiDevice(options.midiDevice, std::getenv("VORQUILL_MIDI"));
-    ports = openMidiLink(device, clock);
+    ports = openChosenMidiLink(options.midi, std::getenv("VORQUILL_MIDI"), clock);
   } catch (const MidiLinkError& error) {
     printError(streams.err(), error.what());
     return kUsageError;

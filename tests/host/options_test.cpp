@@ -12,19 +12,49 @@ namespace vorquill {
 namespace {
 
 TEST(Options, ReadsTheCommandLine) {
-  EXPECT_EQ(parseOptions({"--midi", "sim"}).midiDevice, "sim");
-  EXPECT_EQ(parseOptions({"--midi=hw:1,0"}).midiDevice, "hw:1,0");
+  EXPECT_EQ(parseOptions({"--midi", "sim"}).midi.device, "sim");
+  EXPECT_EQ(parseOptions({"--midi=hw:1,0"}).midi.device, "hw:1,0");
   EXPECT_TRUE(parseOptions({"--list-midi"}).listMidi);
   EXPECT_TRUE(parseOptions({"-h"}).help);
-  EXPECT_FALSE(parseOptions({}).midiDevice.has_value());
-  EXPECT_EQ(parseOptions({"--mid", "sim:protect"}).midiDevice, "sim:protect") << "an unambiguous prefix";
-  EXPECT_EQ(parseOptions({"--midi=sim", "--"}).midiDevice, "sim");
+  EXPECT_FALSE(parseOptions({}).midi.device.has_value());
+  EXPECT_EQ(parseOptions({"--midi=sim", "--"}).midi.device, "sim");
+  const Options split = parseOptions({"--midi-out", "MIDIOUT2 (VQ-1)", "--midi-in=2"});
+  EXPECT_EQ(split.midi.in, "2");
+  EXPECT_EQ(split.midi.out, "MIDIOUT2 (VQ-1)");
+  EXPECT_FALSE(split.midi.device.has_value());
+  EXPECT_EQ(parseOptions({"--midi-i", "a", "--midi-o", "b"}).midi.in, "a") << "an unambiguous prefix";
 }
 
 TEST(Options, UsageErrors) {
-  for (const auto& arguments : std::vector<std::vector<std::string>>{
-           {"--midi"}, {"--midi="}, {"--bogus"}, {"file"}, {"--", "file"}, {"--help=x"}}) {
-    EXPECT_THROW(parseOptions(arguments), std::invalid_argument) << arguments[0];
+  const struct {
+    std::vector<std::string> arguments;
+    const char* message;
+  } cases[] = {
+      {{"--midi"}, "--midi needs a device name"},
+      {{"--midi="}, "--midi needs a device name"},
+      {{"--bogus"}, "unknown argument '--bogus'"},
+      {{"file"}, "unknown argument 'file'"},
+      {{"--", "file"}, "unknown argument 'file'"},
+      {{"--help=x"}, "--help takes no value"},
+      // --mid was --midi's before there were --midi-in and --midi-out.
+      {{"--mid", "sim"}, "unknown argument '--mid'"},
+      {{"--midi-in", "a"},
+       "--midi-in needs --midi-out too: the K1 answers through MIDI IN and listens on MIDI OUT (--midi names both of "
+       "one interface)"},
+      {{"--midi-out", "b"},
+       "--midi-out needs --midi-in too: the K1 answers through MIDI IN and listens on MIDI OUT (--midi names both of "
+       "one interface)"},
+      {{"--midi", "sim", "--midi-in", "a", "--midi-out", "b"},
+       "--midi names the link, and so do --midi-in and --midi-out: give one or the other"},
+      {{"--midi-in=", "--midi-out", "b"}, "--midi-in needs a device name"},
+  };
+  for (const auto& c : cases) {
+    try {
+      parseOptions(c.arguments);
+      ADD_FAILURE() << c.arguments[0] << ": accepted";
+    } catch (const std::invalid_argument& error) {
+      EXPECT_EQ(std::string(error.what()), c.message) << c.arguments[0];
+    }
   }
 }
 

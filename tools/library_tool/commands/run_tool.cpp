@@ -2,6 +2,7 @@
 
 #include "base/tool_error.h"
 #include "commands/command_table.h"
+#include "session/k1_session.h"
 #include "common/shown_text.h"
 #include "common/version_text.h"
 
@@ -15,6 +16,11 @@ int dispatch(const Arguments& arguments, Io io) {
   if (name == "--version") {
     if (!rest.empty()) throw UsageError("--version takes no arguments");
     io.out << versionText(kProgramName, VORQUILL_VERSION);
+    return 0;
+  }
+  if (name == "--list-midi") {
+    if (!rest.empty()) throw UsageError("--list-midi takes no arguments");
+    io.out << midiDevicesFound();
     return 0;
   }
   if (name == "--help" || name == "-h" || name == "help") {

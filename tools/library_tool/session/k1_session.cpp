@@ -37,8 +37,11 @@ double recordsRead(const std::vector<Bank>& banks, std::size_t bank, std::size_t
 
 std::string k1OptionsHelp() {
   return "  --midi DEVICE      the MIDI link to the K1, as vorquill takes it (also: the\n"
-         "                     environment variable VORQUILL_MIDI); without either, the one\n"
-         "                     MIDI device found\n"
+         "                     environment variable VORQUILL_MIDI); without either, the\n"
+         "                     one MIDI device found\n"
+         "  --midi-in IN       in place of --midi: the K1's answers come in through IN\n"
+         "  --midi-out OUT     and reach it through OUT, two devices, or the two ports\n"
+         "                     of an interface that are not found as a pair\n"
          "  --channel C        the K1's MIDI channel, 1 to 16; without it the K1 is found\n"
          "                     first, as find does\n"
          "\n"
@@ -46,12 +49,14 @@ std::string k1OptionsHelp() {
          midiDeviceHelp();
 }
 
+std::string midiDevicesFound() { return shownLines(midiDeviceListing()); }
+
+std::optional<std::string> k1OptionsProblem(const K1Options& options) { return midiChoiceProblem(options.midi); }
+
 K1Session::K1Session(const K1Options& options, Io io)
     : given_(options.channel), channel_(given_), io_(io), clock_(io.clock ? *io.clock : systemClock()) {
   try {
-    const std::string device =
-        chooseMidiDevice(options.midi, std::getenv("VORQUILL_MIDI"));
-    ports_ = openMidiLink(device, clock_);
+    ports_ = openChosenMidiLink(options.midi, std::getenv("VORQUILL_MIDI"), clock_);
   } catch (const MidiLinkError& error) {
     throw ToolError(shownLines(error.what()), kExitUsage);
   }

@@ -8,18 +8,26 @@
 #include "base/io.h"
 #include "common/clock.h"
 #include "host/interrupts.h"
+#include "host/midi_link.h"
 #include "k1/exchange.h"
 #include "k1/memory_transfer.h"
 #include "k1/port_io.h"
 
 namespace vorquill::tool {
 
-// --midi DEVICE and --channel C, which every command that talks to a K1
-// takes, as given and checked.
+// --midi DEVICE (or --midi-in IN and --midi-out OUT) and --channel C, which
+// every command that talks to a K1 takes, as given and checked.
 struct K1Options {
-  std::optional<std::string> midi;  // a device name, never empty
-  std::optional<int> channel;       // 1 to 16
+  MidiChoice midi;             // names never empty, and the ports both or neither
+  std::optional<int> channel;  // 1 to 16
 };
+
+// What is wrong with the --midi options as given; nothing when they are
+// sound.
+std::optional<std::string> k1OptionsProblem(const K1Options& options);
+
+// What --list-midi prints: the MIDI devices found, as vorquill lists them.
+std::string midiDevicesFound();
 
 // The lines of --help about --midi and --channel, and the device names.
 std::string k1OptionsHelp();

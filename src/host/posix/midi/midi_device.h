@@ -21,17 +21,28 @@ struct AlsaSubdevice {
   int number = 0;
 };
 
+// A MIDI device file, as the user named it.
+struct MidiDeviceFile {
+  std::string name;  // what the user chose, for messages
+  std::string path;  // the device file
+  std::optional<AlsaSubdevice> subdevice{};
+};
+
 // A MIDI device file used as a byte stream: an ALSA raw MIDI port
 // (/dev/snd/midiC1D0), an OSS one (/dev/midi1), a serial MIDI adapter
-// (/dev/ttyUSB0) or a pseudo-terminal. Opened read-write and non-blocking;
-// a terminal is set raw (see SerialLine) and taken exclusively while open,
-// and gets its settings back on close.
+// (/dev/ttyUSB0) or a pseudo-terminal; or two of them, MIDI IN read from
+// one and MIDI OUT written to the other. Opened non-blocking, read-write
+// (one file) or the one for reading, the other for writing; a terminal is
+// set raw (see SerialLine) and taken exclusively while open, and gets its
+// settings back on close.
 class MidiDevice final : public MidiStream {
  public:
   // `name` is what the user chose (for messages), `path` the file, with
   // `subdevice` the ALSA subdevice of it to take. Throws MidiLinkError when
   // the device cannot be opened or set up.
   MidiDevice(std::string name, std::string path, const std::optional<AlsaSubdevice>& subdevice = std::nullopt);
+  // MIDI IN from `in`, MIDI OUT to `out`. Throws MidiLinkError as above.
+  MidiDevice(const MidiDeviceFile& in, const MidiDeviceFile& out);
   ~MidiDevice() override;
   MidiDevice(const MidiDevice&) = delete;
   MidiDevice& operator=(const MidiDevice&) = delete;
@@ -47,23 +58,32 @@ class MidiDevice final : public MidiStream {
   void waitForOutput(Clock::Duration limit) override;
 
  private:
+  // One open device file and its line settings.
+  struct End {
+    int fd = -1;
+    std::unique_ptr<SerialLine> serialLine;
+  };
+
   void receive();
-  // The events ready when the wait ended; 0 for none.
-  short waitFor(short events, Clock::Duration limit);
+  // The events ready when the wait ended: input, output room, or neither.
+  struct Ready {
+    bool input = false;
+    bool output = false;
+  };
+  Ready waitFor(bool input, bool output, Clock::Duration limit);
   void flush();
   void fail();
 
-  std::string name_;
-  std::string path_;
-  int fd_ = -1;
-  std::unique_ptr<SerialLine> serialLine_;
+  End in_;
+  End out_;  // fd -1: the same file as in_
   std::deque<std::uint8_t> input_;
   Bytes output_;  // bytes the driver has not taken yet
   bool failed_ = false;
 };
 
-// The message for a device that did not open, by errno.
-std::string midiOpenFailure(const std::string& name, const std::string& path, int error);
+// The message for a device that did not open for `access` (O_RDWR,
+// O_RDONLY, O_WRONLY), by errno.
+std::string midiOpenFailure(const std::string& name, const std::string& path, int error, int access);
 
 // What to do about a device whose permissions refuse this user: usually to
 // join the group that owns it, named from the device file.

@@ -73,5 +73,32 @@ std::unique_ptr<PortIo> openMidiDevice(const std::string& device, Clock& clock) 
                                          clock);
 }
 
+std::unique_ptr<PortIo> openMidiPorts(const std::string& in, const std::string& out, Clock& clock) {
+  const auto file = [](const std::string& device, const char* direction) {
+    const auto choice = parseMidiDevice(device);
+    if (!choice) {
+      throw MidiLinkError("unknown MIDI device \"" + device + "\" for " + direction +
+                          "; use hw:CARD,DEVICE[,SUBDEVICE] or a device path such as /dev/midi1; " + kListMidiHint);
+    }
+    if (choice->backend == MidiBackend::directPorts) {
+      throw MidiLinkError("\"" + kPortsName + "\" is one MPU-401, its MIDI IN and OUT both: give it with --midi " +
+                          kPortsName + ", not with --midi-in and --midi-out");
+    }
+    MidiDeviceFile named{choice->name, choice->path};
+    if (choice->subdevice) named.subdevice = AlsaSubdevice{choice->controlPath, *choice->subdevice};
+    return named;
+  };
+  const MidiDeviceFile inFile = file(in, "MIDI IN");
+  const MidiDeviceFile outFile = file(out, "MIDI OUT");
+  auto reopen = [inFile, outFile]() -> std::unique_ptr<MidiStream> {
+    try {
+      return std::make_unique<MidiDevice>(inFile, outFile);
+    } catch (const MidiLinkError&) {
+      return nullptr;
+    }
+  };
+  return std::make_unique<ReopeningLink>(std::make_unique<MidiDevice>(inFile, outFile), reopen, clock);
+}
+
 }  // namespace platform
 }  // namespace vorquill
