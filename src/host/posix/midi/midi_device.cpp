@@ -242,6 +242,11 @@ bool MidiDevice::hasInput() {
   return !input_.empty();
 }
 
+std::size_t MidiDevice::inputWaiting() {
+  receive();
+  return input_.size();
+}
+
 std::uint8_t MidiDevice::read() {
   if (!hasInput()) return 0xFF;
   const std::uint8_t byte = input_.front();

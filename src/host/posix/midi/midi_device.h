@@ -51,6 +51,7 @@ class MidiDevice final : public MidiStream {
   void write(std::string_view bytes) override;
   bool hasInput() override;
   std::uint8_t read() override;
+  std::size_t inputWaiting() override;
   bool failed() override { return failed_; }
   // Sleep in ppoll(2) until the device is ready or the limit has passed;
   // bytes held back go out meanwhile as the driver takes them.

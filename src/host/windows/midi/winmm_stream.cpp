@@ -297,6 +297,11 @@ bool WinMmStream::hasInput() {
   return !input_.empty();
 }
 
+std::size_t WinMmStream::inputWaiting() {
+  receive();
+  return input_.size();
+}
+
 std::uint8_t WinMmStream::read() {
   if (!hasInput()) return 0xFF;
   const std::uint8_t byte = input_.front();

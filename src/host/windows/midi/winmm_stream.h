@@ -57,6 +57,7 @@ class WinMmStream final : public MidiStream {
   void write(std::string_view bytes) override;
   bool hasInput() override;
   std::uint8_t read() override;
+  std::size_t inputWaiting() override;
   bool failed() override;
   // Sleep on the callbacks' event, with 1 ms timer resolution, until it is
   // set or the limit has passed.
