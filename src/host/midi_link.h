@@ -76,8 +76,8 @@ std::string midiDeviceListing();
 std::string midiDeviceHelp();
 
 // What --help adds after the sentence on choosing a device, with its line
-// breaks: how the platform's own names are granted (" Under sudo, ..."), or
-// nothing.
+// breaks: how the platform's own names are granted ("\nUnder sudo, ..."),
+// or nothing.
 const char* midiDeviceNote();
 
 }  // namespace vorquill

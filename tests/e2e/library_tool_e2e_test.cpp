@@ -38,11 +38,11 @@ TEST_F(LibraryToolEndToEnd, ABackupRedrawsOneProgressLineAndLeavesItsReport) {
   EXPECT_EQ(session->row(2), "") << "redrawn in place";
   ASSERT_TRUE(ended(*session)) << session->dump();
   EXPECT_EQ(dir.read("status.txt"), "0\n");
-  // 89 characters: the terminal wraps them.
-  EXPECT_EQ(session->row(1) + session->row(2),
-            "vorquill-library: backed up 64 singles and 32 multis from the K1 on MIDI channel 1 into bk")
+  // 89 characters: broken at a blank to fit the terminal's 80 columns.
+  EXPECT_EQ(session->row(1), "vorquill-library: backed up 64 singles and 32 multis from the K1 on MIDI")
       << "the progress line is gone\n"
       << session->dump();
+  EXPECT_EQ(session->row(2), "channel 1 into bk") << session->dump();
   EXPECT_EQ(dir.read("bk/k1-backup.syx").size(), 8091u);
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
 #include <stdexcept>
 
 #include "host/midi_link.h"
@@ -55,6 +57,13 @@ TEST(Options, UsageErrors) {
     } catch (const std::invalid_argument& error) {
       EXPECT_EQ(std::string(error.what()), c.message) << c.arguments[0];
     }
+  }
+}
+
+TEST(Options, EveryLineOfTheUsageFitsIn80Columns) {
+  std::istringstream lines(usageText());
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_LE(std::count_if(line.begin(), line.end(), [](char c) { return (c & 0xC0) != 0x80; }), 79) << line;
   }
 }
 

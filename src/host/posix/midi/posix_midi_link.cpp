@@ -31,7 +31,7 @@ std::optional<MidiDeviceChoice> parseMidiDevice(const std::string& device, const
   return std::nullopt;
 }
 
-const char* midiDeviceNote() { return " Under sudo, \"ports\" gives\nup root once the ports are granted."; }
+const char* midiDeviceNote() { return "\nUnder sudo, \"ports\" gives up root once the ports are granted."; }
 
 namespace platform {
 
