@@ -5,9 +5,10 @@
 # ends with 0. An interface that goes away and comes back is opened again;
 # one that is not there ends the run before the screen changes, with
 # status 2 and the reason.
-#   console_send_test.sh WINE_RUN PREFIX VORQUILL_EXE LIBRARY_TOOL_EXE WORK_DIR
+#   console_send_test.sh WINE_RUN PREFIX VORQUILL_EXE LIBRARY_TOOL_EXE WORK_DIR PROMPT_EXE
+# (PROMPT_EXE: the command prompt it runs from, tests/windows/console)
 set -u
-wine_run=$1 prefix=$2 program=$3 library_tool=$4 work=$5
+wine_run=$1 prefix=$2 program=$3 library_tool=$4 work=$5 prompt=$6
 
 rm -rf "$work"
 mkdir -p "$work/library"
@@ -20,12 +21,13 @@ start() {
   rm -f "$work/status.txt" "$work/stderr.txt"
   LANG=C.UTF-8 tmux_ -f "$work/tmux.conf" new-session -d -s main -x 80 -y 25 -c "$work/library" \
     "LANG=C.UTF-8 LC_ALL=C.UTF-8 VORQUILL_TEST_MIDI='$1' sh -c 'trap : INT; \
-     $wine_run $prefix $program --midi \"VQ-1 USB MIDI\" 2> $work/stderr.txt; echo \$? > $work/status.txt; exec sleep 600'"
+     $wine_run $prefix $prompt $program --midi \"VQ-1 USB MIDI\" 2> $work/stderr.txt; echo \$? > $work/status.txt; exec sleep 600'"
 }
 
 (cd "$work/library" && "$wine_run" "$prefix" "$library_tool" sample -o . >/dev/null) || fail "no sample library"
 
 # settings, the K1's channel, the location, what row 13 shows after Enter
+# (it shows nothing else once the send has begun)
 while IFS='|' read -r settings channel location answer; do
   what="'$settings' $location"
   start "$settings"
@@ -38,10 +40,23 @@ while IFS='|' read -r settings channel location answer; do
     tmux_ send-keys -t main Enter
     wait_row 15 "change patch:" || fail "$what: no patch prompt"
     tmux_ send-keys -t main Enter
-    if wait_row 13 "...$answer"; then
-      [ "$(row 13 | sed 's/ *$//')" = "     ...$answer" ] || fail "$what: row 13 is '$(row 13)'"
+    # Row 13 as it goes, until the answer: "Sending..." and then the answer
+    # alone, never another first.
+    other="" i=0
+    while [ $i -lt 400 ]; do
+      now=$(row 13 | sed 's/ *$//')
+      case $now in
+        "     ...$answer") break ;;
+        *Sending...*) ;;
+        *...*) [ -n "$other" ] || other=$now ;;
+      esac
+      sleep 0.05
+      i=$((i + 1))
+    done
+    if [ $i -lt 400 ]; then
+      [ -z "$other" ] || fail "$what: row 13 showed '$other' before the answer"
     else
-      fail "$what: the K1's answer was not shown"
+      fail "$what: the K1's answer was not shown; row 13 is '$(row 13)'"
     fi
     tmux_ send-keys -t main Escape
     wait_row 6 "IA1" || fail "$what: Esc did not go back to the location prompt"

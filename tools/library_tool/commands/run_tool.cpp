@@ -9,9 +9,23 @@
 namespace vorquill::tool {
 namespace {
 
+// A file whose name says it holds SysEx dumps or MIDI data.
+bool namesDumpFile(const std::string& argument) {
+  const auto dot = argument.find_last_of('.');
+  if (dot == std::string::npos || argument.find_first_of("/\\", dot) != std::string::npos) return false;
+  std::string extension = argument.substr(dot + 1);
+  for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return extension == "syx" || extension == "mid" || extension == "midi";
+}
+
 int dispatch(const Arguments& arguments, Io io) {
   if (arguments.empty()) throw UsageError("a command is needed");
   const std::string& name = arguments[0];
+  // A dump file alone, as Explorer gives one dropped on the program: what
+  // it holds, as show shows it.
+  if (arguments.size() == 1 && commandNamed(name) == nullptr && namesDumpFile(name) && name[0] != '-') {
+    return dispatch({"show", "--", name}, io);
+  }
   const Arguments rest(arguments.begin() + 1, arguments.end());
   if (name == "--version") {
     if (!rest.empty()) throw UsageError("--version takes no arguments");
