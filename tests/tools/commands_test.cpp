@@ -8,7 +8,9 @@
 
 #include "commands/command_table.h"
 #include "commands/run_tool.h"
+#include "common/shown_text.h"
 #include "content/patch_export.h"
+#include "host/midi_link.h"
 #include "content/program_library.h"
 #include "host/library_files.h"
 #include "k1/sysex.h"
@@ -63,6 +65,17 @@ TEST(Commands, EveryHelpLineFitsIn80Columns) {
     EXPECT_EQ(help.status, 0) << command.name;
     EXPECT_EQ(linesTooLong(help.out), "") << command.name;
   }
+}
+
+TEST(Commands, ListMidiListsTheDevicesAsVorquillDoes) {
+  const Outcome listed = run({"--list-midi"});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(listed.out, shownLines(midiDeviceListing()));
+  EXPECT_TRUE(listed.out.rfind("MIDI devices found:\n", 0) == 0 || listed.out.rfind("No MIDI devices found (", 0) == 0)
+      << listed.out;
+  const Outcome extra = run({"--list-midi", "sim"});
+  EXPECT_EQ(extra.status, 2);
+  EXPECT_NE(extra.err.find("--list-midi takes no arguments"), std::string::npos) << extra.err;
 }
 
 TEST(Commands, UsageErrorsExitWith2AndPointToTheHelp) {

@@ -81,26 +81,29 @@ unplug-after=99|1|IA1|MIDI interface not responding
 CASES
 
 # The interface goes away after the dump and comes back: the next send
-# opens it again, as the program does on Linux.
-start "unplug-after=99,back-after=2500"
-if wait_row 4 "MIDI Channel for K1 or ESC to quit:1"; then
-  tmux_ send-keys -t main Enter
-  wait_row 6 "IA1" || fail "comes back: no location prompt"
-  tmux_ send-keys -t main -l IA1
-  tmux_ send-keys -t main Enter
-  wait_row 15 "change patch:" || fail "comes back: no patch prompt"
-  tmux_ send-keys -t main Enter
-  wait_row 13 "...MIDI interface not responding" || fail "comes back: the interface's going was not shown"
-  sleep 2.5
-  tmux_ send-keys -t main Enter
-  wait_row 13 "...Sent to K1" || fail "comes back: the send after it came back did not reach the K1"
-  tmux_ send-keys -t main Escape
-  tmux_ send-keys -t main Escape
-  wait_file "$work/status.txt" && [ "$(cat "$work/status.txt")" = 0 ] || fail "comes back: Esc Esc did not end with 0"
-else
-  fail "comes back: the program did not start"
-fi
-stop
+# opens it again, as the program does on Linux; whether the driver gives
+# back what was queued or keeps it until the port is reset.
+for settings in "unplug-after=99,back-after=2500" "unplug-after=99,keeps-buffers,back-after=2500"; do
+  start "$settings"
+  if wait_row 4 "MIDI Channel for K1 or ESC to quit:1"; then
+    tmux_ send-keys -t main Enter
+    wait_row 6 "IA1" || fail "$settings: no location prompt"
+    tmux_ send-keys -t main -l IA1
+    tmux_ send-keys -t main Enter
+    wait_row 15 "change patch:" || fail "$settings: no patch prompt"
+    tmux_ send-keys -t main Enter
+    wait_row 13 "...MIDI interface not responding" || fail "$settings: the interface's going was not shown"
+    sleep 2.5
+    tmux_ send-keys -t main Enter
+    wait_row 13 "...Sent to K1" || fail "$settings: the send after it came back did not reach the K1"
+    tmux_ send-keys -t main Escape
+    tmux_ send-keys -t main Escape
+    wait_file "$work/status.txt" && [ "$(cat "$work/status.txt")" = 0 ] || fail "$settings: Esc Esc did not end with 0"
+  else
+    fail "$settings: the program did not start"
+  fi
+  stop
+done
 
 start "unplugged"
 if wait_file "$work/status.txt"; then
