@@ -129,11 +129,7 @@ if start "$work/library" 80 alone && wait_row 4 "MIDI Channel for K1 or ESC to q
     sleep 0.3
     [ -f "$work/status.txt" ] && fail "alone: it ended before a key"
     tmux_ send-keys -t main -l x
-    if wait_file "$work/status.txt"; then
-      [ "$(cat "$work/status.txt")" = 0 ] || fail "alone: the key ended it with status $(cat "$work/status.txt")"
-    else
-      fail "alone: a key did not end it"
-    fi
+    ends_with 0 "alone: a key"
   else
     fail "alone: no 'Press a key to close' after Esc"
   fi

@@ -10,24 +10,9 @@
 
 #include <string>
 
-namespace {
+#include "quoted_argument.h"
 
-// An argument as CommandLineToArgvW reads it back.
-std::wstring quoted(const std::wstring& argument) {
-  std::wstring text = L"\"";
-  std::size_t backslashes = 0;
-  for (const wchar_t c : argument) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    text.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-    backslashes = 0;
-    text += c;
-  }
-  text.append(2 * backslashes, L'\\');
-  return text + L"\"";
-}
+namespace {
 
 // Ctrl-C and Ctrl-Break are the running program's: a handler, unlike the
 // flag that ignores them, is not handed on to it.
@@ -40,7 +25,7 @@ int main() {
   wchar_t** arguments = ::CommandLineToArgvW(::GetCommandLineW(), &count);
   if (arguments == nullptr || count < 2) return 2;
   std::wstring line;
-  for (int i = 1; i < count; ++i) line += (i == 1 ? L"" : L" ") + quoted(arguments[i]);
+  for (int i = 1; i < count; ++i) line += (i == 1 ? L"" : L" ") + vorquill::testing::quoted(arguments[i]);
   ::SetConsoleCtrlHandler(letGo, TRUE);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;

@@ -61,11 +61,7 @@ while IFS='|' read -r settings channel location answer; do
     tmux_ send-keys -t main Escape
     wait_row 6 "IA1" || fail "$what: Esc did not go back to the location prompt"
     tmux_ send-keys -t main Escape
-    if wait_file "$work/status.txt"; then
-      [ "$(cat "$work/status.txt")" = 0 ] || fail "$what: Esc Esc ended with status $(cat "$work/status.txt")"
-    else
-      fail "$what: Esc Esc did not end the program"
-    fi
+    ends_with 0 "$what: Esc Esc"
   else
     fail "$what: the program did not start"
   fi
@@ -98,7 +94,7 @@ for settings in "unplug-after=99,back-after=2500" "unplug-after=99,keeps-buffers
     wait_row 13 "...Sent to K1" || fail "$settings: the send after it came back did not reach the K1"
     tmux_ send-keys -t main Escape
     tmux_ send-keys -t main Escape
-    wait_file "$work/status.txt" && [ "$(cat "$work/status.txt")" = 0 ] || fail "$settings: Esc Esc did not end with 0"
+    ends_with 0 "$settings: Esc Esc"
   else
     fail "$settings: the program did not start"
   fi
