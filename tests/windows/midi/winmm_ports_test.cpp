@@ -136,6 +136,34 @@ TEST(WinMmPorts, ADeviceIsItsNameAPortsNameOrItsNumber) {
   }
 }
 
+// Once the interface a link had is back, it is looked for by its name:
+// a number may be another interface's by then.
+TEST(WinMmPorts, TheInterfaceALinkHadIsFoundAgainByItsNameAlone) {
+  const auto pairs = pairPorts({"UM-ONE", "Twin", "Twin", "Keys", "MIDIIN2 (VQ-1)"},
+                               {"UM-ONE", "Twin", "Twin", "Keys", "MIDIOUT2 (VQ-1)"});
+  ASSERT_TRUE(findPortPair(pairs, "3").has_value()) << "a number as the user gives it";
+  const struct {
+    const char* name;
+    int found;  // the pair's index, -1 for none
+    bool several;
+  } cases[] = {
+      {"UM-ONE", 0, false},
+      {"Keys", 3, false},
+      {"VQ-1", 4, false},
+      {"MIDIIN2 (VQ-1)", 4, false},
+      {"3", -1, false},  // the pair that was named "3" has not come back
+      {"um-one", -1, false},
+      {"Twin", -1, true},  // either could be another
+  };
+  for (const auto& c : cases) {
+    bool several = false;
+    const auto pair = findPortPairNamed(pairs, c.name, &several);
+    EXPECT_EQ(several, c.several) << '"' << c.name << '"';
+    EXPECT_EQ(pair ? pair->outId : -1, c.found < 0 ? -1 : pairs[static_cast<std::size_t>(c.found)].outId)
+        << '"' << c.name << '"';
+  }
+}
+
 TEST(WinMmPorts, APortIsItsExactNameOrItsNumber) {
   const std::vector<std::string> names = {"MIDIIN2 (VQ-1)", "Twin", "Twin", "2"};
   const struct {
@@ -153,6 +181,10 @@ TEST(WinMmPorts, APortIsItsExactNameOrItsNumber) {
     EXPECT_EQ(id.value_or(-1), c.id) << '"' << c.port << '"';
     EXPECT_EQ(several, c.several) << '"' << c.port << '"';
   }
+  // Once the ports are back, by their names alone.
+  EXPECT_EQ(findPort(names, "3", nullptr, true), std::nullopt);
+  EXPECT_EQ(findPort(names, "2", nullptr, true), 3);
+  EXPECT_EQ(findPort(names, "MIDIIN2 (VQ-1)", nullptr, true), 0);
 }
 
 TEST(WinMmPorts, TheListingNumbersPairsAndEachDirectionsPorts) {

@@ -154,8 +154,22 @@ std::string midiOpenFailure(const std::string& name, const std::string& path, in
 namespace {
 
 // Opens one device file for `access` (O_RDWR, O_RDONLY or O_WRONLY) and
-// sets it up; throws MidiLinkError.
-int openDeviceFile(const MidiDeviceFile& file, int access, std::unique_ptr<SerialLine>& serialLine) {
+// sets it up, noting what it is in `identity`; with `expected`, only that
+// device: the path is looked at before it is opened, and the device opened
+// is checked again before anything is set on it. Throws MidiLinkError,
+// also for another device.
+int openDeviceFile(const MidiDeviceFile& file, int access, const DeviceIdentity* expected, DeviceIdentity& identity,
+                   std::unique_ptr<SerialLine>& serialLine) {
+  const auto another = [&] {
+    return MidiLinkError("cannot open " + quoted(file.name, file.path) + " again: it leads to another device now");
+  };
+  // Another device is not even opened: an open raises a serial line's
+  // modem lines, and the close of a terminal's last descriptor hangs it up.
+  struct stat status {};
+  if (expected && (::stat(file.path.c_str(), &status) != 0 || !S_ISCHR(status.st_mode) ||
+                   !expected->matches(identifyDevice(major(status.st_rdev), minor(status.st_rdev))))) {
+    throw another();
+  }
   int fd = -1;
   if (file.subdevice) {
     fd = openSubdevice(file.name, file.path, *file.subdevice, access);
@@ -167,9 +181,14 @@ int openDeviceFile(const MidiDeviceFile& file, int access, std::unique_ptr<Seria
     ::close(fd);
     throw MidiLinkError("cannot use " + quoted(file.name, file.path) + " as a MIDI device: " + why);
   };
-  struct stat status {};
   if (::fstat(fd, &status) != 0 || !S_ISCHR(status.st_mode)) {
     refuse(std::string("it is not a device file; ") + kListMidiHint);
+  }
+  identity = identifyDevice(major(status.st_rdev), minor(status.st_rdev));
+  // The path may have changed between the look and the open.
+  if (expected && !expected->matches(identity)) {
+    ::close(fd);
+    throw another();
   }
   if (major(status.st_rdev) == kMemoryDevices && minor(status.st_rdev) == kNullDevice) {
     refuse(std::string("it is the null device, which takes every byte and never answers, not a MIDI device; ") +
@@ -195,15 +214,19 @@ int openDeviceFile(const MidiDeviceFile& file, int access, std::unique_ptr<Seria
 
 }  // namespace
 
-MidiDevice::MidiDevice(std::string name, std::string path, const std::optional<AlsaSubdevice>& subdevice) {
-  in_.fd = openDeviceFile({std::move(name), std::move(path), subdevice}, O_RDWR, in_.serialLine);
+MidiDevice::MidiDevice(std::string name, std::string path, const std::optional<AlsaSubdevice>& subdevice,
+                       const DeviceIdentity* expected) {
+  in_.fd = openDeviceFile({std::move(name), std::move(path), subdevice}, O_RDWR, expected, in_.identity,
+                          in_.serialLine);
+  out_.identity = in_.identity;
   receive();  // an ALSA port starts its input on the first read or poll
 }
 
-MidiDevice::MidiDevice(const MidiDeviceFile& in, const MidiDeviceFile& out) {
-  in_.fd = openDeviceFile(in, O_RDONLY, in_.serialLine);
+MidiDevice::MidiDevice(const MidiDeviceFile& in, const MidiDeviceFile& out, const DeviceIdentity* expectedIn,
+                       const DeviceIdentity* expectedOut) {
+  in_.fd = openDeviceFile(in, O_RDONLY, expectedIn, in_.identity, in_.serialLine);
   try {
-    out_.fd = openDeviceFile(out, O_WRONLY, out_.serialLine);
+    out_.fd = openDeviceFile(out, O_WRONLY, expectedOut, out_.identity, out_.serialLine);
   } catch (const MidiLinkError&) {
     in_.serialLine.reset();
     ::ioctl(in_.fd, TIOCNXCL);
@@ -211,6 +234,27 @@ MidiDevice::MidiDevice(const MidiDeviceFile& in, const MidiDeviceFile& out) {
     throw;
   }
   receive();
+}
+
+std::unique_ptr<MidiStream> reopenMidiDevice(const std::string& name, const std::string& path,
+                                             const std::optional<AlsaSubdevice>& subdevice,
+                                             const DeviceIdentity& was) {
+  if (!was.canComeBack) return nullptr;
+  try {
+    return std::make_unique<MidiDevice>(name, path, subdevice, &was);
+  } catch (const MidiLinkError&) {
+    return nullptr;
+  }
+}
+
+std::unique_ptr<MidiStream> reopenMidiDevices(const MidiDeviceFile& in, const MidiDeviceFile& out,
+                                              const DeviceIdentity& wasIn, const DeviceIdentity& wasOut) {
+  if (!wasIn.canComeBack || !wasOut.canComeBack) return nullptr;
+  try {
+    return std::make_unique<MidiDevice>(in, out, &wasIn, &wasOut);
+  } catch (const MidiLinkError&) {
+    return nullptr;
+  }
 }
 
 MidiDevice::~MidiDevice() {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "common/bytes.h"
+#include "host/posix/midi/device_identity.h"
 #include "host/posix/midi/serial_line.h"
 #include "link/midi_stream.h"
 
@@ -38,11 +39,17 @@ struct MidiDeviceFile {
 class MidiDevice final : public MidiStream {
  public:
   // `name` is what the user chose (for messages), `path` the file, with
-  // `subdevice` the ALSA subdevice of it to take. Throws MidiLinkError when
-  // the device cannot be opened or set up.
-  MidiDevice(std::string name, std::string path, const std::optional<AlsaSubdevice>& subdevice = std::nullopt);
-  // MIDI IN from `in`, MIDI OUT to `out`. Throws MidiLinkError as above.
-  MidiDevice(const MidiDeviceFile& in, const MidiDeviceFile& out);
+  // `subdevice` the ALSA subdevice of it to take. With `expected`, only that
+  // device is taken: the path is looked at before it is opened, and the
+  // device opened is checked again before anything is set on it. Throws
+  // MidiLinkError when the device cannot be opened or set up, or is
+  // another.
+  MidiDevice(std::string name, std::string path, const std::optional<AlsaSubdevice>& subdevice = std::nullopt,
+             const DeviceIdentity* expected = nullptr);
+  // MIDI IN from `in`, MIDI OUT to `out`, each only the device expected
+  // when given. Throws MidiLinkError as above.
+  MidiDevice(const MidiDeviceFile& in, const MidiDeviceFile& out, const DeviceIdentity* expectedIn = nullptr,
+             const DeviceIdentity* expectedOut = nullptr);
   ~MidiDevice() override;
   MidiDevice(const MidiDevice&) = delete;
   MidiDevice& operator=(const MidiDevice&) = delete;
@@ -53,6 +60,10 @@ class MidiDevice final : public MidiStream {
   std::uint8_t read() override;
   std::size_t inputWaiting() override;
   bool failed() override { return failed_; }
+  // What was opened, to know it again: the file MIDI IN is read from, and
+  // the one MIDI OUT is written to (the same for one file).
+  const DeviceIdentity& identity() const { return in_.identity; }
+  const DeviceIdentity& outIdentity() const { return out_.identity; }
   // Sleep in ppoll(2) until the device is ready or the limit has passed;
   // bytes held back go out meanwhile as the driver takes them.
   void waitForInput(Clock::Duration limit) override;
@@ -62,6 +73,7 @@ class MidiDevice final : public MidiStream {
   // One open device file and its line settings.
   struct End {
     int fd = -1;
+    DeviceIdentity identity;
     std::unique_ptr<SerialLine> serialLine;
   };
 
@@ -81,6 +93,16 @@ class MidiDevice final : public MidiStream {
   Bytes output_;  // bytes the driver has not taken yet
   bool failed_ = false;
 };
+
+// `path` opened again after its device went away, if it leads to that same
+// device `was` and it can come back (a pseudo-terminal never does); nothing
+// otherwise, and nothing is set on or written to what the path leads to.
+std::unique_ptr<MidiStream> reopenMidiDevice(const std::string& name, const std::string& path,
+                                             const std::optional<AlsaSubdevice>& subdevice,
+                                             const DeviceIdentity& was);
+// The same for MIDI IN and OUT of two files: both must be back.
+std::unique_ptr<MidiStream> reopenMidiDevices(const MidiDeviceFile& in, const MidiDeviceFile& out,
+                                              const DeviceIdentity& wasIn, const DeviceIdentity& wasOut);
 
 // The message for a device that did not open for `access` (O_RDWR,
 // O_RDONLY, O_WRONLY), by errno.

@@ -72,11 +72,12 @@ std::string simulatedNames() {
   return names;
 }
 
-// The stream for the pair `device` names now; throws MidiLinkError.
-std::unique_ptr<MidiStream> openPair(const std::string& device) {
+// The stream for the pair `device` names now, by its name or number, or
+// `byNameOnly`; throws MidiLinkError.
+std::unique_ptr<MidiStream> openPair(const std::string& device, bool byNameOnly = false) {
   const auto pairs = findPortPairs();
   bool several = false;
-  const auto pair = findPortPair(pairs, device, &several);
+  const auto pair = byNameOnly ? findPortPairNamed(pairs, device, &several) : findPortPair(pairs, device, &several);
   const std::string name = "\"" + shownText(device) + "\"";
   if (several) {
     throw MidiLinkError("several MIDI devices are named " + name + "; choose one by its number with --midi N:\n" +
@@ -101,10 +102,12 @@ std::unique_ptr<MidiStream> openPair(const std::string& device) {
   return std::make_unique<WinMmStream>(*pair);
 }
 
-// The port of one direction that `port` names now; throws MidiLinkError.
-int portId(const std::vector<std::string>& names, const std::string& port, PortDirection direction) {
+// The port of one direction that `port` names now (by its name alone, with
+// `byNameOnly`); throws MidiLinkError.
+int portId(const std::vector<std::string>& names, const std::string& port, PortDirection direction,
+           bool byNameOnly) {
   bool several = false;
-  const auto id = findPort(names, port, &several);
+  const auto id = findPort(names, port, &several, byNameOnly);
   const char* const kind = direction == PortDirection::in ? "MIDI IN" : "MIDI OUT";
   const char* const option = direction == PortDirection::in ? "--midi-in" : "--midi-out";
   const std::string name = "\"" + shownText(port) + "\"";
@@ -120,11 +123,12 @@ int portId(const std::vector<std::string>& names, const std::string& port, PortD
   return *id;
 }
 
-// The stream for the ports `in` and `out` name now; throws MidiLinkError.
-std::unique_ptr<WinMmStream> openPorts(const std::string& in, const std::string& out) {
+// The stream for the ports `in` and `out` name now, by their names or
+// numbers, or `byNameOnly`; throws MidiLinkError.
+std::unique_ptr<WinMmStream> openPorts(const std::string& in, const std::string& out, bool byNameOnly = false) {
   const FoundPorts ports = findPorts();
-  const int inId = portId(ports.in, in, PortDirection::in);
-  const int outId = portId(ports.out, out, PortDirection::out);
+  const int inId = portId(ports.in, in, PortDirection::in, byNameOnly);
+  const int outId = portId(ports.out, out, PortDirection::out, byNameOnly);
   WinMmPortPair pair{"", ports.in[static_cast<std::size_t>(inId)], ports.out[static_cast<std::size_t>(outId)], inId,
                      outId};
   return std::make_unique<WinMmStream>(pair);
@@ -180,12 +184,14 @@ const std::vector<MidiDeviceName>& midiDeviceNames() {
 
 std::unique_ptr<PortIo> openMidiDevice(const std::string& device, Clock& clock) {
   // The first open says why it failed. A later one, after the interface
-  // has gone, looks for it by its name again: the numbers may have moved.
+  // has gone, looks for it by its name alone: the numbers may have moved,
+  // and another interface may have the one it had. Two of the name now
+  // leave it gone, as either could be another.
   std::unique_ptr<MidiStream> stream = openPair(device);
   const std::string name = static_cast<WinMmStream&>(*stream).name();
   auto reopen = [name]() -> std::unique_ptr<MidiStream> {
     try {
-      return openPair(name);
+      return openPair(name, true);
     } catch (const MidiLinkError&) {
       return nullptr;
     }
@@ -195,10 +201,10 @@ std::unique_ptr<PortIo> openMidiDevice(const std::string& device, Clock& clock) 
 
 std::unique_ptr<PortIo> openMidiPorts(const std::string& in, const std::string& out, Clock& clock) {
   std::unique_ptr<WinMmStream> stream = openPorts(in, out);
-  // Again by the ports' own names, as above.
+  // Again by the ports' own names alone, as above.
   auto reopen = [in = stream->inName(), out = stream->outName()]() -> std::unique_ptr<MidiStream> {
     try {
-      return openPorts(in, out);
+      return openPorts(in, out, true);
     } catch (const MidiLinkError&) {
       return nullptr;
     }

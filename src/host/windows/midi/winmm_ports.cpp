@@ -131,25 +131,36 @@ std::optional<std::size_t> listedNumber(const std::string& text, std::size_t cou
 
 }  // namespace
 
-std::optional<WinMmPortPair> findPortPair(const std::vector<WinMmPortPair>& pairs, const std::string& device,
-                                          bool* several) {
+std::optional<WinMmPortPair> findPortPairNamed(const std::vector<WinMmPortPair>& pairs, const std::string& name,
+                                               bool* several) {
   if (several != nullptr) *several = false;
   std::optional<WinMmPortPair> found;
   for (const auto& pair : pairs) {
-    if (device.empty() || (pair.name != device && pair.inName != device && pair.outName != device)) continue;
+    if (name.empty() || (pair.name != name && pair.inName != name && pair.outName != name)) continue;
     if (found) {
       if (several != nullptr) *several = true;
       return std::nullopt;
     }
     found = pair;
   }
-  if (found) return found;
+  return found;
+}
+
+std::optional<WinMmPortPair> findPortPair(const std::vector<WinMmPortPair>& pairs, const std::string& device,
+                                          bool* several) {
+  bool named = false;
+  if (const auto found = findPortPairNamed(pairs, device, &named); found || named) {
+    if (several != nullptr) *several = named;
+    return found;
+  }
+  if (several != nullptr) *several = false;
   const auto number = listedNumber(device, pairs.size());
   if (!number) return std::nullopt;
   return pairs[*number - 1];
 }
 
-std::optional<int> findPort(const std::vector<std::string>& names, const std::string& port, bool* several) {
+std::optional<int> findPort(const std::vector<std::string>& names, const std::string& port, bool* several,
+                            bool byNameOnly) {
   if (several != nullptr) *several = false;
   std::optional<int> found;
   for (std::size_t id = 0; id < names.size(); ++id) {
@@ -160,7 +171,7 @@ std::optional<int> findPort(const std::vector<std::string>& names, const std::st
     }
     found = static_cast<int>(id);
   }
-  if (found) return found;
+  if (found || byNameOnly) return found;
   const auto number = listedNumber(port, names.size());
   if (!number) return std::nullopt;
   return static_cast<int>(*number - 1);

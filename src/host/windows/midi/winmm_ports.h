@@ -45,11 +45,16 @@ std::vector<WinMmPortPair> pairPorts(const std::vector<std::string>& inNames, co
 // pair.
 std::optional<WinMmPortPair> findPortPair(const std::vector<WinMmPortPair>& pairs, const std::string& device,
                                           bool* several = nullptr);
+// The same by a name only, never by a number: how the link finds the
+// interface it had once it is back, whose number may be another's now.
+std::optional<WinMmPortPair> findPortPairNamed(const std::vector<WinMmPortPair>& pairs, const std::string& name,
+                                               bool* several = nullptr);
 
 // The port of one direction `port` names among `names`: its name exactly,
-// else its number from 1. Nothing when neither; `several` is set when more
-// than one port has that name.
-std::optional<int> findPort(const std::vector<std::string>& names, const std::string& port, bool* several = nullptr);
+// else (unless `byNameOnly`) its number from 1. Nothing when neither;
+// `several` is set when more than one port has that name.
+std::optional<int> findPort(const std::vector<std::string>& names, const std::string& port, bool* several = nullptr,
+                            bool byNameOnly = false);
 
 // The lines of --list-midi and of the messages that list the interfaces:
 // number, name, and what the pair has.
