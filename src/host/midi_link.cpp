@@ -61,8 +61,14 @@ std::optional<std::string> midiChoiceProblem(const MidiChoice& choice) {
   return std::nullopt;
 }
 
-std::unique_ptr<PortIo> openChosenMidiLink(const MidiChoice& choice, const char* environment, Clock& clock) {
-  if (!choice.in || !choice.out) return openMidiLink(chooseMidiDevice(choice.device, environment), clock);
+std::unique_ptr<PortIo> openChosenMidiLink(const MidiChoice& choice, const char* environment, Clock& clock,
+                                           std::string* chosen) {
+  if (!choice.in || !choice.out) {
+    const std::string device = chooseMidiDevice(choice.device, environment);
+    if (chosen != nullptr) *chosen = device;
+    return openMidiLink(device, clock);
+  }
+  if (chosen != nullptr) *chosen = *choice.in + " and " + *choice.out;
   for (const std::string* port : {&*choice.in, &*choice.out}) {
     for (const auto& entry : simulatedK1Names()) {
       if (*port == entry.name) {

@@ -58,8 +58,10 @@ struct MidiChoice {
 std::optional<std::string> midiChoiceProblem(const MidiChoice& choice);
 
 // The link of a sound choice: the two ports when given, else the device
-// chooseMidiDevice(choice.device, environment) gives. Throws MidiLinkError.
-std::unique_ptr<PortIo> openChosenMidiLink(const MidiChoice& choice, const char* environment, Clock& clock);
+// chooseMidiDevice(choice.device, environment) gives, which `chosen` is set
+// to when given ("IN and OUT" for two ports). Throws MidiLinkError.
+std::unique_ptr<PortIo> openChosenMidiLink(const MidiChoice& choice, const char* environment, Clock& clock,
+                                           std::string* chosen = nullptr);
 
 // The device string to use: `option` (--midi), else `environment`
 // (VORQUILL_MIDI) unless empty, else the one device the platform finds; the
