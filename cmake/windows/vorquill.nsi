@@ -98,8 +98,8 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (C) 2026 Vorquill develop
   ${EndIf}
 !macroend
 
-; Waits until neither program runs and no program file of the install
-; folder is in use: asks for them to be closed, and gives up (status 2)
+; Waits until neither program runs and no file of the install folder is in
+; use: asks for them to be closed, and gives up (status 2)
 ; when the user cancels or the run is silent. Nothing has been changed
 ; before it.
 !macro WaitForTheProgramsToClose UN
@@ -113,9 +113,16 @@ Function ${UN}WaitForTheProgramsToClose
       System::Call 'kernel32::CloseHandle(p r0)'
       StrCpy $1 "Vorquill is running"
     ${EndIf}
-    ; An older Vorquill holds no mutex.
+    ; An older Vorquill holds no mutex; and any of the files may be held
+    ; by another program.
     !insertmacro CheckFileFree "$INSTDIR\vorquill.exe" "Vorquill is running, or a program holds its files"
     !insertmacro CheckFileFree "$INSTDIR\vorquill-library.exe" "Vorquill is running, or a program holds its files"
+    !insertmacro CheckFileFree "$INSTDIR\README.txt" "A program holds Vorquill's files"
+    !insertmacro CheckFileFree "$INSTDIR\LICENSE.txt" "A program holds Vorquill's files"
+    ; The uninstaller run in place (_?=) is that file.
+    !if "${UN}" == ""
+      !insertmacro CheckFileFree "$INSTDIR\uninstall.exe" "A program holds Vorquill's files"
+    !endif
     ${If} $1 == ""
       ${Break}
     ${EndIf}

@@ -8,7 +8,8 @@
 # which change nothing and end with a failure; an install over the install;
 # the uninstaller taking it all away again, the PATH entry too; and the zip
 # of the same files.
-#   installer_test.sh WINE_RUN PREFIX SETUP.EXE FILES.ZIP LINUX_BUILD
+#   installer_test.sh WINE_RUN PREFIX SETUP.EXE FILES.ZIP LINUX_BUILD HOLD_FILE.EXE
+# (HOLD_FILE.EXE holds a file open, as another program may.)
 # The installed programs' --version is the Linux build's, byte for byte
 # (LINUX_BUILD holds vorquill and vorquill-library).
 set -eu
@@ -17,6 +18,7 @@ prefix=$2
 setup=$3
 zip=$4
 linux_build=$5
+hold=$6
 
 fail() {
   echo "FAIL: $*" >&2
@@ -159,6 +161,30 @@ while [ ! -s "$prefix.status" ] && [ $i -lt 100 ]; do
 done
 [ "$(cat "$prefix.status" 2>/dev/null)" = 0 ] || fail "vorquill did not end with 0 after a key: $(screen)"
 tmux -L "$socket" kill-server
+
+# A file of the install that another program holds open (a virus
+# scanner, an older Vorquill, which holds no mutex) is found before
+# anything is replaced: the install fails with status 2 and changes nothing.
+for file in vorquill.exe README.txt; do
+  rm -f "$prefix.held"
+  mkfifo "$prefix.held.in"
+  "$run" "$prefix" "$hold" "$windows_folder\\$file" <"$prefix.held.in" >"$prefix.held" 2>&1 &
+  holder=$!
+  exec 9>"$prefix.held.in"
+  i=0
+  while ! grep -q held "$prefix.held" 2>/dev/null && [ $i -lt 200 ]; do
+    sleep 0.1
+    i=$((i + 1))
+  done
+  grep -q held "$prefix.held" || fail "could not hold $file: $(cat "$prefix.held")"
+  status=0
+  "$run" "$prefix" "$setup" /S || status=$?
+  exec 9>&-
+  wait $holder || true
+  rm -f "$prefix.held.in"
+  [ $status = 2 ] || fail "an install with $file held open ended with status $status"
+  [ "$(installed)" = "$before" ] || fail "an install with $file held open changed the files"
+done
 
 # Once it has ended, an install over the install replaces the files.
 "$run" "$prefix" "$setup" /S || fail "an install over the install ended with status $?"
