@@ -16,4 +16,47 @@ std::string fileKindName(FileKind kind) {
   return "no regular file";
 }
 
+namespace {
+
+class HeldFolderLock final : public DurableFiles::Lock {
+ public:
+  explicit HeldFolderLock(const std::string& folder) : lock_(folder) {}
+
+ private:
+  FolderLock lock_;
+};
+
+}  // namespace
+
+FileKind DurableFiles::kindOf(const std::string& path, bool followLinks, std::error_code& error) {
+  return fileKindOf(path, followLinks, error);
+}
+
+WholeFile DurableFiles::readWhole(const std::string& path, std::uint64_t maxSize) {
+  return readWholeFile(path, maxSize);
+}
+
+std::error_code DurableFiles::writeNew(const std::string& pathPrefix, const Bytes& bytes, std::string& path) {
+  return writeNewFile(pathPrefix, bytes, path);
+}
+
+std::error_code DurableFiles::putInPlace(const std::string& from, const std::string& to) {
+  return vorquill::putInPlace(from, to);
+}
+
+std::error_code DurableFiles::replace(const std::string& from, const std::string& to) { return replaceFile(from, to); }
+
+std::error_code DurableFiles::remove(const std::string& path) { return removeFile(path); }
+
+std::error_code DurableFiles::flushFolder(const std::string& folder) { return vorquill::flushFolder(folder); }
+
+std::unique_ptr<DurableFiles::Lock> DurableFiles::lock(const std::string& folder) {
+  return std::make_unique<HeldFolderLock>(folder);
+}
+
+DurableFiles& systemDurableFiles() {
+  static DurableFiles files;
+  return files;
+}
+
 }  // namespace vorquill

@@ -34,8 +34,9 @@ TEST(Commands, HelpForTheToolAndForEachCommand) {
   EXPECT_EQ(overview.status, 0);
   EXPECT_EQ(overview.out.rfind("Usage: vorquill-library COMMAND", 0), 0u) << overview.out;
   EXPECT_EQ(overview.err, "");
-  for (const std::string command :
-       {"build", "check", "list", "export", "sample", "find", "backup", "send", "restore", "compare"}) {
+  ASSERT_FALSE(tool::commandTable().empty());
+  for (const tool::Command& each : tool::commandTable()) {
+    const std::string command = each.name;
     const Outcome help = run({command, "--help"});
     EXPECT_EQ(help.status, 0) << command;
     EXPECT_EQ(help.out.rfind("Usage: vorquill-library " + command + " ", 0), 0u) << help.out;

@@ -30,8 +30,8 @@ void refuseExistingBackup(const std::string& directory, bool force) {
   refuseOutputs(directory, {kBackupSyxName, dataFileName, indexFileName}, force, kWhatForceReplaces);
 }
 
-void writeBackup(const std::string& directory, const BackupImage& image, bool force) {
-  writeFolderFiles(directory, backupFiles(image), force, kWhatForceReplaces);
+void writeBackup(const std::string& directory, const BackupImage& image, bool force, DurableFiles& disk) {
+  writeFolderFiles(directory, backupFiles(image), force, kWhatForceReplaces, disk);
 }
 
 }  // namespace vorquill::tool

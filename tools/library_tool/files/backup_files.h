@@ -3,6 +3,7 @@
 #include <string>
 
 #include "content/backup_image.h"
+#include "host/durable_files.h"
 
 namespace vorquill::tool {
 
@@ -16,6 +17,8 @@ void refuseExistingBackup(const std::string& directory, bool force);
 // k1Index.dat and k1Index.txt as one, under one update record and the
 // folder's lock, so that the old three stay until the new three are whole
 // and on disk, and a failure leaves them as they were. Throws ToolError.
-void writeBackup(const std::string& directory, const BackupImage& image, bool force);
+// The disk is reached through `disk`.
+void writeBackup(const std::string& directory, const BackupImage& image, bool force,
+                 DurableFiles& disk = systemDurableFiles());
 
 }  // namespace vorquill::tool

@@ -47,19 +47,19 @@ std::string systemError(const std::string& what, const fs::path& path, const std
 fs::path folderOf(const fs::path& path) { return path.parent_path().empty() ? fs::path(".") : path.parent_path(); }
 
 // Writes the folder's entries to disk, so that renames in it survive a crash.
-void syncFolder(const fs::path& folder) {
-  if (const std::error_code error = flushFolder(folder.u8string())) {
+void syncFolder(DurableFiles& disk, const fs::path& folder) {
+  if (const std::error_code error = disk.flushFolder(folder.u8string())) {
     throw ToolError(systemError("cannot write", folder, error));
   }
 }
 
 // Writes `bytes` to a new temporary file beside `target`, on disk when this
 // returns; returns its path.
-fs::path writeTemporary(const fs::path& target, const Bytes& bytes) {
+fs::path writeTemporary(DurableFiles& disk, const fs::path& target, const Bytes& bytes) {
   const fs::path folder = folderOf(target);
   std::string path;
   const std::error_code error =
-      writeNewFile((folder / fs::u8path("." + target.filename().u8string() + kTemporaryMark)).u8string(), bytes, path);
+      disk.writeNew((folder / fs::u8path("." + target.filename().u8string() + kTemporaryMark)).u8string(), bytes, path);
   if (error && path.empty()) throw ToolError(systemError("cannot create a file in", folder, error));
   if (error) throw ToolError(systemError("cannot write", fs::u8path(path), error));
   return fs::u8path(path);
@@ -75,14 +75,14 @@ struct OutputTarget {
   std::string refusal;  // "is a FIFO, not a regular file"
   bool leadsNowhere = false;
 };
-OutputTarget lookAtOutput(const fs::path& path) {
+OutputTarget lookAtOutput(DurableFiles& disk, const fs::path& path) {
   std::error_code error;
-  const FileKind kind = fileKindOf(path.u8string(), false, error);
+  const FileKind kind = disk.kindOf(path.u8string(), false, error);
   if (error) throw ToolError(systemError("cannot look at", path, error));
   if (kind == FileKind::missing) return {path, false, "", false};
   if (kind == FileKind::regular) return {path, true, "", false};
   if (kind != FileKind::symbolicLink) return {path, true, "is " + fileKindName(kind) + ", not a regular file", false};
-  const FileKind target = fileKindOf(path.u8string(), true, error);
+  const FileKind target = disk.kindOf(path.u8string(), true, error);
   if (error || target == FileKind::missing) {
     return {path, true, "is a symbolic link that leads nowhere, not to a regular file", true};
   }
@@ -94,8 +94,8 @@ OutputTarget lookAtOutput(const fs::path& path) {
   return {resolved, true, "", false};
 }
 
-OutputTarget outputTarget(const fs::path& path) {
-  OutputTarget target = lookAtOutput(path);
+OutputTarget outputTarget(DurableFiles& disk, const fs::path& path) {
+  OutputTarget target = lookAtOutput(disk, path);
   if (!target.refusal.empty()) {
     throw ToolError(shown(path) + " " + target.refusal + "; nothing was written" +
                     (target.leadsNowhere ? "" : " (only a regular file is replaced)"));
@@ -109,13 +109,13 @@ void refuseExisting(const OutputTarget& target, const fs::path& path, const std:
   }
 }
 
-void removeName(const fs::path& path) { removeFile(path.u8string()); }
+void removeName(DurableFiles& disk, const fs::path& path) { disk.remove(path.u8string()); }
 
 // Whether anything has the name, a link to nothing too; where the system
 // cannot tell, nothing does.
-bool hasName(const fs::path& path) {
+bool hasName(DurableFiles& disk, const fs::path& path) {
   std::error_code error;
-  return fileKindOf(path.u8string(), false, error) != FileKind::missing;
+  return disk.kindOf(path.u8string(), false, error) != FileKind::missing;
 }
 
 // Whether `name` is one that writeTemporary gives a new `of`.
@@ -127,7 +127,7 @@ bool isTemporaryOf(const std::string& name, const std::string& of) {
 }
 
 // Removes the temporary files of `names` in `folder` that a cut-off run left.
-void removeLeftovers(const fs::path& folder, const std::vector<std::string>& names) {
+void removeLeftovers(DurableFiles& disk, const fs::path& folder, const std::vector<std::string>& names) {
   std::error_code error;
   std::vector<fs::path> leftovers;
   for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
@@ -136,7 +136,7 @@ void removeLeftovers(const fs::path& folder, const std::vector<std::string>& nam
       if (isTemporaryOf(name, of)) leftovers.push_back(entry->path());
     }
   }
-  for (const fs::path& leftover : leftovers) removeName(leftover);
+  for (const fs::path& leftover : leftovers) removeName(disk, leftover);
 }
 
 // One file of an update: the new file beside the regular file it replaces,
@@ -199,11 +199,11 @@ std::vector<std::pair<std::string, std::string>> parseJournal(const Bytes& text)
 // Where the record's files are now; throws DamagedRecord for anything that
 // is not a regular file of the folder, or reached from it by its link, with
 // a new file of this tool's naming beside it.
-std::vector<Replacement> resolveJournal(const fs::path& folder,
+std::vector<Replacement> resolveJournal(DurableFiles& disk, const fs::path& folder,
                                         const std::vector<std::pair<std::string, std::string>>& pairs) {
   std::vector<Replacement> replacements;
   for (const auto& [temporary, name] : pairs) {
-    const OutputTarget target = lookAtOutput(folder / fs::u8path(name));
+    const OutputTarget target = lookAtOutput(disk, folder / fs::u8path(name));
     if (!target.refusal.empty()) throw DamagedRecord{name + " " + target.refusal};
     const std::string of = target.path.filename().u8string();
     if (!isTemporaryOf(temporary, of)) {
@@ -212,7 +212,7 @@ std::vector<Replacement> resolveJournal(const fs::path& folder,
     }
     const fs::path path = folderOf(target.path) / fs::u8path(temporary);
     std::error_code error;
-    const FileKind kind = fileKindOf(path.u8string(), false, error);
+    const FileKind kind = disk.kindOf(path.u8string(), false, error);
     if (error) throw ToolError(systemError("cannot look at", path, error));
     if (kind != FileKind::missing && kind != FileKind::regular) {
       throw DamagedRecord{"the new " + name + " " + shown(path) + " is " + fileKindName(kind) +
@@ -237,20 +237,21 @@ fs::path shownIn(const fs::path& shownFolder, const std::string& name) {
 
 // The replacements of the folder's update record; nothing when there is
 // none. Throws ToolError for a record that cannot be read or followed.
-std::optional<std::vector<Replacement>> readJournal(const fs::path& folder, const fs::path& shownFolder) {
+std::optional<std::vector<Replacement>> readJournal(DurableFiles& disk, const fs::path& folder,
+                                                    const fs::path& shownFolder) {
   const fs::path journal = folder / updateJournalName;
   const fs::path shownJournal = shownIn(shownFolder, updateJournalName);
-  if (!hasName(journal)) return std::nullopt;
+  if (!hasName(disk, journal)) return std::nullopt;
   try {
     std::error_code error;
-    const FileKind kind = fileKindOf(journal.u8string(), false, error);
+    const FileKind kind = disk.kindOf(journal.u8string(), false, error);
     if (kind != FileKind::regular) throw DamagedRecord{"it is " + fileKindName(kind) + ", not a regular file"};
-    const WholeFile file = readWholeFile(journal.u8string(), kMaxJournalSize);
+    const WholeFile file = disk.readWhole(journal.u8string(), kMaxJournalSize);
     if (file.outcome == WholeFile::Outcome::cannotOpen || file.outcome == WholeFile::Outcome::cannotRead) {
       throw ToolError(systemError("cannot read", shownJournal, file.error));
     }
     if (file.outcome != WholeFile::Outcome::read) throw DamagedRecord{"it is no update record of vorquill-library"};
-    return resolveJournal(folder, parseJournal(file.contents));
+    return resolveJournal(disk, folder, parseJournal(file.contents));
   } catch (const DamagedRecord& damaged) {
     throw ToolError(damagedText(shownJournal, damaged.reason));
   }
@@ -259,31 +260,32 @@ std::optional<std::vector<Replacement>> readJournal(const fs::path& folder, cons
 // Puts in place what a cut-off replacement had written, then removes every
 // leftover. True when there was a replacement to finish. The folder lock is
 // held.
-bool recoverLocked(const fs::path& folder, const fs::path& shownFolder) {
+bool recoverLocked(DurableFiles& disk, const fs::path& folder, const fs::path& shownFolder) {
   const fs::path journal = folder / updateJournalName;
-  const auto replacements = readJournal(folder, shownFolder);
+  const auto replacements = readJournal(disk, folder, shownFolder);
   if (replacements) {
     // The record is on disk only once every new file is: finish, never undo.
     std::vector<fs::path> folders = {folder};
     for (const Replacement& replacement : *replacements) {
-      if (!hasName(replacement.temporary)) continue;  // in place already
-      if (const std::error_code failed = replaceFile(replacement.temporary.u8string(), replacement.target.u8string())) {
+      if (!hasName(disk, replacement.temporary)) continue;  // in place already
+      if (const std::error_code failed =
+              disk.replace(replacement.temporary.u8string(), replacement.target.u8string())) {
         throw ToolError(systemError("cannot finish the library update that was cut off: cannot rename",
                                     replacement.temporary, failed));
       }
       // A rename onto a second link of the same file leaves both names.
-      removeName(replacement.temporary);
+      removeName(disk, replacement.temporary);
       folders.push_back(folderOf(replacement.target));
     }
-    for (const fs::path& each : folders) syncFolder(each);
-    if (const std::error_code failed = removeFile(journal.u8string())) {
+    for (const fs::path& each : folders) syncFolder(disk, each);
+    if (const std::error_code failed = disk.remove(journal.u8string())) {
       throw ToolError(systemError("cannot remove", journal, failed));
     }
-    syncFolder(folder);
+    syncFolder(disk, folder);
   }
   std::vector<std::string> leftovers = folderFileNames();
   leftovers.push_back(updateJournalName);
-  removeLeftovers(folder, leftovers);
+  removeLeftovers(disk, folder, leftovers);
   return replacements.has_value();
 }
 
@@ -298,23 +300,23 @@ fs::path existingFolder(const std::string& directory) {
 
 // Writes the update record in place: from then on the replacement is
 // finished, by this run or the next.
-void writeJournal(const fs::path& folder, const std::vector<Replacement>& replacements) {
+void writeJournal(DurableFiles& disk, const fs::path& folder, const std::vector<Replacement>& replacements) {
   const fs::path journal = folder / updateJournalName;
-  const fs::path temporary = writeTemporary(journal, journalText(replacements));
-  if (const std::error_code error = replaceFile(temporary.u8string(), journal.u8string())) {
-    removeName(temporary);
+  const fs::path temporary = writeTemporary(disk, journal, journalText(replacements));
+  if (const std::error_code error = disk.replace(temporary.u8string(), journal.u8string())) {
+    removeName(disk, temporary);
     throw ToolError(systemError("cannot write", journal, error));
   }
-  syncFolder(folder);
+  syncFolder(disk, folder);
 }
 
 }  // namespace
 
 void refuseOutputs(const std::string& directory, const std::vector<std::string>& names, bool force,
-                   const std::string& what) {
+                   const std::string& what, DurableFiles& disk) {
   const fs::path dir = givenFolder(directory);
   for (const std::string& name : names) {
-    const OutputTarget target = outputTarget(dir / name);
+    const OutputTarget target = outputTarget(disk, dir / name);
     if (!force) refuseExisting(target, dir / name, what);
   }
 }
@@ -323,17 +325,17 @@ void refuseExistingLibrary(const std::string& directory) {
   refuseOutputs(directory, {dataFileName, indexFileName}, false, "the library");
 }
 
-bool recoverLibraryFolder(const std::string& directory) {
+bool recoverLibraryFolder(const std::string& directory, DurableFiles& disk) {
   const fs::path folder = existingFolder(directory);
   const StopHold hold;
-  const FolderLock lock(folder.u8string());
-  return recoverLocked(folder, givenFolder(directory));
+  const auto lock = disk.lock(folder.u8string());
+  return recoverLocked(disk, folder, givenFolder(directory));
 }
 
-void refuseUnfinishedUpdate(const std::string& directory) {
+void refuseUnfinishedUpdate(const std::string& directory, DurableFiles& disk) {
   const fs::path folder = existingFolder(directory);
-  const FolderLock lock(folder.u8string());
-  if (readJournal(folder, givenFolder(directory))) {
+  const auto lock = disk.lock(folder.u8string());
+  if (readJournal(disk, folder, givenFolder(directory))) {
     const std::string prefix = directory.empty() || directory == "." ? "" : shownText(directory) + ": ";
     const std::string check = "vorquill-library check" + (prefix.empty() ? "" : " " + shownText(directory));
     throw ToolError(prefix + "a library update was cut off; '" + check + "' finishes it; nothing was read");
@@ -341,39 +343,39 @@ void refuseUnfinishedUpdate(const std::string& directory) {
 }
 
 void writeFolderFiles(const std::string& directory, const std::vector<FolderFile>& files, bool force,
-                      const std::string& what) {
+                      const std::string& what, DurableFiles& disk) {
   const fs::path dir = givenFolder(directory);
   std::error_code error;
   fs::create_directories(dir, error);
   if (error) throw ToolError("cannot make the folder " + shown(dir) + ": " + error.message());
   const fs::path folder = existingFolder(directory);
   const StopHold hold;
-  const FolderLock lock(folder.u8string());
-  recoverLocked(folder, dir);
+  const auto lock = disk.lock(folder.u8string());
+  recoverLocked(disk, folder, dir);
 
   std::vector<OutputTarget> targets;
   for (const FolderFile& file : files) {
-    targets.push_back(outputTarget(folder / file.name));
+    targets.push_back(outputTarget(disk, folder / file.name));
     if (!force) refuseExisting(targets.back(), dir / file.name, what);
   }
   std::vector<Replacement> replacements;
   const auto removeTemporaries = [&] {
-    for (const Replacement& replacement : replacements) removeName(replacement.temporary);
+    for (const Replacement& replacement : replacements) removeName(disk, replacement.temporary);
   };
   try {
     for (std::size_t i = 0; i < files.size(); ++i) {
-      replacements.push_back({files[i].name, targets[i].path, writeTemporary(targets[i].path, files[i].bytes)});
+      replacements.push_back({files[i].name, targets[i].path, writeTemporary(disk, targets[i].path, files[i].bytes)});
     }
-    writeJournal(folder, replacements);
+    writeJournal(disk, folder, replacements);
   } catch (...) {
     removeTemporaries();
     throw;
   }
   const fs::path journal = folder / updateJournalName;
   const auto undo = [&](const std::string& message) {
-    removeName(journal);
+    removeName(disk, journal);
     removeTemporaries();
-    syncFolder(folder);
+    syncFolder(disk, folder);
     throw ToolError(message);
   };
   for (std::size_t i = 0; i < replacements.size(); ++i) {
@@ -381,12 +383,13 @@ void writeFolderFiles(const std::string& directory, const std::vector<FolderFile
     if (!force) {
       // Never over a file that appeared meanwhile; the files put in place
       // before were new, so taking them away leaves the folder as it was.
-      if (const std::error_code failed = putInPlace(replacement.temporary.u8string(), replacement.target.u8string())) {
-        for (std::size_t j = 0; j < i; ++j) removeName(replacements[j].target);
+      if (const std::error_code failed =
+              disk.putInPlace(replacement.temporary.u8string(), replacement.target.u8string())) {
+        for (std::size_t j = 0; j < i; ++j) removeName(disk, replacements[j].target);
         undo(systemError("cannot put the files into", dir, failed) + "; nothing was written");
       }
     } else if (const std::error_code failed =
-                   replaceFile(replacement.temporary.u8string(), replacement.target.u8string())) {
+                   disk.replace(replacement.temporary.u8string(), replacement.target.u8string())) {
       if (i == 0) undo(systemError("cannot put the files into", dir, failed) + "; nothing was replaced");
       // A file is new already: the record stays, and check finishes the
       // update.
@@ -395,45 +398,45 @@ void writeFolderFiles(const std::string& directory, const std::vector<FolderFile
     }
   }
   removeTemporaries();  // the second names putInPlace leaves
-  syncFolder(folder);
+  syncFolder(disk, folder);
   for (const Replacement& replacement : replacements) {
-    if (folderOf(replacement.target) != folder) syncFolder(folderOf(replacement.target));
+    if (folderOf(replacement.target) != folder) syncFolder(disk, folderOf(replacement.target));
   }
-  if (const std::error_code failed = removeFile(journal.u8string())) {
+  if (const std::error_code failed = disk.remove(journal.u8string())) {
     throw ToolError(systemError("cannot remove", journal, failed));
   }
-  syncFolder(folder);
+  syncFolder(disk, folder);
 }
 
-void writeLibrary(const std::string& directory, const Bytes& data, const Bytes& index, bool force) {
-  writeFolderFiles(directory, {{dataFileName, data}, {indexFileName, index}}, force, "the library");
+void writeLibrary(const std::string& directory, const Bytes& data, const Bytes& index, bool force, DurableFiles& disk) {
+  writeFolderFiles(directory, {{dataFileName, data}, {indexFileName, index}}, force, "the library", disk);
 }
 
-void writeWholeFile(const std::string& path, const Bytes& bytes, bool force) {
+void writeWholeFile(const std::string& path, const Bytes& bytes, bool force, DurableFiles& disk) {
   const fs::path given = fs::u8path(path);
-  OutputTarget target = outputTarget(given);
+  OutputTarget target = outputTarget(disk, given);
   if (!force) refuseExisting(target, given, "it");
   const fs::path folder = folderOf(target.path);
   const StopHold hold;
-  const FolderLock lock(folder.u8string());
-  removeLeftovers(folder, {target.path.filename().u8string()});
-  const fs::path temporary = writeTemporary(target.path, bytes);
+  const auto lock = disk.lock(folder.u8string());
+  removeLeftovers(disk, folder, {target.path.filename().u8string()});
+  const fs::path temporary = writeTemporary(disk, target.path, bytes);
   try {
     // What stands there now, should it have changed since the check.
-    target = outputTarget(given);
+    target = outputTarget(disk, given);
     if (!force) refuseExisting(target, given, "it");
   } catch (...) {
-    removeName(temporary);
+    removeName(disk, temporary);
     throw;
   }
-  const std::error_code failed = force ? replaceFile(temporary.u8string(), target.path.u8string())
-                                       : putInPlace(temporary.u8string(), target.path.u8string());
+  const std::error_code failed = force ? disk.replace(temporary.u8string(), target.path.u8string())
+                                       : disk.putInPlace(temporary.u8string(), target.path.u8string());
   if (failed) {
-    removeName(temporary);
+    removeName(disk, temporary);
     throw ToolError(systemError("cannot write", given, failed));
   }
-  removeName(temporary);  // the second name putInPlace may leave
-  syncFolder(folder);
+  removeName(disk, temporary);  // the second name putInPlace may leave
+  syncFolder(disk, folder);
 }
 
 }  // namespace vorquill::tool

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/bytes.h"
+#include "host/durable_files.h"
 
 namespace vorquill::tool {
 
@@ -11,6 +12,9 @@ namespace vorquill::tool {
 // folder, or a symbolic link to anything but a regular file is refused and
 // left untouched, with --force or without. A symbolic link to a regular
 // file is followed: that file is replaced, the link stays.
+//
+// Each function reaches the disk through `disk`, the system's files unless
+// a test gives its own.
 
 // One file that a command writes into a folder, by its name there.
 struct FolderFile {
@@ -23,7 +27,7 @@ struct FolderFile {
 // --force replaces `what`. Looks only; a folder that is not there holds
 // nothing.
 void refuseOutputs(const std::string& directory, const std::vector<std::string>& names, bool force,
-                   const std::string& what);
+                   const std::string& what, DurableFiles& disk = systemDurableFiles());
 
 // Throws ToolError when `directory` already holds a library file, saying
 // that --force replaces it, or a library file that may not be replaced.
@@ -40,11 +44,12 @@ void refuseExistingLibrary(const std::string& directory);
 // until the files are in place or removed. Throws ToolError, refusing as
 // refuseOutputs does.
 void writeFolderFiles(const std::string& directory, const std::vector<FolderFile>& files, bool force,
-                      const std::string& what);
+                      const std::string& what, DurableFiles& disk = systemDurableFiles());
 
 // Writes k1Index.dat and k1Index.txt into `directory` as writeFolderFiles
 // does.
-void writeLibrary(const std::string& directory, const Bytes& data, const Bytes& index, bool force);
+void writeLibrary(const std::string& directory, const Bytes& data, const Bytes& index, bool force,
+                  DurableFiles& disk = systemDurableFiles());
 
 // Finishes a replacement in `directory` that was cut off, from its update
 // record, and removes the temporary files a cut-off run left. True when
@@ -54,16 +59,16 @@ void writeLibrary(const std::string& directory, const Bytes& data, const Bytes& 
 // everything as it is. check and every command that writes a library
 // folder run it first, through prepareLibraryFolder
 // (commands/command_support.h).
-bool recoverLibraryFolder(const std::string& directory);
+bool recoverLibraryFolder(const std::string& directory, DurableFiles& disk = systemDurableFiles());
 
 // For a command that only reads the library in `directory`: throws
 // ToolError when an update record stands there, saying which command
 // finishes the update, or what is wrong with a damaged record. Writes
 // nothing; a writer at work in the folder is waited for.
-void refuseUnfinishedUpdate(const std::string& directory);
+void refuseUnfinishedUpdate(const std::string& directory, DurableFiles& disk = systemDurableFiles());
 
 // Writes one file the same way: an existing file is replaced only with
 // `force`, and never left half written. Throws ToolError.
-void writeWholeFile(const std::string& path, const Bytes& bytes, bool force);
+void writeWholeFile(const std::string& path, const Bytes& bytes, bool force, DurableFiles& disk = systemDurableFiles());
 
 }  // namespace vorquill::tool
