@@ -76,15 +76,15 @@ TEST(Options, UsageOffersOnlyThePlatformsOwnDevices) {
       "  sim:silent      the simulated K1 with its MIDI OUT not connected\n";
 #ifdef _WIN32
   const std::string end = simulated +
-                          "Without --midi or VORQUILL_MIDI, the one MIDI device found is used; when there\n"
-                          "are none or several, vorquill lists them and ends.\n";
+                          "Without --midi or VORQUILL_MIDI, the one MIDI device found is used; when\n"
+                          "there are none or several, vorquill lists them and ends.\n";
 #else
   const std::string end = simulated +
                           "  ports           an MPU-401 at I/O ports 0x330-0x331 (x86 Linux; root or\n"
                           "                  CAP_SYS_RAWIO)\n"
-                          "Without --midi or VORQUILL_MIDI, the one MIDI device found is used; when there\n"
-                          "are none or several, vorquill lists them and ends. Under sudo, \"ports\" gives\n"
-                          "up root once the ports are granted.\n";
+                          "Without --midi or VORQUILL_MIDI, the one MIDI device found is used; when\n"
+                          "there are none or several, vorquill lists them and ends.\n"
+                          "Under sudo, \"ports\" gives up root once the ports are granted.\n";
 #endif
   ASSERT_GE(usage.size(), end.size()) << usage;
   EXPECT_EQ(usage.substr(usage.size() - end.size()), end) << usage;
