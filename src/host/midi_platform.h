@@ -37,4 +37,9 @@ std::string midiDeviceHint(const std::string& device);
 // its names or forms. Throws MidiLinkError when it cannot be opened.
 std::unique_ptr<PortIo> openMidiDevice(const std::string& device, Clock& clock);
 
+// The link with MIDI IN from `in` and MIDI OUT to `out`, the platform's
+// names of a port or device each. Throws MidiLinkError when either is none
+// of them or cannot be opened.
+std::unique_ptr<PortIo> openMidiPorts(const std::string& in, const std::string& out, Clock& clock);
+
 }  // namespace vorquill::platform

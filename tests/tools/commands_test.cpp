@@ -8,7 +8,9 @@
 
 #include "commands/command_table.h"
 #include "commands/run_tool.h"
+#include "common/shown_text.h"
 #include "content/patch_export.h"
+#include "host/midi_link.h"
 #include "content/program_library.h"
 #include "host/library_files.h"
 #include "k1/sysex.h"
@@ -41,6 +43,40 @@ TEST(Commands, HelpForTheToolAndForEachCommand) {
     EXPECT_NE(overview.out.find("  " + command + " "), std::string::npos) << command << " is in the overview";
     EXPECT_EQ(run({"help", command}).out, help.out) << command;
   }
+}
+
+// The characters of each line longer than 79, which a console of 80
+// columns would wrap (or leave the cursor past): "" when there are none.
+std::string linesTooLong(const std::string& text) {
+  std::string found;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    const auto characters = std::count_if(line.begin(), line.end(), [](char c) { return (c & 0xC0) != 0x80; });
+    if (characters > 79) found += std::to_string(characters) + ": " + line + "\n";
+  }
+  return found;
+}
+
+// Every help text, whatever commands and options the table holds, fits an
+// 80-column console.
+TEST(Commands, EveryHelpLineFitsIn80Columns) {
+  EXPECT_EQ(linesTooLong(run({"--help"}).out), "") << "the overview";
+  for (const auto& command : tool::commandTable()) {
+    const Outcome help = run({command.name, "--help"});
+    EXPECT_EQ(help.status, 0) << command.name;
+    EXPECT_EQ(linesTooLong(help.out), "") << command.name;
+  }
+}
+
+TEST(Commands, ListMidiListsTheDevicesAsVorquillDoes) {
+  const Outcome listed = run({"--list-midi"});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(listed.out, shownLines(midiDeviceListing()));
+  EXPECT_TRUE(listed.out.rfind("MIDI devices found:\n", 0) == 0 || listed.out.rfind("No MIDI devices found (", 0) == 0)
+      << listed.out;
+  const Outcome extra = run({"--list-midi", "sim"});
+  EXPECT_EQ(extra.status, 2);
+  EXPECT_NE(extra.err.find("--list-midi takes no arguments"), std::string::npos) << extra.err;
 }
 
 TEST(Commands, UsageErrorsExitWith2AndPointToTheHelp) {
@@ -119,6 +155,36 @@ class CommandFiles : public ::testing::Test {
   TempDir dir;
 };
 
+// A dump file as the only argument (a file dropped on the program) is
+// shown; anything else alone is still a command that is not there.
+TEST_F(CommandFiles, ADumpFileAloneIsShown) {
+  dir.write("a.syx", oneSingleDump(k1Record("Dropped"), 0));
+  dir.write("b.MID", "");
+  const Outcome shown = run({"show", path("a.syx")});
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  const struct {
+    std::string argument;
+    int status;
+    const char* says;  // on stderr; "" for what show prints
+  } cases[] = {
+      {path("a.syx"), 0, ""},
+      {path("b.MID"), 1, "b.MID"},  // show's own word on a file with no dump
+      {path("gone.syx"), 1, "gone.syx"},
+      {path("a.txt"), 2, "unknown command"},
+      {path("a.syx") + ".d/list", 2, "unknown command"},
+  };
+  for (const auto& c : cases) {
+    const Outcome result = run({c.argument});
+    EXPECT_EQ(result.status, c.status) << c.argument << ": " << result.err;
+    if (c.status == 0) {
+      EXPECT_EQ(result.out, shown.out) << c.argument;
+    } else {
+      EXPECT_NE(result.err.find(c.says), std::string::npos) << c.argument << ": " << result.err;
+    }
+  }
+  EXPECT_EQ(run({path("a.syx"), path("a.syx")}).status, 2) << "two files are no command";
+}
+
 TEST_F(CommandFiles, BuildNeverReplacesALibraryWithoutForce) {
   dir.write("a.syx", oneSingleDump(k1Record("First"), 0) + oneSingleDump(k1Record("Second"), 1));
   dir.write("b.syx", singleBlockDump(blockRecords("B"), 0, 0x20));
@@ -132,7 +198,7 @@ TEST_F(CommandFiles, BuildNeverReplacesALibraryWithoutForce) {
 
   const Outcome again = run({"build", "-o", path("lib"), path("b.syx")});
   EXPECT_EQ(again.status, 1);
-  EXPECT_NE(again.err.find(path("lib/k1Index.dat") + " already exists; nothing was written (--force replaces"),
+  EXPECT_NE(again.err.find(dir.shownFile("lib/k1Index.dat") + " already exists; nothing was written (--force replaces"),
             std::string::npos)
       << again.err;
   EXPECT_EQ(dir.read("lib/k1Index.dat"), data);

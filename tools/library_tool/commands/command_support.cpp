@@ -54,8 +54,8 @@ std::optional<int> wholeNumber(const std::string& text, int low, int high) {
 
 K1Options k1Options(const std::string& command, const Parsed& parsed) {
   K1Options options;
-  options.midi = parsed.line.value("midi");
-  if (options.midi && options.midi->empty()) throw UsageError(command + ": --midi needs a device name");
+  options.midi = MidiChoice{parsed.line.value("midi"), parsed.line.value("midi-in"), parsed.line.value("midi-out")};
+  if (const auto problem = k1OptionsProblem(options)) throw UsageError(command + ": " + *problem);
   if (parsed.has("channel")) {
     const std::string text = parsed.value("channel", "");
     options.channel = wholeNumber(text, kFirstChannel, kLastChannel);

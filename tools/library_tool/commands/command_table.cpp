@@ -12,7 +12,7 @@ const SynopsisPart kChannelPart = {"[--channel C]", false};
 
 const char* const kOverviewHead =
     "Usage: vorquill-library COMMAND [OPTIONS] [ARGUMENTS]\n"
-    "       vorquill-library --help | --version\n"
+    "       vorquill-library --list-midi | --help | --version\n"
     "\n"
     "Makes and inspects the patch libraries that Vorquill sends to a Kawai K1\n"
     "(k1Index.dat and k1Index.txt in one folder), and backs up, writes, restores\n"
@@ -185,7 +185,10 @@ const Command* commandNamed(const std::string& name) {
 
 std::vector<OptionSpec> optionsOf(const Command& command) {
   std::vector<OptionSpec> options = command.options;
-  if (command.withK1 || command.k1Operands) options.insert(options.end(), {{"midi", 0, true}, {"channel", 0, true}});
+  if (command.withK1 || command.k1Operands) {
+    options.insert(options.end(),
+                   {{"midi", 0, true}, {"midi-in", 0, true}, {"midi-out", 0, true}, {"channel", 0, true}});
+  }
   options.push_back({"quiet", 'q', false});
   options.push_back({"help", 'h', false});
   return options;

@@ -2,6 +2,7 @@
 
 #include "base/tool_error.h"
 #include "commands/command_table.h"
+#include "session/k1_session.h"
 #include "common/shown_text.h"
 #include "common/version_text.h"
 
@@ -9,7 +10,7 @@ namespace vorquill::tool {
 namespace {
 
 // The tool's own flags before any command.
-const std::vector<OptionSpec> kToolFlags = {{"help", 'h', false}, {"version", 0, false}};
+const std::vector<OptionSpec> kToolFlags = {{"help", 'h', false}, {"list-midi", 0, false}, {"version", 0, false}};
 
 // The first argument as a command's name, or the flag it abbreviates
 // ("--vers": "--version"). Throws UsageError.
@@ -27,13 +28,33 @@ std::string commandOrFlag(const std::string& argument) {
   }
 }
 
+// A file whose name says it holds SysEx dumps or MIDI data.
+bool namesDumpFile(const std::string& argument) {
+  const auto dot = argument.find_last_of('.');
+  if (dot == std::string::npos || argument.find_first_of("/\\", dot) != std::string::npos) return false;
+  std::string extension = argument.substr(dot + 1);
+  for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return extension == "syx" || extension == "mid" || extension == "midi";
+}
+
 int dispatch(const Arguments& arguments, Io io) {
   if (arguments.empty()) throw UsageError("a command is needed");
-  const std::string name = commandOrFlag(arguments[0]);
+  // A dump file alone, as Explorer gives one dropped on the program: what
+  // it holds, as show shows it.
+  const std::string& first = arguments[0];
+  if (arguments.size() == 1 && commandNamed(first) == nullptr && namesDumpFile(first) && first[0] != '-') {
+    return dispatch({"show", "--", first}, io);
+  }
+  const std::string name = commandOrFlag(first);
   const Arguments rest(arguments.begin() + 1, arguments.end());
   if (name == "--version") {
     if (!rest.empty()) throw UsageError("--version takes no arguments");
     io.out << versionText(kProgramName, VORQUILL_VERSION);
+    return 0;
+  }
+  if (name == "--list-midi") {
+    if (!rest.empty()) throw UsageError("--list-midi takes no arguments");
+    io.out << midiDevicesFound();
     return 0;
   }
   if (name == "--help" || name == "help") {

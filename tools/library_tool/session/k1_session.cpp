@@ -38,24 +38,37 @@ double recordsRead(const std::vector<Bank>& banks, std::size_t bank, std::size_t
 
 std::string k1OptionsHelp() {
   return "  --midi DEVICE      the MIDI link to the K1, as vorquill takes it (also: the\n"
-         "                     environment variable VORQUILL_MIDI); without either, the one\n"
-         "                     MIDI device found, or of several the first at which a K1\n"
-         "                     answers, each asked in turn\n"
+         "                     environment variable VORQUILL_MIDI); without either, the\n"
+         "                     one MIDI device found, or of several the first at which a\n"
+         "                     K1 answers, each asked in turn\n"
+         "  --midi-in IN       in place of --midi: the K1's answers come in through IN\n"
+         "  --midi-out OUT     and reach it through OUT, two devices, or the two ports\n"
+         "                     of an interface that are not found as a pair\n"
          "  --channel C        the K1's MIDI channel, 1 to 16; without it the K1 is found\n"
          "                     first, as find does\n";
 }
 
 std::string midiDevicesHelp() { return "\nDEVICE is one of:\n" + midiDeviceHelp(); }
 
+std::string midiDevicesFound() { return shownLines(midiDeviceListing()); }
+
+std::optional<std::string> k1OptionsProblem(const K1Options& options) { return midiChoiceProblem(options.midi); }
+
 K1Session::K1Session(const K1Options& options, Io io)
     : given_(options.channel), channel_(given_), io_(io), clock_(io.clock ? *io.clock : systemClock()) {
   std::vector<std::string> devices;
   try {
-    devices = midiDevicesToAsk(options.midi, std::getenv("VORQUILL_MIDI"), io.midiDevices);
+    if (options.midi.in && options.midi.out) {
+      ports_ = openChosenMidiLink(options.midi, std::getenv("VORQUILL_MIDI"), clock_, &device_);
+    } else {
+      devices = midiDevicesToAsk(options.midi.device, std::getenv("VORQUILL_MIDI"), io.midiDevices);
+    }
   } catch (const MidiLinkError& error) {
     throw ToolError(shownLines(error.what()), kExitUsage);
   }
-  if (devices.size() > 1) {
+  if (ports_) {
+    startLink();
+  } else if (devices.size() > 1) {
     askInTurn(devices);
   } else {
     open(devices.front());
@@ -71,6 +84,10 @@ void K1Session::open(const std::string& device) {
     throw ToolError(shownLines(error.what()), kExitUsage);
   }
   device_ = device;
+  startLink();
+}
+
+void K1Session::startLink() {
   link_ = std::make_unique<K1Link>(*ports_, clock_);
   if (!link_->open()) {
     throw ToolError(

@@ -8,20 +8,28 @@
 #include "base/io.h"
 #include "common/clock.h"
 #include "host/interrupts.h"
+#include "host/midi_link.h"
 #include "k1/exchange.h"
 #include "k1/memory_transfer.h"
 #include "k1/port_io.h"
 
 namespace vorquill::tool {
 
-// --midi DEVICE and --channel C, which every command that talks to a K1
-// takes, as given and checked.
+// --midi DEVICE (or --midi-in IN and --midi-out OUT) and --channel C, which
+// every command that talks to a K1 takes, as given and checked.
 struct K1Options {
-  std::optional<std::string> midi;  // a device name, never empty
-  std::optional<int> channel;       // 1 to 16
+  MidiChoice midi;             // names never empty, and the ports both or neither
+  std::optional<int> channel;  // 1 to 16
 };
 
-// The lines of --help about --midi and --channel.
+// What is wrong with the --midi options as given; nothing when they are
+// sound.
+std::optional<std::string> k1OptionsProblem(const K1Options& options);
+
+// What --list-midi prints: the MIDI devices found, as vorquill lists them.
+std::string midiDevicesFound();
+
+// The lines of --help about --midi, --midi-in, --midi-out and --channel.
 std::string k1OptionsHelp();
 // The device names --midi takes, under their heading, for --help.
 std::string midiDevicesHelp();
@@ -64,7 +72,8 @@ class K1Session {
 
   // --channel, if given.
   std::optional<int> givenChannel() const { return given_; }
-  // The device the link goes to, and whether several were asked in turn.
+  // The device the link goes to ("IN and OUT" for two ports), and whether
+  // several were asked in turn.
   const std::string& device() const { return device_; }
   bool askedInTurn() const { return searched_.has_value(); }
   Io io() const { return io_; }
@@ -76,7 +85,10 @@ class K1Session {
   }
 
  private:
+  // Opens the link to `device`, then starts it.
   void open(const std::string& device);
+  // The K1 link over ports_, its interface in UART mode.
+  void startLink();
   // Of several devices, the first at which a K1 answers.
   void askInTurn(const std::vector<std::string>& devices);
   // Asks all 16 channels after no answer on the given one; throws ToolError

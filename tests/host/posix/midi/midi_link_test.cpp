@@ -253,5 +253,49 @@ TEST(MidiDeviceLink, APseudoTerminalWhoseFarEndWentAwayIsNotOpenedAgain) {
   EXPECT_EQ(stranger.settings(), before) << "nothing set on it";
 }
 
+// --midi-in and --midi-out: the K1's answers read from one device, the
+// dumps written to another.
+TEST(MidiDeviceLink, MidiInAndMidiOutMayBeTwoDevices) {
+  testing::PtyK1::Options options;
+  options.answersThroughAnotherPty = true;
+  testing::PtyK1 k1(options);
+  SteadyClock clock;
+  const auto link = openChosenMidiLink(MidiChoice{std::nullopt, k1.answerSlavePath(), k1.slavePath()}, nullptr, clock);
+  const Bytes record = testing::fixtureRecord("Two ways");
+  const SendOutcome sent = sendSingle(*link, clock, record, Destination{1, 5}, nullptr);
+  EXPECT_FALSE(sent.interfaceTimedOut);
+  EXPECT_EQ(sent.replyCode, sysex::kWriteComplete);
+  EXPECT_EQ(k1.single(5), record);
+}
+
+TEST(MidiDeviceLink, MidiInAndMidiOutTakeDevicesOnly) {
+  testing::ManualClock clock;
+  const struct {
+    const char* in;
+    const char* out;
+    const char* message;
+  } cases[] = {
+      {"ports", "/dev/midi1",
+       "\"ports\" is one MPU-401, its MIDI IN and OUT both: give it with --midi ports, not with --midi-in and "
+       "--midi-out"},
+      {"sim", "/dev/midi1",
+       "the simulated K1 \"sim\" is both ends of a link: give it with --midi sim, not with --midi-in and --midi-out"},
+      {"/dev/midi1", "sim:protect",
+       "the simulated K1 \"sim:protect\" is both ends of a link: give it with --midi sim:protect, not with --midi-in "
+       "and --midi-out"},
+      {"/dev/midi1", "UM-ONE",
+       "unknown MIDI device \"UM-ONE\" for MIDI OUT; use hw:CARD,DEVICE[,SUBDEVICE] or a device path such as "
+       "/dev/midi1; 'vorquill --list-midi' shows the devices found"},
+  };
+  for (const auto& c : cases) {
+    try {
+      openChosenMidiLink(MidiChoice{std::nullopt, std::string(c.in), std::string(c.out)}, nullptr, clock);
+      ADD_FAILURE() << c.in << " " << c.out << ": opened";
+    } catch (const MidiLinkError& error) {
+      EXPECT_EQ(std::string(error.what()), c.message);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vorquill
