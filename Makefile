@@ -44,8 +44,9 @@ CMAKE_EXTRA  ?=
 MAKEFLAGS += --no-print-directory
 CMAKE := cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_EXTRA)
 
-.PHONY: all build test test-linux linux-stage demo bench fuzz fuzz-run asan clean install uninstall deb windows \
-        windows-test packages-build packages-test packages-test-linux packages-bench packages-deb packages-windows
+.PHONY: all build test test-linux linux-stage demo bench bench-windows fuzz fuzz-run asan clean install uninstall deb \
+        windows windows-test packages-build packages-test packages-test-linux packages-bench packages-deb \
+        packages-windows
 
 all: build
 
@@ -146,11 +147,23 @@ demo: build
 	@$(BUILD)/vorquill-library sample -o $(BUILD)/demo --force
 	@cd $(BUILD)/demo && $(abspath $(BUILD))/vorquill --midi sim
 
-# Speed and memory against their targets (see README, Performance).
+# Speed and memory against their targets (see doc/DEVELOPING.md, Performance);
+# then the Windows part, under wine.
 bench: packages-bench
 	@$(CMAKE) -DVORQUILL_BENCH=ON >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 	@bench/run $(BUILD)
+	@$(MAKE) --no-print-directory bench-windows
+
+# A backup through the test MIDI driver under wine, against its wire time.
+WINE_PREFIX := $(abspath $(WINDOWS_BUILD))/wine
+bench-windows: packages-windows
+	@$(WINDOWS_CMAKE) >/dev/null
+	@cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target vorquill_winmm_bench vorquill_k1_driver
+	@scripts/wine-run $(WINE_PREFIX) --start-server
+	@scripts/wine-run $(WINE_PREFIX) --install-driver $(WINDOWS_BUILD)/tests/windows/winek1test.drv k1test
+	@echo "== vorquill_winmm_bench (under wine)"
+	@scripts/wine-run $(WINE_PREFIX) $(WINDOWS_BUILD)/tests/windows/midi/vorquill_winmm_bench.exe
 
 # Address and undefined-behaviour sanitizers, in a build folder of their own.
 asan: packages-test

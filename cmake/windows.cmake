@@ -16,14 +16,36 @@ if(CMAKE_CROSSCOMPILING)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${VORQUILL_WINE_RUN} ${VORQUILL_WINE_PREFIX} --test)
 endif()
 
+# Each program's icon, version information and manifest, in a resource
+# compiled by windres.
+enable_language(RC)
+set(VORQUILL_ICON ${PROJECT_SOURCE_DIR}/cmake/windows/vorquill.ico)
+set(VORQUILL_COPYRIGHT "Copyright (C) 2026 Vorquill developers, MIT licence")
+function(vorquill_windows_resources target description)
+  set(NAME ${target})
+  set(DESCRIPTION ${description})
+  set(MANIFEST ${CMAKE_CURRENT_BINARY_DIR}/${target}.manifest)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/windows/program.manifest.in ${MANIFEST} @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/windows/program.rc.in ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc @ONLY)
+  target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc)
+  set_property(SOURCE ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc APPEND PROPERTY OBJECT_DEPENDS ${VORQUILL_ICON} ${MANIFEST})
+endfunction()
+vorquill_windows_resources(vorquill "Vorquill: sends single patches from a library to a Kawai K1")
+vorquill_windows_resources(vorquill-library "vorquill-library: makes and exchanges Kawai K1 patch libraries")
+
+# Where Add/Remove Programs sends a user who asks about Vorquill.
+set(VORQUILL_URL "https://vorquill.invalid/" CACHE STRING "The web page the installer names for Vorquill")
+
 # The installer and the zip of a set of programs: vorquill-VERSION-setup.exe
 # and vorquill-VERSION-windows.zip (NAME in place of "vorquill"), each with
-# the two programs, the README as text and the licence. VORQUILL and
+# the two programs, the README for Windows users (doc/README.windows.txt)
+# and the licence. VORQUILL and
 # LIBRARY_TOOL are the files installed as vorquill.exe and
 # vorquill-library.exe; DEPENDS the targets that make them.
 find_program(VORQUILL_MAKENSIS makensis)
 set(VORQUILL_INSTALLER_SCRIPT ${PROJECT_SOURCE_DIR}/cmake/windows/vorquill.nsi)
 set(VORQUILL_TEXT_FILE_SCRIPT ${PROJECT_SOURCE_DIR}/cmake/windows/text_file.cmake)
+set(VORQUILL_WINDOWS_README ${PROJECT_SOURCE_DIR}/doc/README.windows.txt)
 
 function(vorquill_windows_packages target)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "" "NAME;VORQUILL;LIBRARY_TOOL;DIRECTORY" "DEPENDS")
@@ -35,26 +57,29 @@ function(vorquill_windows_packages target)
   set(zip ${ARG_DIRECTORY}/${stem}-windows.zip)
   set(staging ${ARG_DIRECTORY}/${stem}-files)
   set(folder ${staging}/${stem})
-  # The text files with CR LF line ends, as Notepad shows them best.
+  # The text files with CR LF line ends, as Notepad shows them best; the
+  # icon is the installer's own (the programs hold theirs), not installed.
+  set(icon ${staging}/vorquill.ico)
   add_custom_command(
-    OUTPUT ${folder}/README.txt ${folder}/LICENSE.txt ${folder}/vorquill.exe ${folder}/vorquill-library.exe
+    OUTPUT ${folder}/README.txt ${folder}/LICENSE.txt ${folder}/vorquill.exe ${folder}/vorquill-library.exe ${icon}
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${staging}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
-    COMMAND ${CMAKE_COMMAND} -DINPUT=${PROJECT_SOURCE_DIR}/README.md -DOUTPUT=${folder}/README.txt -P ${VORQUILL_TEXT_FILE_SCRIPT}
+    COMMAND ${CMAKE_COMMAND} -E copy ${VORQUILL_ICON} ${icon}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${VORQUILL_WINDOWS_README} -DOUTPUT=${folder}/README.txt -P ${VORQUILL_TEXT_FILE_SCRIPT}
     COMMAND ${CMAKE_COMMAND} -DINPUT=${PROJECT_SOURCE_DIR}/LICENSE -DOUTPUT=${folder}/LICENSE.txt -P ${VORQUILL_TEXT_FILE_SCRIPT}
     COMMAND ${CMAKE_COMMAND} -E copy ${ARG_VORQUILL} ${folder}/vorquill.exe
     COMMAND ${CMAKE_COMMAND} -E copy ${ARG_LIBRARY_TOOL} ${folder}/vorquill-library.exe
     # The debugging information stays in the build: an eighth of the size.
     COMMAND ${CMAKE_STRIP} --strip-debug ${folder}/vorquill.exe ${folder}/vorquill-library.exe
-    DEPENDS ${ARG_DEPENDS} ${ARG_VORQUILL} ${ARG_LIBRARY_TOOL} ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
-            ${VORQUILL_TEXT_FILE_SCRIPT}
+    DEPENDS ${ARG_DEPENDS} ${ARG_VORQUILL} ${ARG_LIBRARY_TOOL} ${VORQUILL_WINDOWS_README} ${PROJECT_SOURCE_DIR}/LICENSE
+            ${VORQUILL_TEXT_FILE_SCRIPT} ${VORQUILL_ICON}
     COMMENT "Gathering the files of ${stem}"
     VERBATIM)
   add_custom_command(
     OUTPUT ${setup}
-    COMMAND ${VORQUILL_MAKENSIS} -V2 -WX -DVERSION=${PROJECT_VERSION} -DFILES=${folder} -DOUTFILE=${setup}
-            ${VORQUILL_INSTALLER_SCRIPT}
-    DEPENDS ${folder}/README.txt ${folder}/LICENSE.txt ${folder}/vorquill.exe ${folder}/vorquill-library.exe
+    COMMAND ${VORQUILL_MAKENSIS} -V2 -WX -DVERSION=${PROJECT_VERSION} -DFILES=${folder} -DICON=${icon}
+            -DOUTFILE=${setup} -DURL=${VORQUILL_URL} ${VORQUILL_INSTALLER_SCRIPT}
+    DEPENDS ${folder}/README.txt ${folder}/LICENSE.txt ${folder}/vorquill.exe ${folder}/vorquill-library.exe ${icon}
             ${VORQUILL_INSTALLER_SCRIPT}
     COMMENT "Making the installer ${stem}-setup.exe"
     VERBATIM)

@@ -5,7 +5,8 @@
 # `vorquill --list-midi` finds, in the forms it names them (the first word
 # of each indented line, and the second where it is an hw: name too: the
 # card by its id). $1 is the command being completed; its own folder's
-# vorquill comes first.
+# vorquill comes first. With $2 "one-way", for --midi-in and --midi-out,
+# only the devices: not the simulated K1s nor the ports.
 _vorquill_midi_devices()
 {
     local vorquill=vorquill
@@ -15,7 +16,8 @@ _vorquill_midi_devices()
     local found
     found=$(command "$vorquill" --list-midi 2>/dev/null |
         awk '/^  / { if ($1 ~ /^(hw:|\/)/) print $1; if ($2 ~ /^hw:/) print $2 }')
-    printf '%s\n' sim sim:protect sim:nocard sim:silent ports $found
+    [[ ${2-} == one-way ]] || printf '%s\n' sim sim:protect sim:nocard sim:silent ports
+    printf '%s\n' $found
 }
 
 # IA1 to ID8, iA1 to iD8, EA1 to ED8, eA1 to eD8.
@@ -45,11 +47,13 @@ _vorquill_option_value()
 {
     local command=$1 subcommand=$2 option=$3
     case $option in
-        --midi)
+        --midi | --midi-in | --midi-out)
             if [[ $cur == [/.~]* ]]; then
                 _filedir
             else
-                COMPREPLY=($(compgen -W "$(_vorquill_midi_devices "$command")" -- "$cur"))
+                local kind=""
+                [[ $option == --midi ]] || kind=one-way
+                COMPREPLY=($(compgen -W "$(_vorquill_midi_devices "$command" $kind)" -- "$cur"))
                 __ltrim_colon_completions "$cur"
             fi
             ;;
@@ -93,13 +97,13 @@ _vorquill()
     local cur prev words cword split
     _init_completion -s -n : || return
 
-    if [[ $prev == --midi ]]; then
-        _vorquill_option_value "$1" "" --midi
+    if [[ $prev == --midi || $prev == --midi-in || $prev == --midi-out ]]; then
+        _vorquill_option_value "$1" "" "$prev"
         return
     fi
     $split && return
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W "--midi --list-midi --help --version" -- "$cur"))
+        COMPREPLY=($(compgen -W "--midi --midi-in --midi-out --list-midi --help --version" -- "$cur"))
     fi
 } &&
     complete -F _vorquill vorquill
@@ -119,14 +123,14 @@ _vorquill_library()
     done
     if [[ -z $subcommand ]]; then
         if [[ $cur == -* ]]; then
-            COMPREPLY=($(compgen -W "--help --version" -- "$cur"))
+            COMPREPLY=($(compgen -W "--help --version --list-midi" -- "$cur"))
         else
             COMPREPLY=($(compgen -W "$commands" -- "$cur"))
         fi
         return
     fi
 
-    local options midi="--midi --channel"
+    local options midi="--midi --midi-in --midi-out --channel"
     case $subcommand in
         build) options="--output --force --section-by --accept-bad-checksums --skip-duplicates" ;;
         check) options="" ;;
@@ -160,7 +164,7 @@ _vorquill_library()
         _vorquill_option_value "$1" "$subcommand" "$prev" && return
         $split && return
         if [[ $cur == -* ]]; then
-            COMPREPLY=($(compgen -W "$options --help" -- "$cur"))
+            COMPREPLY=($(compgen -W "$options --quiet --help" -- "$cur"))
             return
         fi
     fi

@@ -5,19 +5,23 @@ namespace {
 
 using Problem = CommandLineError::Problem;
 
-// The option of that long name, or of the one long name it begins: null for
-// none, and for a prefix of several.
-const OptionSpec* longOption(const std::string& name, const std::vector<OptionSpec>& specs) {
+// The option of that long name, else of the one long name it begins; null
+// for none. Throws CommandLineError for a prefix of several; `typed` is the
+// option as typed.
+const OptionSpec* longOption(const std::string& typed, const std::vector<OptionSpec>& specs) {
+  const std::string name = typed.substr(2);
   if (name.empty()) return nullptr;
-  const OptionSpec* found = nullptr;
+  std::vector<const OptionSpec*> begun;
   for (const OptionSpec& spec : specs) {
     if (spec.longName == name) return &spec;
-    if (spec.longName.compare(0, name.size(), name) == 0) {
-      if (found != nullptr) return nullptr;
-      found = &spec;
-    }
+    if (spec.longName.compare(0, name.size(), name) == 0) begun.push_back(&spec);
   }
-  return found;
+  if (begun.size() > 1) {
+    std::vector<std::string> candidates;
+    for (const OptionSpec* spec : begun) candidates.push_back("--" + spec->longName);
+    throw CommandLineError(Problem::ambiguousOption, typed, std::move(candidates));
+  }
+  return begun.empty() ? nullptr : begun.front();
 }
 
 const OptionSpec* shortOption(char letter, const std::vector<OptionSpec>& specs) {
@@ -39,8 +43,17 @@ std::optional<std::string> CommandLine::value(const std::string& longName) const
   return found;
 }
 
-CommandLineError::CommandLineError(Problem problem, std::string option)
-    : std::invalid_argument(option), problem_(problem), option_(std::move(option)) {}
+CommandLineError::CommandLineError(Problem problem, std::string option, std::vector<std::string> candidates)
+    : std::invalid_argument(option),
+      problem_(problem),
+      option_(std::move(option)),
+      candidates_(std::move(candidates)) {}
+
+std::string ambiguityText(const CommandLineError& error) {
+  std::string text = "option '" + error.option() + "' is ambiguous; possibilities:";
+  for (const std::string& candidate : error.candidates()) text += " '" + candidate + "'";
+  return text;
+}
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments, const std::vector<OptionSpec>& specs) {
   CommandLine result;
@@ -59,7 +72,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments, const st
     } else if (argument[1] == '-') {
       const std::size_t equals = argument.find('=');
       const std::string typed = argument.substr(0, equals);
-      const OptionSpec* spec = longOption(typed.substr(2), specs);
+      const OptionSpec* spec = longOption(typed, specs);
       if (spec == nullptr) throw CommandLineError(Problem::unknownOption, typed);
       if (equals != std::string::npos) {
         if (!spec->takesValue) throw CommandLineError(Problem::unexpectedValue, typed);

@@ -28,21 +28,28 @@ struct CommandLine {
 // typed ("-x", "--bogus", "--out").
 class CommandLineError : public std::invalid_argument {
  public:
-  enum class Problem { unknownOption, missingValue, unexpectedValue };
-  CommandLineError(Problem problem, std::string option);
+  enum class Problem { unknownOption, ambiguousOption, missingValue, unexpectedValue };
+  CommandLineError(Problem problem, std::string option, std::vector<std::string> candidates = {});
   Problem problem() const { return problem_; }
   const std::string& option() const { return option_; }
+  // For an ambiguous prefix: the options it begins, "--card", "--channel".
+  const std::vector<std::string>& candidates() const { return candidates_; }
 
  private:
   Problem problem_;
   std::string option_;
+  std::vector<std::string> candidates_;
 };
+
+// What getopt says of an ambiguous prefix: "option '--c' is ambiguous;
+// possibilities: '--card' '--channel'".
+std::string ambiguityText(const CommandLineError& error);
 
 // Reads a command line (without the program's name) as the usual GNU tools
 // do, the same on every system: options anywhere among the operands, and
 // "--" before operands that begin with '-' ("-" alone is an operand);
 // "--name value", "--name=value" and any unambiguous prefix of a long name
-// (an ambiguous one is unknown); "-o value", "-ovalue" and flags run
+// (a whole name wins over the longer names it begins); "-o value", "-ovalue" and flags run
 // together ("-hf"). A value is the next argument whatever it holds. The
 // first mistake throws CommandLineError.
 CommandLine parseCommandLine(const std::vector<std::string>& arguments, const std::vector<OptionSpec>& specs);

@@ -34,7 +34,8 @@ struct Program {
   Clock& clock;
 
   // Where the library is looked for, as the user knows it (the current
-  // folder's path), for the message after a missing-file exit.
+  // folder's path), for the message after a missing-file exit, which says
+  // how to make a library there (noLibraryAdvice).
   std::string libraryFolder = ".";
 
   Selection selection;
@@ -55,10 +56,6 @@ struct RunResult {
   std::string diagnostic;  // the cause of a program error
   std::string advice;      // lines for stderr after the message: what to do; "" for none
 };
-
-// What follows a missing-file exit for a library file that is not there at
-// all: the folder looked in, and the ways to make a library.
-std::string noLibraryAdvice(const std::string& folder);
 
 // Start-up, then the prompts until the program ends. Every end closes the
 // library files and waits for a beep still sounding.

@@ -44,15 +44,6 @@ void startUp(Program& program) {
 
 }  // namespace
 
-std::string noLibraryAdvice(const std::string& folder) {
-  return "looked for the library, k1Index.dat and k1Index.txt, in " + folder +
-         ".\n"
-         "Make one in a folder DIR, then run vorquill there:\n"
-         "  vorquill-library sample -o DIR        a sample library of plausible singles\n"
-         "  vorquill-library backup -o DIR        the singles the K1 holds\n"
-         "  vorquill-library build -o DIR FILES   the singles of SysEx dumps and MIDI files\n";
-}
-
 void missingFileExit(Console& console, const std::string& fileName) {
   showStartupFailure(console, fileName + " -- missing file.");
 }
@@ -74,7 +65,7 @@ RunResult runProgram(Program& program) {
     result = {1, error.what(), error.reason(), ""};
     // A file that is there but cannot be read has its reason; one that is
     // not there at all wants a library made.
-    if (!program.files.exists(error.fileName())) result.advice = noLibraryAdvice(program.libraryFolder);
+    if (!program.files.exists(error.fileName())) result.advice = noLibraryAdvice(".", program.libraryFolder);
   } catch (const LibraryRefused& error) {
     showStartupFailure(program.console, error.what());
     result = {1, error.what(), error.reason(), ""};

@@ -9,7 +9,9 @@
 #include "common/shown_text.h"
 #include "common/version_text.h"
 #include "flow/program.h"
+#include "host/console_window.h"
 #include "host/library_files.h"
+#include "host/library_home.h"
 #include "host/midi_link.h"
 #include "host/options.h"
 #include "host/program_arguments.h"
@@ -42,17 +44,43 @@ int usageError(std::ostream& err, const std::string& message) {
   return kUsageError;
 }
 
-}  // namespace
+bool hasLibrary(const std::filesystem::path& folder) {
+  std::error_code error;
+  return std::filesystem::exists(folder / "k1Index.dat", error) || std::filesystem::exists(folder / "k1Index.txt", error);
+}
 
-int main(int argc, char** argv) {
+// Started from Explorer or the Start menu, with no command line, where no
+// library is: the run goes to the user's library folder, made with the
+// sample library the first time (the librarian says so). False, with the
+// reason said, when that cannot be.
+bool enterLibraryHome(std::ostream& err) {
+  const auto home = vorquill::libraryHomeFolder();
+  if (!home) return true;
+  const std::filesystem::path folder = std::filesystem::u8path(*home);
+  std::error_code error;
+  if (!std::filesystem::exists(folder, error)) {
+    if (const auto problem = vorquill::makeSampleLibrary(*home)) {
+      printError(err, "cannot make the library folder " + *home + ": " + *problem);
+      return false;
+    }
+  }
+  std::filesystem::current_path(folder, error);
+  if (error) {
+    printError(err, "cannot go to the library folder " + *home + ": " + error.message());
+    return false;
+  }
+  return true;
+}
+
+int run(vorquill::StandardStreams& streams, const std::vector<std::string>& arguments, bool ownWindow) {
   using namespace vorquill;
-  StandardStreams streams;
   Options options;
   try {
-    options = parseOptions(programArguments(argc, argv));
+    options = parseOptions(arguments);
   } catch (const std::invalid_argument& error) {
     return usageError(streams.err(), error.what());
   }
+  if (arguments.empty() && ownWindow && !hasLibrary(".") && !enterLibraryHome(streams.err())) return 1;
   if (options.help || options.version || options.listMidi) {
     // A listing cut short by a full disk or a closed file is no success.
     streams.out() << (options.help      ? usageText()
@@ -71,8 +99,7 @@ int main(int argc, char** argv) {
   Clock& clock = systemClock();
   std::unique_ptr<PortIo> ports;
   try {
-    const std::string device = chooseMidiDevice(options.midiDevice, std::getenv("VORQUILL_MIDI"));
-    ports = openMidiLink(device, clock);
+    ports = openChosenMidiLink(options.midi, std::getenv("VORQUILL_MIDI"), clock);
   } catch (const MidiLinkError& error) {
     printError(streams.err(), error.what());
     return kUsageError;
@@ -106,4 +133,21 @@ int main(int argc, char** argv) {
   }
   if (!result.advice.empty()) streams.err() << "vorquill: " << vorquill::shownLines(result.advice);
   return result.exitStatus;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace vorquill;
+  markProgramRunning();
+  StandardStreams streams;
+  // A window that closes as the program ends stays until what it says has
+  // been read.
+  const bool ownWindow = consoleClosesAtExit();
+  const int status = run(streams, programArguments(argc, argv), ownWindow);
+  if (ownWindow) {
+    streams.out().flush();
+    waitForAKeyToClose();
+  }
+  return status;
 }

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
+
+#include "host/midi_link.h"
 
 namespace vorquill {
 
@@ -10,7 +11,7 @@ struct Options {
   bool help = false;
   bool version = false;
   bool listMidi = false;
-  std::optional<std::string> midiDevice;  // --midi DEVICE
+  MidiChoice midi;  // --midi DEVICE, or --midi-in IN and --midi-out OUT
 };
 
 // Reads the command line (without the program name). Throws

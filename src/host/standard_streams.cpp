@@ -1,18 +1,24 @@
 #include "host/standard_streams.h"
 
+#include <optional>
 #include <streambuf>
 #include <vector>
 
+#include "common/line_wrapper.h"
 #include "host/standard_stream_writer.h"
+#include "host/terminal_info.h"
 
 namespace vorquill {
 
 // A standard stream behind a buffer. The first write that fails keeps its
 // cause, and from then on the stream is bad and nothing more is written.
+// With `wrapped`, lines are broken to fit an 80-column terminal.
 class StandardStreams::Buffer final : public std::streambuf {
  public:
-  Buffer(StandardStream stream, std::size_t size) : writer_(standardStreamWriter(stream)), buffer_(size) {
+  Buffer(StandardStream stream, std::size_t size, bool wrapped)
+      : writer_(standardStreamWriter(stream)), buffer_(size) {
     if (!buffer_.empty()) setp(buffer_.data(), buffer_.data() + buffer_.size());
+    if (wrapped) wrapper_.emplace();
   }
 
   // Why a write failed; "" when none did, or when the reader had gone.
@@ -39,28 +45,36 @@ class StandardStreams::Buffer final : public std::streambuf {
   }
   int sync() override {
     const auto pending = static_cast<std::size_t>(pptr() - pbase());
-    const bool written = writeAll(pbase(), pending);
+    bool written = writeAll(pbase(), pending);
+    if (written && wrapper_) written = writeOut(wrapper_->flush());
     if (!buffer_.empty()) setp(buffer_.data(), buffer_.data() + buffer_.size());
     return written ? 0 : -1;
   }
 
  private:
   bool writeAll(const char* text, std::size_t count) {
+    if (!wrapper_) return writeOut(std::string_view(text, count));
+    return writeOut(wrapper_->take(std::string_view(text, count)));
+  }
+  bool writeOut(std::string_view text) {
     if (failed_) return false;
-    if (count == 0 || writer_->writeAll(text, count, failure_)) return true;
+    if (text.empty() || writer_->writeAll(text.data(), text.size(), failure_)) return true;
     failed_ = true;
     return false;
   }
 
   std::unique_ptr<StandardStreamWriter> writer_;
   std::vector<char> buffer_;
+  std::optional<LineWrapper> wrapper_;
   bool failed_ = false;
   std::string failure_;
 };
 
 StandardStreams::StandardStreams()
-    : outBuffer_(std::make_unique<Buffer>(StandardStream::output, 64 * 1024)),
-      errBuffer_(std::make_unique<Buffer>(StandardStream::error, 0)),
+    : outBuffer_(std::make_unique<Buffer>(StandardStream::output, 64 * 1024, false)),
+      // Messages on a terminal fit its 80 columns; into a file or a pipe
+      // they go as they are, a line each.
+      errBuffer_(std::make_unique<Buffer>(StandardStream::error, 0, standardErrorIsTerminal())),
       out_(std::make_unique<std::ostream>(outBuffer_.get())),
       err_(std::make_unique<std::ostream>(errBuffer_.get())) {}
 

@@ -20,7 +20,8 @@ class StandardStreams {
 
   // Buffered; flushed by finish(), by flush() and when the buffer is full.
   std::ostream& out();
-  // Written at once, as std::cerr is.
+  // Written at once, as std::cerr is (but for the word begun, until it
+  // ends): on a terminal with its lines broken to fit 80 columns.
   std::ostream& err();
 
   // Flushes both streams. When a write to standard output failed, says so

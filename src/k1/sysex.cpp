@@ -173,6 +173,19 @@ Header identify(std::string_view bytes) {
   return header;
 }
 
+Header identifyInFile(std::string_view bytes) {
+  const Header header = identify(bytes);
+  if (header.kind != Kind::otherK1 || header.memory != kCardStampedTwo) return header;
+  Bytes asCard(bytes.substr(0, kHeaderLength));
+  asCard[kMemoryOffset] = byte(kCard);
+  Header card = identify(asCard);
+  const bool dump = card.kind == Kind::oneSingleDump || card.kind == Kind::oneMultiDump ||
+                    card.kind == Kind::singleBlockDump || card.kind == Kind::multiBlockDump;
+  if (!dump) return header;  // a request stamped 02 is none the K1 has
+  card.stampedTwo = true;
+  return card;
+}
+
 bool isWhole(std::string_view message, const Header& header) {
   switch (header.kind) {
     case Kind::otherK1:

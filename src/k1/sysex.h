@@ -51,6 +51,9 @@ constexpr std::size_t kHeaderLength = 8;  // where the data begins
 // Memories (ss) and blocks (kk).
 constexpr int kInternal = 0;
 constexpr int kCard = 1;
+// Some editors stamp the card's dumps with 02, a habit from the K4; a K1
+// sends and takes 01 only.
+constexpr int kCardStampedTwo = 2;
 constexpr int kSinglesFirstBank = 0x00;   // I or E: A1..D8
 constexpr int kSinglesSecondBank = 0x20;  // i or e: A1..D8
 constexpr int kMultiBank = 0x40;
@@ -124,12 +127,17 @@ struct Header {
   int maker = -1;          // byte 1
   int machine = -1;        // byte 5 of a Kawai message, -1 when absent
   std::size_t length = 0;  // the whole message's length; 0 when not fixed
+  bool stampedTwo = false;  // a dump stamped memory 02, taken as the card's (identifyInFile)
 };
 
 // Reads the header of the System Exclusive message at the start of
 // `bytes` (which may go on beyond it). Write answers are told by their
 // function byte, whatever their length.
 Header identify(std::string_view bytes);
+// The same for a message read from a file: a dump stamped memory 02 is the
+// card's (`memory` 01, `stampedTwo` set). What the K1 itself sends is read
+// by identify alone.
+Header identifyInFile(std::string_view bytes);
 // Whether `message` is exactly the K1 message its header announces: a
 // known kind, its length (5 bytes or more for a write answer) and F7 last.
 bool isWhole(std::string_view message, const Header& header);

@@ -28,8 +28,16 @@ SendOutcome sendSingle(PortIo& ports, Clock& clock, const Bytes& record, Destina
     mpu.mpuCommand(mpuUartMode);
     programChange(mpu, programChanges::beforeSingleDump(destination.k1Program), destination.midiChannel);
     mpu.mpuSendBytes(dumpMessage(record, destination.k1Program, destination.midiChannel));
+    // The budget runs from the moment the dump has left: a driver that takes
+    // a message whole gives room again only when it is done with it.
+    mpu.mpuWaitForRoom();
     outcome.replyText = mpu.mpuReceiveReply();
     outcome.replyCode = replyCode(outcome.replyText, destination.midiChannel);
+    // No whole answer: an interface that has gone meanwhile is named, not
+    // the K1.
+    if (outcome.replyText.empty() || outcome.replyText.back() != static_cast<char>(midi::kSysexEnd)) {
+      mpu.mpuWaitForRoom();
+    }
     if (answered) answered(outcome);
     programChange(mpu, programChanges::afterSingleDump(destination.k1Program), destination.midiChannel);
     mpu.mpuCommand(mpuReset);

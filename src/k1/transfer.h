@@ -34,10 +34,13 @@ void programChange(Mpu401& mpu, int program, int channel);
 
 // Sends an 87-byte record to the K1 as a one-program dump: reset and UART
 // mode, a program change to the location after the destination, the dump,
-// the answer (up to 0xF7, within the reply budget), then `answered` with
-// the outcome, the program change to the destination and a reset. When the
+// the answer (up to 0xF7, within the reply budget from the moment the
+// interface has taken the dump's last byte), then `answered` with the
+// outcome, the program change to the destination and a reset. When the
 // interface does not respond the send stops at once, with one reset written
-// straight to the command port.
+// straight to the command port, and `answered` is not called: an answer
+// that did not come whole is told only once the interface has shown it is
+// still there.
 SendOutcome sendSingle(PortIo& ports, Clock& clock, const Bytes& record, Destination destination,
                        const std::function<void(const SendOutcome&)>& answered = nullptr);
 

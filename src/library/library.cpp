@@ -1,10 +1,12 @@
 #include "library/library.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "common/errors.h"
@@ -129,6 +131,38 @@ Bytes Library::slotName(const Bytes& table, int slot) {
   const auto offset = static_cast<std::size_t>(slotSize) * static_cast<std::size_t>(slot);
   if (slot < 0 || offset >= table.size()) return Bytes();
   return table.substr(offset, nameLength);
+}
+
+namespace {
+
+// A folder as a shell takes it: in single quotes when it holds anything but
+// letters, digits and . / _ - + , : @ %.
+std::string shellWord(const std::string& text) {
+  const bool plain = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("./_-+,:@%", c) != nullptr;
+  });
+  if (plain) return text;
+  std::string quoted = "'";
+  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+}  // namespace
+
+std::string noLibraryAdvice(const std::string& folder, const std::string& shownFolder) {
+  const std::string to = " -o " + shellWord(folder);
+  const std::pair<std::string, const char*> ways[] = {
+      {"build" + to + " FILE ...", "the singles of SysEx dumps and MIDI files"},
+      {"backup" + to, "the singles the K1 holds"},
+      {"sample" + to, "a sample library of plausible singles"},
+  };
+  std::size_t width = 0;
+  for (const auto& [command, what] : ways) width = std::max(width, command.size());
+  std::string text = "no library in " + shownFolder + "; make one there with one of:\n";
+  for (const auto& [command, what] : ways) {
+    text += "  vorquill-library " + command + std::string(width + 3 - command.size(), ' ') + what + "\n";
+  }
+  return text;
 }
 
 void checkFilePresent(FileSystem& files, const std::string& fileName) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -24,6 +25,9 @@ class MidiStream {
   virtual bool hasInput() = 0;
   // The next received byte; 0xFF when none waits.
   virtual std::uint8_t read() = 0;
+  // How many received bytes wait to be read now: a device that hands input
+  // over in buffers (WinMM) may have many at once.
+  virtual std::size_t inputWaiting() { return hasInput() ? 1 : 0; }
   // The stream has gone for good (read or write error, hang-up, unplugged).
   virtual bool failed() = 0;
 

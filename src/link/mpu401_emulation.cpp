@@ -99,8 +99,11 @@ void Mpu401Emulation::waitForInput(Clock::Duration limit, std::size_t expected) 
   stream_->waitForInput(limit);
   // Woken by the first of them, or by the limit: the others come a byte
   // time apart at best.
-  const auto batch = static_cast<long>(std::min(expected, kInputBatch) - 1);
-  const Clock::Duration nap = std::min<Clock::Duration>(limit - (clock_.now() - start), batch * midi::kByteTime);
+  const std::size_t batch = std::min(expected, kInputBatch);
+  const std::size_t waiting = std::max<std::size_t>(stream_->inputWaiting(), 1);
+  if (waiting >= batch) return;
+  const Clock::Duration nap = std::min<Clock::Duration>(limit - (clock_.now() - start),
+                                                        static_cast<long>(batch - waiting) * midi::kByteTime);
   if (nap > Clock::Duration::zero() && alive()) clock_.sleepFor(nap);
 }
 

@@ -56,7 +56,8 @@ class MidiFraming {
 // come, and then on until the next kInputBatch of them are due at the
 // wire's rate, so that a block is read in pieces instead of a wake-up and a
 // read per byte; the end of a message is not overslept, and the waits keep
-// their limits.
+// their limits. What came at once (a driver's buffer) counts: only the
+// bytes still to come are slept for.
 class Mpu401Emulation final : public PortIo {
  public:
   // Bytes kept at most before they go to the stream: a single block dump

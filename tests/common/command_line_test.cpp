@@ -76,6 +76,7 @@ TEST(CommandLine, ProblemsNameTheOptionAsTypedAndTheFirstMistakeCounts) {
     std::vector<std::string> arguments;
     Problem problem;
     const char* option;
+    std::vector<std::string> candidates = {};
   } cases[] = {
       {kSpecs, {"--bogus"}, Problem::unknownOption, "--bogus"},
       {kSpecs, {"--bogus=1"}, Problem::unknownOption, "--bogus"},
@@ -86,13 +87,13 @@ TEST(CommandLine, ProblemsNameTheOptionAsTypedAndTheFirstMistakeCounts) {
       {kSpecs, {"--for=yes"}, Problem::unexpectedValue, "--for"},
       {kSpecs, {"--force="}, Problem::unexpectedValue, "--force"},
       {kSpecs, {"--out"}, Problem::missingValue, "--out"},
-      // An ambiguous prefix is unknown.
-      {kCloseNames, {"--fo"}, Problem::unknownOption, "--fo"},  // force or format
-      {kCloseNames, {"--t=1"}, Problem::unknownOption, "--t"},  // to or toggle
+      // An ambiguous prefix names the options it begins.
+      {kCloseNames, {"--fo"}, Problem::ambiguousOption, "--fo", {"--format", "--force"}},
+      {kCloseNames, {"--t=1"}, Problem::ambiguousOption, "--t", {"--to", "--toggle"}},
       {kCloseNames, {"-hz"}, Problem::unknownOption, "-z"},
       {kCloseNames, {"-ho"}, Problem::missingValue, "-o"},
       // The first mistake is the one named.
-      {kCloseNames, {"--bogus", "--to"}, Problem::unknownOption, "--bogus"},
+      {kCloseNames, {"--bogus", "--fo"}, Problem::unknownOption, "--bogus"},
       {kCloseNames, {"--toggle=no", "--bogus"}, Problem::unexpectedValue, "--toggle"},
   };
   for (const auto& c : cases) {
@@ -102,7 +103,20 @@ TEST(CommandLine, ProblemsNameTheOptionAsTypedAndTheFirstMistakeCounts) {
     } catch (const CommandLineError& error) {
       EXPECT_EQ(error.problem(), c.problem) << c.arguments[0];
       EXPECT_EQ(error.option(), c.option) << c.arguments[0];
+      EXPECT_EQ(error.candidates(), c.candidates) << c.arguments[0];
     }
+  }
+}
+
+TEST(CommandLine, AWholeNameWinsOverTheLongerNamesItBeginsWhereverItStands) {
+  const std::vector<OptionSpec> specs = {{"midi-in", 0, true}, {"midi-out", 0, true}, {"midi", 0, true}};
+  EXPECT_EQ(parseCommandLine({"--midi", "sim"}, specs).value("midi"), "sim");
+  EXPECT_EQ(parseCommandLine({"--midi-o", "2"}, specs).value("midi-out"), "2");
+  try {
+    parseCommandLine({"--midi-"}, specs);
+    ADD_FAILURE() << "--midi- was accepted";
+  } catch (const CommandLineError& error) {
+    EXPECT_EQ(ambiguityText(error), "option '--midi-' is ambiguous; possibilities: '--midi-in' '--midi-out'");
   }
 }
 

@@ -38,7 +38,8 @@ TEST_F(LibraryToolEndToEnd, ABackupRedrawsOneProgressLineAndLeavesItsReport) {
   EXPECT_EQ(session->row(2), "") << "redrawn in place";
   ASSERT_TRUE(ended(*session)) << session->dump();
   EXPECT_EQ(dir.read("status.txt"), "0\n");
-  // 89 characters: the terminal wraps them.
+  // The report is a result, on standard output, which goes as it is: the
+  // terminal itself wraps its 89 characters.
   EXPECT_EQ(session->row(1) + session->row(2),
             "vorquill-library: backed up 64 singles and 32 multis from the K1 on MIDI channel 1 into bk")
       << "the progress line is gone\n"

@@ -35,13 +35,12 @@ TEST(StartupEndToEnd, MissingFileExitShowsItsMessageAndRestoresTheTerminal) {
   // After the screen, stderr says where the library was looked for and how to make one.
   EXPECT_EQ(dir.read("stderr.txt"),
             "vorquill: k1Index.dat -- missing file.\n"
-            "vorquill: looked for the library, k1Index.dat and k1Index.txt, in " +
+            "vorquill: no library in " +
                 dir.path().string() +
-                ".\n"
-                "Make one in a folder DIR, then run vorquill there:\n"
-                "  vorquill-library sample -o DIR        a sample library of plausible singles\n"
-                "  vorquill-library backup -o DIR        the singles the K1 holds\n"
-                "  vorquill-library build -o DIR FILES   the singles of SysEx dumps and MIDI files\n");
+                "; make one there with one of:\n"
+                "  vorquill-library build -o . FILE ...   the singles of SysEx dumps and MIDI files\n"
+                "  vorquill-library backup -o .           the singles the K1 holds\n"
+                "  vorquill-library sample -o .           a sample library of plausible singles\n");
 }
 
 TEST(StartupEndToEnd, SignalsRestoreTheTerminalAndEndTheProgramBySignal) {

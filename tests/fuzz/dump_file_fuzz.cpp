@@ -1,7 +1,8 @@
 // The dumps and notices restore takes from any file: each dump is whole,
-// where the file has it, all MIDI data between its framing bytes, with
-// every checksum right; the notices are a few lines and a count, each for
-// bytes of its own.
+// where the file has it (a dump stamped memory 02 with the card's 01
+// instead), all MIDI data between its framing bytes, with every checksum
+// right; the notices are a few lines and a count, each for bytes of its own
+// but the note on each dump stamped 02.
 #include <string>
 
 #include "fuzz_check.h"
@@ -15,9 +16,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const tool::DumpFileContents found = tool::readDumpFile(contents);
   std::size_t end = 0;  // of the dump before
   std::size_t taken = 0;
+  std::size_t stampedTwo = 0;
   for (const tool::FileDump& dump : found.dumps) {
     FUZZ_CHECK(dump.offset >= end);
-    FUZZ_CHECK(contents.compare(dump.offset, dump.message.size(), dump.message) == 0);
+    Bytes asInTheFile = dump.message;
+    if (dump.header.stampedTwo) {
+      ++stampedTwo;
+      FUZZ_CHECK(dump.message[sysex::kMemoryOffset] == sysex::kCard);
+      asInTheFile[sysex::kMemoryOffset] = static_cast<char>(sysex::kCardStampedTwo);
+    }
+    FUZZ_CHECK(contents.compare(dump.offset, dump.message.size(), asInTheFile) == 0);
     FUZZ_CHECK(sysex::isWhole(dump.message, dump.header));
     FUZZ_CHECK(sysex::identify(dump.message).kind == dump.header.kind);
     for (std::size_t i = 1; i + 1 < dump.message.size(); ++i) {
@@ -36,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto counted = static_cast<std::size_t>(found.notices.count(Kind::note) + found.notices.count(Kind::problem));
   FUZZ_CHECK(found.notices.count(Kind::warning) == 0);
   // Every notice is about bytes that no dump and no other notice took.
-  FUZZ_CHECK(counted + taken <= size);
+  FUZZ_CHECK(counted + taken <= size + stampedTwo);
   FUZZ_CHECK(lines.empty() == (counted == 0));
   std::size_t problemLines = 0;
   for (const tool::Notice& line : lines) {

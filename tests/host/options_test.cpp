@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
 #include <stdexcept>
 
 #include "host/text_console.h"
@@ -10,19 +12,56 @@ namespace vorquill {
 namespace {
 
 TEST(Options, ReadsTheCommandLine) {
-  EXPECT_EQ(parseOptions({"--midi", "sim"}).midiDevice, "sim");
-  EXPECT_EQ(parseOptions({"--midi=hw:1,0"}).midiDevice, "hw:1,0");
+  EXPECT_EQ(parseOptions({"--midi", "sim"}).midi.device, "sim");
+  EXPECT_EQ(parseOptions({"--midi=hw:1,0"}).midi.device, "hw:1,0");
   EXPECT_TRUE(parseOptions({"--list-midi"}).listMidi);
   EXPECT_TRUE(parseOptions({"-h"}).help);
-  EXPECT_FALSE(parseOptions({}).midiDevice.has_value());
-  EXPECT_EQ(parseOptions({"--mid", "sim:protect"}).midiDevice, "sim:protect") << "an unambiguous prefix";
-  EXPECT_EQ(parseOptions({"--midi=sim", "--"}).midiDevice, "sim");
+  EXPECT_FALSE(parseOptions({}).midi.device.has_value());
+  EXPECT_EQ(parseOptions({"--midi=sim", "--"}).midi.device, "sim");
+  const Options split = parseOptions({"--midi-out", "MIDIOUT2 (VQ-1)", "--midi-in=2"});
+  EXPECT_EQ(split.midi.in, "2");
+  EXPECT_EQ(split.midi.out, "MIDIOUT2 (VQ-1)");
+  EXPECT_FALSE(split.midi.device.has_value());
+  EXPECT_EQ(parseOptions({"--midi-i", "a", "--midi-o", "b"}).midi.in, "a") << "an unambiguous prefix";
 }
 
 TEST(Options, UsageErrors) {
-  for (const auto& arguments : std::vector<std::vector<std::string>>{
-           {"--midi"}, {"--midi="}, {"--bogus"}, {"file"}, {"--", "file"}, {"--help=x"}}) {
-    EXPECT_THROW(parseOptions(arguments), std::invalid_argument) << arguments[0];
+  const struct {
+    std::vector<std::string> arguments;
+    const char* message;
+  } cases[] = {
+      {{"--midi"}, "--midi needs a device name"},
+      {{"--midi="}, "--midi needs a device name"},
+      {{"--bogus"}, "unknown argument '--bogus'"},
+      {{"file"}, "unknown argument 'file'"},
+      {{"--", "file"}, "unknown argument 'file'"},
+      {{"--help=x"}, "--help takes no value"},
+      // --mid was --midi's before there were --midi-in and --midi-out.
+      {{"--mid", "sim"}, "option '--mid' is ambiguous; possibilities: '--midi' '--midi-in' '--midi-out'"},
+      {{"--midi-in", "a"},
+       "--midi-in needs --midi-out too: the K1 answers through MIDI IN and listens on MIDI OUT (--midi names both of "
+       "one interface)"},
+      {{"--midi-out", "b"},
+       "--midi-out needs --midi-in too: the K1 answers through MIDI IN and listens on MIDI OUT (--midi names both of "
+       "one interface)"},
+      {{"--midi", "sim", "--midi-in", "a", "--midi-out", "b"},
+       "--midi names the link, and so do --midi-in and --midi-out: give one or the other"},
+      {{"--midi-in=", "--midi-out", "b"}, "--midi-in needs a device name"},
+  };
+  for (const auto& c : cases) {
+    try {
+      parseOptions(c.arguments);
+      ADD_FAILURE() << c.arguments[0] << ": accepted";
+    } catch (const std::invalid_argument& error) {
+      EXPECT_EQ(std::string(error.what()), c.message) << c.arguments[0];
+    }
+  }
+}
+
+TEST(Options, EveryLineOfTheUsageFitsIn80Columns) {
+  std::istringstream lines(usageText());
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_LE(std::count_if(line.begin(), line.end(), [](char c) { return (c & 0xC0) != 0x80; }), 79) << line;
   }
 }
 
@@ -37,15 +76,15 @@ TEST(Options, UsageOffersOnlyThePlatformsOwnDevices) {
       "  sim:silent      the simulated K1 with its MIDI OUT not connected\n";
 #ifdef _WIN32
   const std::string end = simulated +
-                          "Without --midi or VORQUILL_MIDI, the one MIDI device found is used; when there\n"
-                          "are none or several, vorquill lists them and ends.\n";
+                          "Without --midi or VORQUILL_MIDI, the one MIDI device found is used; when\n"
+                          "there are none or several, vorquill lists them and ends.\n";
 #else
   const std::string end = simulated +
                           "  ports           an MPU-401 at I/O ports 0x330-0x331 (x86 Linux; root or\n"
                           "                  CAP_SYS_RAWIO)\n"
-                          "Without --midi or VORQUILL_MIDI, the one MIDI device found is used; when there\n"
-                          "are none or several, vorquill lists them and ends. Under sudo, \"ports\" gives\n"
-                          "up root once the ports are granted.\n";
+                          "Without --midi or VORQUILL_MIDI, the one MIDI device found is used; when\n"
+                          "there are none or several, vorquill lists them and ends.\n"
+                          "Under sudo, \"ports\" gives up root once the ports are granted.\n";
 #endif
   ASSERT_GE(usage.size(), end.size()) << usage;
   EXPECT_EQ(usage.substr(usage.size() - end.size()), end) << usage;

@@ -83,26 +83,26 @@ TEST_F(Completion, CommandsOptionsAndTheirValues) {
   } cases[] = {
       {"vorquill-library ",
        "audition backup build check compare diff doctor export find help history list restore sample send show undo"},
-      {"vorquill-library doctor --", "--channel --help --midi --write-test"},
+      {"vorquill-library doctor --", "--channel --help --midi --midi-in --midi-out --quiet --write-test"},
       {"vorquill-library b", "backup build"},
-      {"vorquill-library --", "--help --version"},
+      {"vorquill-library --", "--help --list-midi --version"},
       {"vorquill-library help c", "check compare"},
       {"vorquill-library build --s", "--section-by --skip-duplicates"},
       {"vorquill-library build --section-by ", "bank file none"},
       {"vorquill-library build --section-by=b", "bank"},
       {"vorquill-library list --format ", "csv json text"},
-      {"vorquill-library sample --", "--count --force --help --output"},
+      {"vorquill-library sample --", "--count --force --help --output --quiet"},
       {"vorquill-library send 1-8 --to iB", "iB1 iB2 iB3 iB4 iB5 iB6 iB7 iB8"},
       {"vorquill-library export 3 --to=eD", "eD1 eD2 eD3 eD4 eD5 eD6 eD7 eD8"},
       {"vorquill-library backup --channel 1", "1 10 11 12 13 14 15 16"},
-      {"vorquill-library compare --", "--card --channel --detail --help --library --midi"},
-      {"vorquill-library show --", "--channel --format --help --library --midi"},
+      {"vorquill-library compare --", "--card --channel --detail --help --library --midi --midi-in --midi-out --quiet"},
+      {"vorquill-library show --", "--channel --format --help --library --midi --midi-in --midi-out --quiet"},
       {"vorquill-library show --format ", "json text"},
       {"vorquill-library diff --l", "--library"},
       {"vorquill-library show k1:MB", "MB1 MB2 MB3 MB4 MB5 MB6 MB7 MB8"},
       {"vorquill-library diff k1:IA1 k1:EMD", "EMD1 EMD2 EMD3 EMD4 EMD5 EMD6 EMD7 EMD8"},
       {"vorquill-library find --midi sim:", "nocard protect silent"},
-      {"vorquill --", "--help --list-midi --midi --version"},
+      {"vorquill --", "--help --list-midi --midi --midi-in --midi-out --version"},
       {"vorquill --midi sim:s", "silent"},
   };
   for (const auto& c : cases) EXPECT_EQ(complete(c.line), c.expected) << c.line;
@@ -128,6 +128,10 @@ TEST_F(Completion, DeviceNamesAreTheFixedOnesAndTheDevicesFound) {
             "sim:nocard sim:protect sim:silent");
   EXPECT_EQ(complete("vorquill-library restore --midi hw:U"), "UM2,0 UM2,0,0 UM2,0,1 UMONE,0");
   EXPECT_EQ(complete("vorquill-library find --midi=p"), "ports");
+  // One direction each: no simulated K1 and no ports, which are both ends.
+  EXPECT_EQ(complete("vorquill --midi-in hw:"), "1,0 2,0 2,0,0 2,0,1 3,0 UM2,0 UM2,0,0 UM2,0,1 UMONE,0");
+  EXPECT_EQ(complete("vorquill-library send 1 --midi-out "),
+            "/dev/midi1 hw:1,0 hw:2,0 hw:2,0,0 hw:2,0,1 hw:3,0 hw:UM2,0 hw:UM2,0,0 hw:UM2,0,1 hw:UMONE,0");
 }
 
 TEST_F(Completion, FilesWhereFilesGo) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
@@ -89,13 +90,14 @@ std::string tagText(const std::string& line) {
 }
 
 // The options named in a text: --long ones and single-letter -x ones, but
-// not --help and -h, which every command takes.
+// not --help, -h, --quiet and -q, which every command takes (OPTIONS says
+// so once).
 std::set<std::string> optionsIn(const std::string& text) {
   static const std::regex option(R"((^|[\s\[|(,"])(--[a-z][a-z0-9-]*|-[A-Za-z](?![A-Za-z0-9-])))");
   std::set<std::string> options;
   for (auto match = std::sregex_iterator(text.begin(), text.end(), option); match != std::sregex_iterator(); ++match) {
     const std::string name = (*match)[2];
-    if (name != "--help" && name != "-h") options.insert(name);
+    if (name != "--help" && name != "-h" && name != "--quiet" && name != "-q") options.insert(name);
   }
   return options;
 }
@@ -139,6 +141,14 @@ TEST(ManualPages, ManShowsThemWithoutWarnings) {
     EXPECT_EQ(shown.status, 0) << page;
     EXPECT_EQ(shown.err, "") << page;
     const std::string name = page.substr(page.rfind('/') + 1);
+    // A control byte typed into the source (a form feed for "\\f") passes
+    // groff's warnings, and the word around it reads wrong ("CODER").
+    std::ifstream source(page, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(source)), std::istreambuf_iterator<char>());
+    const auto control = std::find_if(text.begin(), text.end(), [](char c) {
+      return (static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == 0x7F;
+    });
+    EXPECT_EQ(control, text.end()) << name << " holds a control byte at offset " << (control - text.begin());
     EXPECT_NE(shown.out.find("Vorquill " VORQUILL_VERSION), std::string::npos) << name << " names its version";
     for (const std::string& section : sections) {
       EXPECT_NE(shown.out.find("\n" + section + "\n"), std::string::npos) << name << " has no " << section;

@@ -143,6 +143,38 @@ TEST(Sysex, RecordsOfABlockKnowTheirLocations) {
   EXPECT_EQ(sysex::wholeRecords(block.substr(0, 5), header).size(), 0u);
 }
 
+TEST(Sysex, AFilesDumpStampedMemory02IsTheCardsWhatTheK1SendsIsNot) {
+  const struct {
+    const char* what;
+    Bytes bytes;
+    Kind kind;
+    int memory;
+    bool stampedTwo;
+    int firstLocation;  // of its first record; -1 for none
+  } cases[] = {
+      {"a single block stamped 02", sysex::blockDump(records(87), 2, 0x20, 1), Kind::singleBlockDump, 1, true, 96},
+      {"a one-program single stamped 02", sysex::oneSingleDump(Bytes(87, 1), 128 + 5, 3), Kind::oneSingleDump, 1, true,
+       69},
+      {"a multi block stamped 02", sysex::blockDump(records(75), 2, 0x40, 1), Kind::multiBlockDump, 1, true, 128},
+      {"the card's block as the K1 sends it", sysex::blockDump(records(87), 1, 0x00, 1), Kind::singleBlockDump, 1,
+       false, 64},
+      {"a block request stamped 02", sysex::blockDumpRequest(2, 0x00, 1), Kind::otherK1, 2, false, -1},
+      {"a single block stamped 03", sysex::blockDump(records(87), 3, 0x00, 1), Kind::otherK1, 3, false, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const sysex::Header header = sysex::identifyInFile(c.bytes);
+    EXPECT_EQ(header.kind, c.kind);
+    EXPECT_EQ(header.memory, c.memory);
+    EXPECT_EQ(header.stampedTwo, c.stampedTwo);
+    const auto found = sysex::dumpRecords(c.bytes, header);
+    EXPECT_EQ(found.empty() ? -1 : found.front().location(), c.firstLocation);
+    for (const auto& record : found) EXPECT_TRUE(record.checksumOk()) << record.location();
+  }
+  EXPECT_EQ(sysex::identify(sysex::blockDump(records(87), 2, 0x20, 1)).kind, Kind::otherK1)
+      << "an answer from a K1 is read as it stands";
+}
+
 TEST(Sysex, RealDumpsAreReadAndBuiltAgainByteForByte) {
   const struct {
     const char* file;

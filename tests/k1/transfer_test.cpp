@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <numeric>
+#include <optional>
 #include <regex>
 #include <string>
 
@@ -174,7 +175,7 @@ TEST_F(SendTest, TheWholeSendAtThePorts) {
     const int status = 0xC0 + c.channel - 1;
     const std::string expected =
         commandPattern(0xFF) + commandPattern(0x3F) + messagePattern(byteString({status, (c.location + 1) & 127})) +
-        messagePattern(dumpMessage(fixtureRecord("Brass"), c.location, c.channel)) + replyPattern(answer) +
+        messagePattern(dumpMessage(fixtureRecord("Brass"), c.location, c.channel)) + kBit6Wait + replyPattern(answer) +
         messagePattern(byteString({status, c.location})) + commandPattern(0xFF);
     EXPECT_TRUE(std::regex_match(trace(local.ports), std::regex(expected)))
         << "channel " << c.channel << " location " << c.location << "\n"
@@ -230,6 +231,40 @@ TEST_F(SendTest, SilenceShowsNotRespondingAfterTheBudgetAndStillFinishes) {
   EXPECT_EQ(fixture.ports.written(mpuDataPort).size(), 101u);
   EXPECT_GE(fixture.clock.current() - start, kReplyBudget);
   EXPECT_LT(fixture.clock.current() - start, kReplyBudget + 50ms);
+}
+
+// An interface that goes away once it has the dump: as it takes the last
+// byte, during the wait for the answer, or in the middle of the answer. The
+// send ends as the interface's fault alone; the K1 is never said to be
+// silent, not even for a moment.
+TEST(SendSingle, AnInterfaceThatGoesAwayAfterTheDumpIsNamedNotTheK1) {
+  const struct {
+    const char* what;
+    Clock::Duration goneAfter;  // from the dump's last byte
+    Bytes answerBegun;
+  } cases[] = {
+      {"as it takes the last byte", 0ms, ""},
+      {"while the answer is awaited", 300ms, ""},
+      {"in the middle of the answer", 50ms, byteString({0xF0, 0x40, 0x00})},
+  };
+  for (const auto& c : cases) {
+    testing::ManualClock clock;
+    testing::ScriptedPorts ports(clock);
+    std::optional<Clock::TimePoint> goneAt;
+    ports.onWrite([&](std::uint16_t port, std::uint8_t value) {
+      if (port != mpuDataPort || value != 0xF7 || goneAt) return;
+      goneAt = clock.current() + c.goneAfter;
+      ports.addInput(clock.current() + 10ms, c.answerBegun, 320us);
+    });
+    clock.onReading([&](Clock::TimePoint now) {
+      if (goneAt && now >= *goneAt) ports.setAbsent(true);
+    });
+    int answers = 0;
+    const SendOutcome outcome =
+        sendSingle(ports, clock, fixtureRecord("Gone"), Destination{1, 0}, [&](const SendOutcome&) { ++answers; });
+    EXPECT_TRUE(outcome.interfaceTimedOut) << c.what;
+    EXPECT_EQ(answers, 0) << c.what << ": an answer was shown";
+  }
 }
 
 TEST_F(SendTest, RecordBytesGoOutAsTheyStand) {

@@ -43,13 +43,20 @@ class FakeStream final : public MidiStream {
     input.pop_front();
     return byte;
   }
+  std::size_t inputWaiting() override { return input.size(); }
   bool failed() override { return broken; }
+  // What comes in while the stream is waited on: a driver's buffer at once.
+  void waitForInput(Clock::Duration) override {
+    arrive(arrivesInWait);
+    arrivesInWait.clear();
+  }
 
   void arrive(const Bytes& bytes) {
     for (const char byte : bytes) input.push_back(static_cast<std::uint8_t>(byte));
   }
 
   std::deque<std::uint8_t> input;
+  Bytes arrivesInWait;
   std::vector<Bytes> pieces;
   Bytes written;
   int inputChecks = 0;
@@ -315,16 +322,24 @@ TEST(Mpu401Emulation, ABlockComesInPiecesAndItsEndIsNotOverslept) {
 }
 
 TEST(Mpu401Emulation, AWaitForManyBytesSleepsOnlyWithinItsLimit) {
+  const auto batch = [](std::size_t bytes) { return static_cast<long>(bytes) * kMidiByteTime; };
   const struct {
     const char* what;
     std::size_t expected;
     bool byteWaits;
+    std::size_t arriving;  // bytes that come at once during the stream's wait
+    Clock::Duration limit;
     Clock::Duration slept;
   } cases[] = {
-      {"one byte: no more than the stream's own wait", 1, false, {}},
-      {"a block: until the next bytes are due, within the limit", 1000, false, 5ms},
-      {"three: until the last of them is due", 3, false, 2 * kMidiByteTime},
-      {"a byte there already is read first", 1000, true, {}},
+      {"one byte: no more than the stream's own wait", 1, false, 0, 5ms, {}},
+      {"a block: until the next bytes are due, within the limit", 1000, false, 0, 5ms, 5ms},
+      {"a block: until the next bytes are due", 1000, false, 0, 50ms, batch(Mpu401Emulation::kInputBatch - 1)},
+      {"three: until the last of them is due", 3, false, 0, 5ms, batch(2)},
+      {"a byte there already is read first", 1000, true, 0, 5ms, {}},
+      {"a driver's buffer at once: nothing more to sleep for", 1000, false, 700, 50ms, {}},
+      {"the end of a message at once: no more", 6, false, 6, 50ms, {}},
+      {"ten at once: until the rest of the batch is due", 1000, false, 10, 50ms,
+       batch(Mpu401Emulation::kInputBatch - 10)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -332,7 +347,8 @@ TEST(Mpu401Emulation, AWaitForManyBytesSleepsOnlyWithinItsLimit) {
     link.command(0x3F);
     link.mpu->readPort(mpuDataPort);  // the acknowledge
     if (c.byteWaits) link.stream->arrive("\x12");
-    link.mpu->waitForInput(5ms, c.expected);
+    link.stream->arrivesInWait = Bytes(c.arriving, '\x12');
+    link.mpu->waitForInput(c.limit, c.expected);
     EXPECT_EQ(link.clock.slept(), c.slept);
   }
 }

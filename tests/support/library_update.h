@@ -51,6 +51,7 @@ class CutOffUpdate : public ::testing::Test {
   }
   std::string folder() const { return dir.file("lib"); }
   std::string in(const std::string& name) const { return dir.file("lib/" + name); }
+  std::string shownIn(const std::string& name) const { return dir.shownFile("lib/" + name); }
   void record(const std::vector<std::pair<std::string, std::string>>& moves) {
     Bytes text = "vorquill-library update\n";
     for (const auto& [from, to] : moves) text += from + '\0' + to + '\0';

@@ -50,21 +50,17 @@ class PtyK1 {
     K1Settings k1;
     std::chrono::milliseconds answerDelay = kAnswerDelay;
     bool wireRate = false;
+    // The K1's MIDI OUT on a pseudo-terminal of its own (answerSlavePath):
+    // a link of two devices, one for each direction.
+    bool answersThroughAnotherPty = false;
   };
 
   explicit PtyK1(K1Settings settings = {}, std::chrono::milliseconds answerDelay = kAnswerDelay)
       : PtyK1(Options{settings, answerDelay, false}) {}
   explicit PtyK1(Options options) : k1_(options.k1), answerDelay_(options.answerDelay), wireRate_(options.wireRate) {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) fail("cannot make a pseudo-terminal");
-    char name[128];
-    if (::ptsname_r(master_, name, sizeof name) != 0) fail("ptsname_r");
-    slavePath_ = name;
-    // Held open so the master never sees a hang-up while the program under
-    // test opens and closes the slave. It reads nothing.
-    slaveHold_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (slaveHold_ < 0) fail("cannot open " + slavePath_);
-    if (::fcntl(master_, F_SETFL, O_NONBLOCK) != 0 || ::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) fail("pipe2");
+    makePty(master_, slaveHold_, slavePath_);
+    if (options.answersThroughAnotherPty) makePty(answerMaster_, answerSlaveHold_, answerSlavePath_);
+    if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) fail("pipe2");
     thread_ = std::thread([this] { run(); });
   }
   ~PtyK1() { hangUp(); }
@@ -72,6 +68,8 @@ class PtyK1 {
   PtyK1& operator=(const PtyK1&) = delete;
 
   const std::string& slavePath() const { return slavePath_; }
+  // Where the answers come out with answersThroughAnotherPty.
+  const std::string& answerSlavePath() const { return answerSlavePath_; }
 
   // Every byte the K1 has received.
   Bytes received() const {
@@ -197,7 +195,7 @@ class PtyK1 {
     [[maybe_unused]] const auto written = ::write(wake_[1], "x", 1);
     if (thread_.joinable()) thread_.join();
     if (hungUpByItself_) master_ = slaveHold_ = -1;  // closed on the K1's thread
-    for (int* fd : {&master_, &slaveHold_, &wake_[0], &wake_[1]}) {
+    for (int* fd : {&master_, &slaveHold_, &answerMaster_, &answerSlaveHold_, &wake_[0], &wake_[1]}) {
       if (*fd >= 0) ::close(*fd);
       *fd = -1;
     }
@@ -212,7 +210,7 @@ class PtyK1 {
 
   [[noreturn]] void fail(const std::string& what) {
     const std::string reason = what + ": " + std::strerror(errno);
-    for (int fd : {master_, slaveHold_, wake_[0], wake_[1]}) {
+    for (int fd : {master_, slaveHold_, answerMaster_, answerSlaveHold_, wake_[0], wake_[1]}) {
       if (fd >= 0) ::close(fd);
     }
     throw std::runtime_error(reason);
@@ -254,9 +252,25 @@ class PtyK1 {
     }
   }
 
+  // A pseudo-terminal whose slave is held open, so that the master never
+  // sees a hang-up while the program under test opens and closes the
+  // slave; the hold reads nothing.
+  void makePty(int& master, int& hold, std::string& path) {
+    master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) fail("cannot make a pseudo-terminal");
+    char name[128];
+    if (::ptsname_r(master, name, sizeof name) != 0) fail("ptsname_r");
+    path = name;
+    hold = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (hold < 0) fail("cannot open " + path);
+    if (::fcntl(master, F_SETFL, O_NONBLOCK) != 0) fail("fcntl");
+  }
+
   void goAway() {
-    ::close(master_);
-    ::close(slaveHold_);
+    for (int* fd : {&master_, &slaveHold_, &answerMaster_, &answerSlaveHold_}) {
+      if (*fd >= 0) ::close(*fd);
+      if (fd != &master_ && fd != &slaveHold_) *fd = -1;
+    }
     hungUpByItself_ = true;
   }
 
@@ -368,21 +382,25 @@ class PtyK1 {
 
   // Gives up when the other side stops reading for a second, or on stop.
   void writeAll(const Bytes& bytes) {
+    const int to = answerMaster_ >= 0 ? answerMaster_ : master_;
     std::size_t done = 0;
     while (done < bytes.size() && !stop_) {
-      const ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
+      const ssize_t n = ::write(to, bytes.data() + done, bytes.size() - done);
       if (n > 0) {
         done += static_cast<std::size_t>(n);
         continue;
       }
       if (n < 0 && errno != EAGAIN && errno != EINTR) return;
-      pollfd out{master_, POLLOUT, 0};
+      pollfd out{to, POLLOUT, 0};
       if (::poll(&out, 1, 1000) == 0) return;
     }
   }
 
   int master_ = -1;
   int slaveHold_ = -1;
+  int answerMaster_ = -1;  // with answersThroughAnotherPty
+  int answerSlaveHold_ = -1;
+  std::string answerSlavePath_;
   int wake_[2] = {-1, -1};
   std::string slavePath_;
   std::atomic<bool> stop_{false};

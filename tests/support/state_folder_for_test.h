@@ -23,7 +23,7 @@ class StateFolderForTest {
   StateFolderForTest& operator=(const StateFolderForTest&) = delete;
 
   // The history's folder, as the tool's messages show it.
-  std::string history() const { return base_.file(kFolder); }
+  std::string history() const { return base_.shownFile(kFolder); }
   // A file of the history.
   Bytes read(const std::string& name) const { return base_.read(std::string(kFolder) + "/" + name); }
   const TempDir& base() const { return base_; }

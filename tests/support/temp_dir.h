@@ -45,8 +45,12 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
-  // With '/' between the names on every platform, as the tools show paths.
+  // With '/' between the names on every platform.
   std::string file(const std::string& name) const { return (path_ / name).generic_string(); }
+  // As the tools' messages show it: with the system's own separator.
+  std::string shownFile(const std::string& name) const {
+    return std::filesystem::path(file(name)).make_preferred().string();
+  }
 
   void write(const std::string& name, const Bytes& contents) const {
     std::ofstream out(file(name), std::ios::binary | std::ios::trunc);

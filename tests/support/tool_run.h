@@ -35,8 +35,21 @@ inline ToolOutcome runLibraryToolOn(const std::vector<std::string>& arguments, M
                                     tool::KeysOpener openKeys = {}) {
   std::ostringstream out;
   std::ostringstream err;
-  const int status = tool::runTool(arguments, out, err,
-                                   tool::ToolContext{terminal, &clock, std::move(openLink), std::move(openKeys)});
+  tool::ToolContext context{terminal, &clock};
+  context.openLink = std::move(openLink);
+  context.openKeys = std::move(openKeys);
+  const int status = tool::runTool(arguments, out, err, context);
+  return {status, out.str(), err.str(), std::chrono::duration<double>(clock.current().time_since_epoch()).count()};
+}
+
+// The same with `devices` standing for the MIDI devices the system finds.
+inline ToolOutcome runLibraryToolWithDevices(const std::vector<std::string>& arguments,
+                                             const std::vector<std::string>& devices) {
+  ManualClock clock;
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status =
+      tool::runTool(arguments, out, err, tool::ToolContext{false, &clock, [devices] { return devices; }});
   return {status, out.str(), err.str(), std::chrono::duration<double>(clock.current().time_since_epoch()).count()};
 }
 

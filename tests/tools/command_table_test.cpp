@@ -38,6 +38,7 @@ std::set<std::string> longOptionsOf(const tool::Command& command) {
 struct Completion {
   Words commands;
   std::map<std::string, std::set<std::string>> options;
+  Words everyCommands;  // offered after each command's own
 };
 
 std::string completionScript() {
@@ -53,6 +54,9 @@ Completion readCompletion() {
   std::smatch match;
   if (std::regex_search(script, match, std::regex(R"re(local commands="([^"]*)")re"))) {
     completion.commands = wordsOf(match[1]);
+  }
+  if (std::regex_search(script, match, std::regex(R"re(compgen -W "\$options ([^"]*)")re"))) {
+    completion.everyCommands = wordsOf(match[1]);
   }
   std::string midi;
   if (std::regex_search(script, match, std::regex(R"re(midi="([^"]*)")re"))) midi = match[1];
@@ -74,7 +78,11 @@ TEST(CommandTable, TheCompletionOffersItsCommandsAndTheirOptions) {
   EXPECT_EQ(completion.commands, names);
   for (const tool::Command& command : tool::commandTable()) {
     ASSERT_TRUE(completion.options.count(command.name)) << command.name << " has no options line in the completion";
-    EXPECT_EQ(completion.options.at(command.name), longOptionsOf(command)) << command.name;
+    std::set<std::string> offered = completion.options.at(command.name);
+    offered.insert(completion.everyCommands.begin(), completion.everyCommands.end());
+    std::set<std::string> taken = longOptionsOf(command);
+    taken.insert("--help");
+    EXPECT_EQ(offered, taken) << command.name;
   }
   EXPECT_EQ(completion.options.size(), tool::commandTable().size()) << "a command the table does not have";
 }

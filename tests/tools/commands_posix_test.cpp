@@ -63,13 +63,14 @@ TEST_F(PosixCommandFiles, NamesFromOutsideCannotActOnTheTerminal) {
   const std::string odd = path("bk\x1B]0;owned\x07");
   const Outcome written = runOnClock({"backup", "--midi", "sim", "--channel", "1", "-o", odd});
   ASSERT_EQ(written.status, 0) << written.err;
-  EXPECT_TRUE(has(written.err, "into " + path("bk\\e]0;owned\\x07") + "\n")) << written.err;
+  EXPECT_TRUE(has(written.out, "into " + path("bk\\e]0;owned\\x07") + "\n")) << written.out;
   const Outcome again = runOnClock({"backup", "--midi", "sim", "--channel", "1", "-o", odd});
   const Outcome range = runOnClock({"send", "1-\x1B[2J", "--to", "IA1", "--midi", "sim"});
   EXPECT_EQ(range.status, 2);
   for (const Outcome* outcome : {&written, &again, &range}) {
-    EXPECT_EQ(outcome->err.find('\x1B'), std::string::npos) << outcome->err;
-    EXPECT_EQ(outcome->err.find('\x07'), std::string::npos) << outcome->err;
+    const std::string said = outcome->out + outcome->err;
+    EXPECT_EQ(said.find('\x1B'), std::string::npos) << said;
+    EXPECT_EQ(said.find('\x07'), std::string::npos) << said;
   }
 }
 
@@ -128,6 +129,54 @@ Outcome runUnprivileged(const std::vector<std::string>& arguments) {
   const auto lineEnd = report.find('\n');
   if (lineEnd == std::string::npos) return {-1, "", report};
   return {std::stoi(report.substr(0, lineEnd)), "", report.substr(lineEnd + 1)};
+}
+
+// Of several devices asked in turn, one that cannot be opened is said so
+// and passed; when none could be, the device is at fault (status 2).
+TEST_F(PosixCommandFiles, OfSeveralDevicesOneThatCannotBeOpenedIsPassed) {
+  const std::string check =
+      "check that the K1's MIDI OUT is connected to the interface's MIDI IN, and that the K1 has MIDI exclusive "
+      "receive on (RCV EXCL, among its MIDI settings), or choose the device with --midi; nothing was sent to it\n";
+  const std::string cannotOpen =
+      "vorquill-library: cannot open MIDI device \"hw:97,0\" (/dev/snd/midiC97D0): No such file or directory; "
+      "'vorquill --list-midi' shows the devices found\n";
+  const struct {
+    std::vector<std::string> arguments;
+    std::vector<std::string> devices;
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {{"find", "--channel", "1"},
+       {"hw:97,0", "sim:silent", "sim:nocard"},
+       0,
+       "K1 found on MIDI channel 1 at sim:nocard\n",
+       cannotOpen + "vorquill-library: asked the MIDI devices hw:97,0, sim:silent and sim:nocard in turn: the K1 "
+                    "answered at sim:nocard\n"},
+      {{"backup", "-o", path("none")},
+       {"sim:silent", "hw:97,0"},
+       1,
+       "",
+       cannotOpen +
+           "vorquill-library: no K1 answered on MIDI channels 1 to 16 at any of the MIDI devices found, asked in turn "
+           "(sim:silent: no K1 answered; hw:97,0: it cannot be opened); " +
+           check},
+      {{"find"},
+       {"hw:97,0", "hw:97,0"},
+       2,
+       "",
+       cannotOpen + cannotOpen +
+           "vorquill-library: no K1 answered on MIDI channels 1 to 16 at any of the MIDI devices found, asked in turn "
+           "(hw:97,0: it cannot be opened; hw:97,0: it cannot be opened); " +
+           check},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = runLibraryToolWithDevices(c.arguments, c.devices);
+    EXPECT_EQ(outcome.status, c.status) << c.arguments[0];
+    EXPECT_EQ(outcome.out, c.out) << c.arguments[0];
+    EXPECT_EQ(outcome.err, c.err) << c.arguments[0];
+  }
+  EXPECT_FALSE(fs::exists(path("none")));
 }
 
 TEST_F(PosixCommandFiles, CheckReportsLibraryFilesThatAreNoReadableRegularFiles) {

@@ -8,7 +8,9 @@
 
 #include "commands/command_table.h"
 #include "commands/run_tool.h"
+#include "common/shown_text.h"
 #include "content/patch_export.h"
+#include "host/midi_link.h"
 #include "content/program_library.h"
 #include "host/library_files.h"
 #include "k1/sysex.h"
@@ -41,6 +43,40 @@ TEST(Commands, HelpForTheToolAndForEachCommand) {
     EXPECT_NE(overview.out.find("  " + command + " "), std::string::npos) << command << " is in the overview";
     EXPECT_EQ(run({"help", command}).out, help.out) << command;
   }
+}
+
+// The characters of each line longer than 79, which a console of 80
+// columns would wrap (or leave the cursor past): "" when there are none.
+std::string linesTooLong(const std::string& text) {
+  std::string found;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    const auto characters = std::count_if(line.begin(), line.end(), [](char c) { return (c & 0xC0) != 0x80; });
+    if (characters > 79) found += std::to_string(characters) + ": " + line + "\n";
+  }
+  return found;
+}
+
+// Every help text, whatever commands and options the table holds, fits an
+// 80-column console.
+TEST(Commands, EveryHelpLineFitsIn80Columns) {
+  EXPECT_EQ(linesTooLong(run({"--help"}).out), "") << "the overview";
+  for (const auto& command : tool::commandTable()) {
+    const Outcome help = run({command.name, "--help"});
+    EXPECT_EQ(help.status, 0) << command.name;
+    EXPECT_EQ(linesTooLong(help.out), "") << command.name;
+  }
+}
+
+TEST(Commands, ListMidiListsTheDevicesAsVorquillDoes) {
+  const Outcome listed = run({"--list-midi"});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(listed.out, shownLines(midiDeviceListing()));
+  EXPECT_TRUE(listed.out.rfind("MIDI devices found:\n", 0) == 0 || listed.out.rfind("No MIDI devices found (", 0) == 0)
+      << listed.out;
+  const Outcome extra = run({"--list-midi", "sim"});
+  EXPECT_EQ(extra.status, 2);
+  EXPECT_NE(extra.err.find("--list-midi takes no arguments"), std::string::npos) << extra.err;
 }
 
 TEST(Commands, UsageErrorsExitWith2AndPointToTheHelp) {
@@ -85,6 +121,33 @@ TEST(Commands, UsageErrorsExitWith2AndPointToTheHelp) {
   }
 }
 
+TEST(Commands, TheToolsFlagsAndEachCommandsOptionsTakeAbbreviationsAsGetoptDoes) {
+  EXPECT_EQ(run({"--vers"}).out, run({"--version"}).out);
+  EXPECT_EQ(run({"--he"}).out, run({"--help"}).out);
+  EXPECT_EQ(run({"--h", "list"}).out, run({"list", "--help"}).out);
+  EXPECT_EQ(run({"list", "--he"}).out, run({"list", "--help"}).out);
+  const struct {
+    std::vector<std::string> arguments;
+    const char* err;
+  } refused[] = {
+      {{"compare", "--c"},
+       "vorquill-library: compare: option '--c' is ambiguous; possibilities: '--card' '--channel'\n"
+       "Try 'vorquill-library compare --help'.\n"},
+      {{"backup", "-o", "x", "--c=1"},
+       "vorquill-library: backup: option '--c' is ambiguous; possibilities: '--card' '--channel'\n"
+       "Try 'vorquill-library backup --help'.\n"},
+      {{"--verbose"}, "vorquill-library: unknown option '--verbose'\nTry 'vorquill-library --help'.\n"},
+      {{"--vers=2"}, "vorquill-library: --vers takes no value\nTry 'vorquill-library --help'.\n"},
+      {{"-x"}, "vorquill-library: unknown option '-x'\nTry 'vorquill-library --help'.\n"},
+  };
+  for (const auto& c : refused) {
+    const Outcome result = run(c.arguments);
+    EXPECT_EQ(result.status, 2) << c.arguments.back();
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.out, "") << c.arguments.back();
+  }
+}
+
 class CommandFiles : public ::testing::Test {
  protected:
   std::string path(const std::string& name) const { return dir.file(name); }
@@ -92,19 +155,50 @@ class CommandFiles : public ::testing::Test {
   TempDir dir;
 };
 
+// A dump file as the only argument (a file dropped on the program) is
+// shown; anything else alone is still a command that is not there.
+TEST_F(CommandFiles, ADumpFileAloneIsShown) {
+  dir.write("a.syx", oneSingleDump(k1Record("Dropped"), 0));
+  dir.write("b.MID", "");
+  const Outcome shown = run({"show", path("a.syx")});
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  const struct {
+    std::string argument;
+    int status;
+    const char* says;  // on stderr; "" for what show prints
+  } cases[] = {
+      {path("a.syx"), 0, ""},
+      {path("b.MID"), 1, "b.MID"},  // show's own word on a file with no dump
+      {path("gone.syx"), 1, "gone.syx"},
+      {path("a.txt"), 2, "unknown command"},
+      {path("a.syx") + ".d/list", 2, "unknown command"},
+  };
+  for (const auto& c : cases) {
+    const Outcome result = run({c.argument});
+    EXPECT_EQ(result.status, c.status) << c.argument << ": " << result.err;
+    if (c.status == 0) {
+      EXPECT_EQ(result.out, shown.out) << c.argument;
+    } else {
+      EXPECT_NE(result.err.find(c.says), std::string::npos) << c.argument << ": " << result.err;
+    }
+  }
+  EXPECT_EQ(run({path("a.syx"), path("a.syx")}).status, 2) << "two files are no command";
+}
+
 TEST_F(CommandFiles, BuildNeverReplacesALibraryWithoutForce) {
   dir.write("a.syx", oneSingleDump(k1Record("First"), 0) + oneSingleDump(k1Record("Second"), 1));
   dir.write("b.syx", singleBlockDump(blockRecords("B"), 0, 0x20));
   const Outcome first = run({"build", "-o", path("lib"), path("a.syx"), path("b.syx")});
   ASSERT_EQ(first.status, 0) << first.err;
-  EXPECT_NE(first.err.find("wrote 34 patches into " + path("lib")), std::string::npos) << first.err;
+  EXPECT_EQ(first.out, "vorquill-library: wrote 34 patches into " + path("lib") + "\n");
+  EXPECT_EQ(first.err, "");
   const Bytes data = dir.read("lib/k1Index.dat");
   const Bytes index = dir.read("lib/k1Index.txt");
   EXPECT_EQ(data.size(), 34u * 87);
 
   const Outcome again = run({"build", "-o", path("lib"), path("b.syx")});
   EXPECT_EQ(again.status, 1);
-  EXPECT_NE(again.err.find(path("lib/k1Index.dat") + " already exists; nothing was written (--force replaces"),
+  EXPECT_NE(again.err.find(dir.shownFile("lib/k1Index.dat") + " already exists; nothing was written (--force replaces"),
             std::string::npos)
       << again.err;
   EXPECT_EQ(dir.read("lib/k1Index.dat"), data);
@@ -149,13 +243,12 @@ TEST_F(CommandFiles, BuildReportsBadInputsAndWritesTheRest) {
   char checksums[64];
   std::snprintf(checksums, sizeof checksums, "the checksum byte is 0x%02X but the record's bytes give 0x%02X",
                 correct ^ 1, correct);
-  EXPECT_EQ(result.err, path("bad.syx") + ": problem: one-program single dump at offset 0 (IA4) 'Bad       ': " +
-                            checksums + "; left out\n" + path("gone.syx") +
-                            ": problem: cannot open it: No such file or directory\n" + path("empty.syx") +
-                            ": problem: the file is empty\n"
-                            "vorquill-library: wrote 1 patch into " +
-                            path("lib") + "; 3 problems above\n")
+  EXPECT_EQ(result.err,
+            path("bad.syx") + ": problem: one-program single dump at offset 0 (IA4) 'Bad       ': " + checksums +
+                "; left out\n" + path("gone.syx") + ": problem: cannot open it: No such file or directory\n" +
+                path("empty.syx") + ": problem: the file is empty\n")
       << "in input order";
+  EXPECT_EQ(result.out, "vorquill-library: wrote 1 patch into " + path("lib") + "; 3 problems above\n");
   EXPECT_EQ(dir.read("lib/k1Index.dat"), k1Record("Good"));
 
   dir.write("multi.syx", byteString({0xF0, 0x40, 0x00, 0x20, 0x00, 0x03, 0x00, 0x40}) + Bytes(76, 0x10) + "\xF7");
@@ -242,14 +335,69 @@ TEST_F(CommandFiles, CheckAndListSayWhetherTheLibraryIsSound) {
                             "count them)\nvorquill-library: 1 problem found in " +
                             path("lib") + "\n");
   EXPECT_EQ(broken.out, "");
+}
 
-  fs::remove(path("lib/k1Index.txt"));
-  const Outcome refused = run({"list", path("lib")});
-  EXPECT_EQ(refused.status, 1);
-  EXPECT_NE(refused.err.find(path("lib") + ": k1Index.txt -- missing file."), std::string::npos) << refused.err;
-  const Outcome noFolder = run({"check", path("nowhere")});
-  EXPECT_EQ(noFolder.status, 1);
-  EXPECT_EQ(noFolder.err, "vorquill-library: " + path("nowhere") + ": no such folder\n");
+// What vorquill says after its screen, each command says of its folder: what
+// is missing, where, and the three ways to make a library there.
+TEST_F(CommandFiles, EveryCommandSaysTheSameOfAFolderWithoutALibrary) {
+  const auto advice = [](const std::string& folder) {
+    return "vorquill-library: no library in " + folder +
+           "; make one there with one of:\n"
+           "  vorquill-library build -o " +
+           folder +
+           " FILE ...   the singles of SysEx dumps and MIDI files\n"
+           "  vorquill-library backup -o " +
+           folder +
+           "           the singles the K1 holds\n"
+           "  vorquill-library sample -o " +
+           folder + "           a sample library of plausible singles\n";
+  };
+  const std::string none = path("none");
+  const std::string empty = path("empty");
+  fs::create_directory(empty);
+  ASSERT_EQ(run({"sample", "-o", path("half"), "--count", "2"}).status, 0);
+  fs::remove(path("half/k1Index.txt"));
+  const std::string half = path("half");
+  const std::string noFolder = "vorquill-library: " + none + ": no such folder\n" + advice(none);
+  const std::string noData = "vorquill-library: " + empty + ": k1Index.dat -- missing file.\n" + advice(empty);
+  // show and diff name the SPEC that could not be read.
+  const std::string spec = "vorquill-library: 1: ";
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    std::string err;
+  } cases[] = {
+      {{"check", none}, 1, noFolder},
+      {{"list", none}, 1, noFolder},
+      {{"export", "1", "--to", "IA1", "--library", none, "-o", path("x.syx")}, 1, noFolder},
+      {{"send", "1", "--to", "IA1", "--library", none, "--midi", "sim"}, 1, noFolder},
+      {{"compare", "--library", none, "--midi", "sim"}, 1, noFolder},
+      {{"show", "1", "--library", none}, 1, spec + none + ": no such folder\n" + advice(none)},
+      {{"diff", "1", "2", "--library", none},
+       2,
+       spec + none + ": no such folder\n" + advice(none) +
+           "vorquill-library: diff: '1' could not be read; nothing was compared\n"},
+      {{"check", empty},
+       1,
+       empty + ": k1Index.dat -- missing file.\n" + empty + ": k1Index.txt -- missing file.\n" +
+           "vorquill-library: 2 problems found in " + empty + "\n" + advice(empty)},
+      {{"list", empty}, 1, noData},
+      {{"send", "1", "--to", "IA1", "--library", empty, "--midi", "sim"}, 1, noData},
+      {{"show", "1", "--library", empty}, 1, spec + empty + ": k1Index.dat -- missing file.\n" + advice(empty)},
+      {{"list", half}, 1, "vorquill-library: " + half + ": k1Index.txt -- missing file.\n" + advice(half)},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = run(c.arguments);
+    EXPECT_EQ(outcome.status, c.status) << c.arguments[0] << " " << c.arguments[1];
+    EXPECT_EQ(outcome.err, c.err) << c.arguments[0] << " " << c.arguments[1];
+    EXPECT_EQ(outcome.out, "") << c.arguments[0] << " " << c.arguments[1];
+  }
+  // A library file that is there but cannot be read wants no new library.
+  fs::create_directory(path("half/k1Index.txt"));
+  EXPECT_EQ(run({"list", half}).err,
+            "vorquill-library: " + half + ": k1Index.txt -- missing file. (a folder, not a regular file)\n");
+  EXPECT_EQ(run({"list", path("half/k1Index.dat")}).err,
+            "vorquill-library: " + path("half/k1Index.dat") + ": not a folder\n");
 }
 
 TEST_F(CommandFiles, ExportWritesTheProgramsDumpAndKeepsExistingFiles) {
@@ -261,7 +409,7 @@ TEST_F(CommandFiles, ExportWritesTheProgramsDumpAndKeepsExistingFiles) {
       run({"export", "3", "--to", "eD8", "--channel", "16", "--library", path("lib"), "-o", path("out.syx")});
   ASSERT_EQ(written.status, 0) << written.err;
   EXPECT_EQ(dir.read("out.syx"), tool::exportDump(library, 3, 127, 16));
-  EXPECT_NE(written.err.find("wrote patch 3 '"), std::string::npos) << written.err;
+  EXPECT_EQ(written.out.rfind("vorquill-library: wrote patch 3 '", 0), 0u) << written.out;
 
   const Outcome kept = run({"export", "4", "--to", "IA1", "--library", path("lib"), "-o", path("out.syx")});
   EXPECT_EQ(kept.status, 1);

@@ -39,7 +39,7 @@ tool::WritePlan planOf(bool singles, int first = 1) {
 
 struct Report {
   int status;
-  std::string text;  // the line printed, or the error's text
+  std::string text;  // the line printed on standard output, or the error's text
 };
 
 Report report(const tool::WritePlan& plan, std::size_t written, Problem problem) {
@@ -48,8 +48,9 @@ Report report(const tool::WritePlan& plan, std::size_t written, Problem problem)
   try {
     tool::WriteOutcome outcome;
     outcome.run = WriteRun{written, problem, 0};
-    const int status = tool::reportWrites(tool::Io{out, err, false, nullptr, {}, {}}, 3, plan, outcome);
-    return {status, err.str()};
+    const int status = tool::reportWrites({out, err}, 3, plan, outcome);
+    EXPECT_EQ(err.str(), "");
+    return {status, out.str()};
   } catch (const tool::ToolError& error) {
     return {error.exitStatus(), error.what()};
   }

@@ -66,6 +66,10 @@ TEST(K1CommandUsage, MistakesAreUsageErrorsBeforeTheK1IsTouched) {
       {{"backup", "-o", "x", "--channel", "0"}, "not '0'"},
       {{"find", "--midi", "SIM"}, "unknown MIDI device \"SIM\""},
       {{"find", "--midi="}, "--midi needs a device name"},
+      {{"find", "--midi-in", "2"}, "find: --midi-in needs --midi-out too"},
+      {{"backup", "-o", "x", "--midi", "sim", "--midi-in", "1", "--midi-out", "1"},
+       "backup: --midi names the link, and so do --midi-in and --midi-out"},
+      {{"find", "--midi-in", "sim", "--midi-out", "sim"}, "the simulated K1 \"sim\" is both ends of a link"},
       {{"find", "extra"}, "find: unknown argument 'extra'"},
       {{"restore", "--midi", "sim"}, "restore: name at least one SysEx file"},
       {{"compare", "--bogus"}, "compare: unknown option '--bogus'"},
@@ -101,6 +105,60 @@ TEST_F(K1Commands, FindNamesTheChannelOrSaysWhatToCheck) {
   EXPECT_LT(other.seconds, 0.5) << "one channel asked";
 }
 
+// Without --midi, of several devices found each is asked in turn, and the
+// first at which a K1 answers is used (devices that cannot be opened:
+// commands_posix_test).
+TEST_F(K1Commands, OfSeveralDevicesEachIsAskedInTurnAndWhereTheK1AnsweredIsSaid) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::vector<std::string> devices;
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {{"find"},
+       {"sim:silent", "sim"},
+       0,
+       "K1 found on MIDI channel 1 at sim\n",
+       "vorquill-library: asked the MIDI devices sim:silent and sim in turn: the K1 answered at sim\n"},
+      {{"find", "--channel", "1"},
+       {"sim:silent", "sim:silent", "sim:nocard"},
+       0,
+       "K1 found on MIDI channel 1 at sim:nocard\n",
+       "vorquill-library: asked the MIDI devices sim:silent, sim:silent and sim:nocard in turn: the K1 answered at "
+       "sim:nocard\n"},
+      {{"find", "--midi", "sim"}, {"sim:silent", "sim:protect"}, 0, "K1 found on MIDI channel 1\n", ""},
+      {{"find", "--channel", "2"},
+       {"sim", "sim:silent"},
+       1,
+       "",
+       "vorquill-library: no K1 answered on MIDI channel 2 at any of the MIDI devices found, asked in turn (sim: no "
+       "K1 answered; sim:silent: no K1 answered); check that the K1's MIDI OUT is connected to the interface's MIDI "
+       "IN, and that the K1 has MIDI exclusive receive on (RCV EXCL, among its MIDI settings), or choose the device "
+       "with --midi; nothing was sent to it\n"},
+      {{"send", "1", "--to", "IA1", "--library", path("lib")},
+       {"sim:silent", "sim:protect"},
+       1,
+       "",
+       "vorquill-library: asked the MIDI devices sim:silent and sim:protect in turn: the K1 answered at "
+       "sim:protect\n"
+       "vorquill-library: K1 found on MIDI channel 1\n"
+       "vorquill-library: K1 memory protect on: the K1 did not write patch 1 'One       ' to IA1; turn INT PROTECT off "
+       "among the K1's SYSTEM settings to write its internal memory\n"
+       "vorquill-library: written: nothing\n"
+       "vorquill-library: not written: patch 1 to IA1\n"},
+  };
+  library({"One"});
+  for (const auto& c : cases) {
+    std::string what;
+    for (const std::string& word : c.arguments) what += word + " ";
+    const Outcome outcome = runLibraryToolWithDevices(c.arguments, c.devices);
+    EXPECT_EQ(outcome.status, c.status) << what;
+    EXPECT_EQ(outcome.out, c.out) << what;
+    EXPECT_EQ(outcome.err, c.err) << what;
+  }
+}
+
 TEST_F(K1Commands, GivenAChannelWhereNoK1AnswersEachCommandNamesTheOneWhereOneDoes) {
   library({"P1", "P2"});
   dir.write("one.syx", oneSingleDump(k1Record("Back"), 3));
@@ -134,8 +192,8 @@ TEST_F(K1Commands, BackupWritesALibraryInLocationOrderAndTheBlocksAsReceived) {
   const Outcome result = run({"backup", "--midi", "sim", "-o", path("bk")});
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_TRUE(has(result.err, "K1 found on MIDI channel 1\n")) << result.err;
-  EXPECT_TRUE(has(result.err, "backed up 64 singles and 32 multis from the K1 on MIDI channel 1 into " + path("bk")))
-      << result.err;
+  EXPECT_EQ(result.out, "vorquill-library: backed up 64 singles and 32 multis from the K1 on MIDI channel 1 into " +
+                            path("bk") + "\n");
   EXPECT_EQ(filesIn(dir.path() / "bk"), kBackupFiles) << "and no temporary file";
 
   const K1Model k1;  // as the simulated K1 starts
@@ -161,7 +219,7 @@ TEST_F(K1Commands, BackupWritesALibraryInLocationOrderAndTheBlocksAsReceived) {
     EXPECT_TRUE(has(line.substr(23), codes[i])) << "the location in the free text: " << line;
   }
   const tool::CheckReport report = tool::checkLibrary(*files);
-  EXPECT_EQ(report.problemCount, 0) << (report.lines.empty() ? "" : report.lines.front());
+  EXPECT_EQ(report.problemCount, 0) << (report.lines.empty() ? "" : report.lines.front().text);
 
   // The clock the command kept: a search, then 27 bytes asked and 8091
   // received at the wire's rate.
@@ -220,11 +278,10 @@ TEST_F(K1Commands, ABackupKeepsTheInternalMemoryWhenTheCardDoesNotCome) {
   EXPECT_TRUE(has(result.err,
                   "vorquill-library: could not read the singles EA1-ED8: No card in K1; check that a card is in "
                   "the K1's card slot\n"
-                  "vorquill-library: backed up 64 singles and 32 multis from the K1 on MIDI channel 1 into " +
-                      path("bk") +
-                      "\n"
-                      "vorquill-library: not backed up: singles EA1-ED8, singles eA1-eD8 and multis of the card\n"))
+                  "vorquill-library: not backed up: singles EA1-ED8, singles eA1-eD8 and multis of the card\n"))
       << result.err;
+  EXPECT_EQ(result.out, "vorquill-library: backed up 64 singles and 32 multis from the K1 on MIDI channel 1 into " +
+                            path("bk") + "\n");
   EXPECT_EQ(filesIn(dir.path() / "bk"), kBackupFiles);
   EXPECT_EQ(dir.read("bk/k1-backup.syx").size(), 8091u) << "the three internal blocks";
   const auto files = libraryFolderFiles(path("bk"));
@@ -235,6 +292,67 @@ TEST_F(K1Commands, ABackupKeepsTheInternalMemoryWhenTheCardDoesNotCome) {
   EXPECT_EQ(compared.status, 1);
   EXPECT_TRUE(has(compared.out, "\n64 locations: 64 in the library, 0 not\n")) << compared.out;
   EXPECT_TRUE(has(compared.err, "not compared: singles EA1-ED8 and singles eA1-eD8\n")) << compared.err;
+}
+
+// Results and the line that says what was done on stdout, the rest on
+// stderr; --quiet leaves errors and what a command was asked to print.
+TEST_F(K1Commands, ResultsGoToStdoutAndQuietLeavesOnlyErrorsAndWhatWasAskedFor) {
+  dir.write("in.syx", sysex::blockDump(std::vector<Bytes>(32, Bytes(75, '\x10')), 0, 0x40, 1) +
+                          oneSingleDump(k1Record("One"), 0));
+  const std::string note =
+      path("in.syx") + ": note: skipped the multi block dump at offset 0: Vorquill sends singles only\n";
+  const std::string lib = path("lib");
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {{"sample", "-o", lib, "--count", "2"},
+       0,
+       "vorquill-library: wrote a sample library of 2 patches into " + lib + "\n",
+       ""},
+      {{"sample", "-o", lib, "--count", "2", "--force", "-q"}, 0, "", ""},
+      {{"build", "-o", path("built"), path("in.syx")},
+       0,
+       "vorquill-library: wrote 1 patch into " + path("built") + "\n",
+       note},
+      {{"build", "--quiet", "-o", path("quiet"), path("in.syx")}, 0, "", ""},
+      {{"build", "--quiet", "-o", path("none"), path("gone.syx")},
+       1,
+       "",
+       path("gone.syx") + ": problem: cannot open it: No such file or directory\n"
+                          "vorquill-library: no K1 single was found in the input; nothing was written\n"},
+      {{"check", lib}, 0, lib + ": 2 patches, no problems found\n", ""},
+      {{"check", "-q", lib}, 0, "", ""},
+      {{"list", "-q", lib},
+       0,
+       "   No Sect.  Name        Vol  Mode   Sources\n"
+       "    1 Piano  Grand 1      82  Poly2  2\n"
+       "    2 Keys   EPiano 1     60  Poly1  2\n",
+       ""},
+      {{"find", "--midi", "sim", "-q"}, 0, "K1 found on MIDI channel 1\n", ""},
+      {{"backup", "--midi", "sim", "-o", path("bk")},
+       0,
+       "vorquill-library: backed up 64 singles and 32 multis from the K1 on MIDI channel 1 into " + path("bk") + "\n",
+       "vorquill-library: K1 found on MIDI channel 1\nvorquill-library: backup: 34/96 records, 1.8 s left\n"},
+      {{"backup", "--midi", "sim", "-o", path("bk2"), "--quiet"}, 0, "", ""},
+      {{"send", "1", "--to", "IA1", "--library", lib, "--midi", "sim:protect", "--quiet"},
+       1,
+       "",
+       "vorquill-library: K1 memory protect on: the K1 did not write patch 1 'Grand 1   ' to IA1; turn INT PROTECT "
+       "off among the K1's SYSTEM settings to write its internal memory\n"
+       "vorquill-library: written: nothing\n"
+       "vorquill-library: not written: patch 1 to IA1\n"},
+  };
+  for (const auto& c : cases) {
+    std::string what;
+    for (const std::string& word : c.arguments) what += word + " ";
+    const Outcome outcome = run(c.arguments);
+    EXPECT_EQ(outcome.status, c.status) << what;
+    EXPECT_EQ(outcome.out, c.out) << what;
+    EXPECT_EQ(outcome.err, c.err) << what;
+  }
 }
 
 TEST_F(K1Commands, CompareFindsTheK1sSinglesInTheLibrary) {
@@ -298,10 +416,11 @@ TEST_F(K1Commands, SendSaysWhatWasWrittenAndWhatWasNot) {
   };
   const Outcome written = with("sim");
   EXPECT_EQ(written.status, 0) << written.err;
-  EXPECT_TRUE(has(written.err,
-                  "wrote patches 1-40 to ID1-iD8 on MIDI channel 1 (1 block dump and 8 one-program "
-                  "dumps); ID1 is selected"))
-      << written.err;
+  EXPECT_EQ(written.out,
+            "vorquill-library: wrote patches 1-40 to ID1-iD8 on MIDI channel 1 (1 block dump and 8 one-program "
+            "dumps); ID1 is selected\n"
+            "vorquill-library: verified: ID1-iD8 (read back as written)\n"
+            "vorquill-library: history entry 1 keeps what ID1-iD8 held; 'vorquill-library undo 1' puts it back\n");
 
   const Outcome protect = with("sim:protect");
   EXPECT_EQ(protect.status, 1);
@@ -332,8 +451,10 @@ TEST_F(K1Commands, RestoreSkipsWhatIsNoDumpAndRefusesDamagedOnes) {
   EXPECT_TRUE(has(restored.err, path("mixed.syx") + ": note: skipped the machine ID answer at offset 4: it is no K1 "
                                                     "dump\n"))
       << restored.err;
-  EXPECT_TRUE(has(restored.err, "restored 1 dump on MIDI channel 1: single IA4\nvorquill-library: IA4 is selected"))
-      << restored.err;
+  EXPECT_EQ(restored.out,
+            "vorquill-library: restored 1 dump on MIDI channel 1: single IA4\nvorquill-library: IA4 is selected\n"
+            "vorquill-library: verified: IA4 (read back as written)\n"
+            "vorquill-library: history entry 1 keeps what IA4 held; 'vorquill-library undo 1' puts it back\n");
 
   Bytes damaged = single;
   damaged[95] ^= 0x01;
@@ -354,6 +475,26 @@ TEST_F(K1Commands, RestoreSkipsWhatIsNoDumpAndRefusesDamagedOnes) {
 
   dir.write("none.syx", sysex::machineIdRequest(1));
   EXPECT_TRUE(has(run({"restore", path("none.syx"), "--midi", "sim"}).err, "the files hold no K1 dump"));
+}
+
+// The simulated K1, as a real one, writes no dump stamped memory 02: only
+// the card's own 01 gets "write complete".
+TEST_F(K1Commands, RestoreSendsTheCardsDumpsStampedMemory02AsTheCards) {
+  dir.write("card.syx", singleBlockDump(blockRecords("C"), 2, 0x00));
+  const Outcome restored = run({"restore", path("card.syx"), "--midi", "sim", "--channel", "1"});
+  EXPECT_EQ(restored.status, 0) << restored.err;
+  EXPECT_TRUE(has(restored.err, path("card.syx") + ": note: the single block dump at offset 0 is stamped memory 02, "
+                                                   "which some editors write for the card: read as the card's\n"))
+      << restored.err;
+  EXPECT_EQ(restored.out,
+            "vorquill-library: restored 1 dump on MIDI channel 1: singles EA1-ED8\nvorquill-library: EA1 is "
+            "selected\nvorquill-library: verified: EA1-ED8 (read back as written)\n"
+            "vorquill-library: history entry 1 keeps what EA1-ED8 held; 'vorquill-library undo 1' puts it back\n");
+  // The writes alone: what is there on the card cannot be read either.
+  const Outcome noCard =
+      run({"restore", path("card.syx"), "--midi", "sim:nocard", "--channel", "1", "--no-history"});
+  EXPECT_EQ(noCard.status, 1);
+  EXPECT_TRUE(has(noCard.err, "No card in K1: the K1 did not write the singles EA1-ED8 of ")) << noCard.err;
 }
 
 // A file of anything at all gives a few lines and a count, and its
@@ -431,9 +572,11 @@ TEST_F(K1Commands, ProgressIsALineRedrawnOnATerminalAndPlainLinesOtherwise) {
   const std::size_t firstDraw = terminal.err.find("\rvorquill-library: backup: ");
   ASSERT_NE(firstDraw, std::string::npos) << terminal.err;
   EXPECT_GT(std::count(terminal.err.begin(), terminal.err.end(), '\r'), 5) << "redrawn in place";
-  EXPECT_EQ(terminal.err.find('\n', firstDraw), terminal.err.rfind('\n')) << "one line: the final message's";
-  const std::size_t cleared = terminal.err.rfind('\r');
-  EXPECT_EQ(terminal.err.substr(cleared + 1, 30), "vorquill-library: backed up 64") << "the line is wiped first";
+  EXPECT_EQ(terminal.err.find('\n'), std::string::npos) << "one line";
+  const std::size_t wiped = terminal.err.rfind("\r", terminal.err.size() - 2);
+  EXPECT_EQ(terminal.err.substr(wiped), "\r" + std::string(terminal.err.size() - wiped - 2, ' ') + "\r")
+      << "the line is wiped at the end";
+  EXPECT_EQ(terminal.out.rfind("vorquill-library: backed up 64", 0), 0u) << terminal.out;
 
   const Outcome quick = run({"send", "1", "--to", "IA1", "--library", path("a"), "--midi", "sim", "--channel", "1"});
   ASSERT_EQ(quick.status, 0) << quick.err;

@@ -96,11 +96,11 @@ TEST_F(HistoryOverAPty, SendOrRestoreThenUndoGivesBackTheK1sMemoryByteForByte) {
     const std::vector<Bytes> before = k1.memory();
     const Outcome written = run(c.arguments, k1);
     ASSERT_EQ(written.status, 0) << c.what << ": " << written.err;
-    EXPECT_TRUE(has(written.err, "(read back as written)")) << c.what << ": " << written.err;
+    EXPECT_TRUE(has(written.out, "(read back as written)")) << c.what << ": " << written.out;
     for (const int slot : c.written) EXPECT_NE(k1.singleRecord(slot), before[static_cast<std::size_t>(slot)]) << c.what;
     const Outcome undone = run({"undo"}, k1);
     ASSERT_EQ(undone.status, 0) << c.what << ": " << undone.err;
-    EXPECT_TRUE(has(undone.err, "on MIDI channel " + std::to_string(c.channel))) << c.what << ": " << undone.err;
+    EXPECT_TRUE(has(undone.out, "on MIDI channel " + std::to_string(c.channel))) << c.what << ": " << undone.out;
     EXPECT_EQ(k1.memory(), before) << c.what;
   }
 }
@@ -111,9 +111,10 @@ TEST_F(HistoryOverAPty, AWrongByteStoredIsCaughtByTheReadBackAndNotCalledWritten
   k1.storeWrongByte();
   const Outcome sent = run({"send", "1-3", "--to", "IA1", "--library", dir.file("lib"), "--channel", "1"}, k1);
   EXPECT_EQ(sent.status, 1);
+  EXPECT_EQ(sent.out,
+            "vorquill-library: wrote patches 1-3 to IA1-IA3 on MIDI channel 1 (3 one-program dumps); IA1 is "
+            "selected\n");
   EXPECT_TRUE(has(sent.err,
-                  "vorquill-library: wrote patches 1-3 to IA1-IA3 on MIDI channel 1 (3 one-program dumps); IA1 is "
-                  "selected\n"
                   "vorquill-library: read back: IA1-IA3 differed from what was sent; written again at a pace of 30 "
                   "ms\n"
                   "vorquill-library: written but not verified: IA1-IA3 (read back, it differs from what was sent, also "
@@ -137,10 +138,10 @@ TEST_F(HistoryOverAPty, ABlockThatLostItsEndIsWrittenAgainPacedAndThenVerified) 
   k1.loseBlockTails(1);
   const Outcome sent = run({"send", "1-32", "--to", "iA1", "--library", dir.file("lib"), "--channel", "1"}, k1);
   ASSERT_EQ(sent.status, 0) << sent.err;
-  EXPECT_TRUE(has(sent.err,
-                  "vorquill-library: read back: iD8 differed from what was sent; written again at a pace of 30 ms\n"
-                  "vorquill-library: verified: iA1-iD8 (read back as written)\n"))
+  EXPECT_TRUE(
+      has(sent.err, "vorquill-library: read back: iD8 differed from what was sent; written again at a pace of 30 ms\n"))
       << sent.err;
+  EXPECT_TRUE(has(sent.out, "vorquill-library: verified: iA1-iD8 (read back as written)\n")) << sent.out;
   for (int i = 0; i < 32; ++i) EXPECT_EQ(k1.singleRecord(32 + i), records[static_cast<std::size_t>(i)]) << i;
   const Bytes wire = k1.received();
   const std::size_t block = wire.find(sysex::blockDump(records, 0, 0x20, 1));
@@ -226,7 +227,7 @@ TEST_F(HistoryOverAPty, AKilledAuditionIsPutBackByUndo) {
   EXPECT_TRUE(has(listed.out, "  audition on MIDI channel 1  iD8  audition not finished\n")) << listed.out;
   const Outcome undone = run({"undo"}, k1);
   ASSERT_EQ(undone.status, 0) << undone.err;
-  EXPECT_TRUE(has(undone.err, "put back what history entry 1 wrote over: iD8 on MIDI channel 1")) << undone.err;
+  EXPECT_TRUE(has(undone.out, "put back what history entry 1 wrote over: iD8 on MIDI channel 1")) << undone.out;
   EXPECT_EQ(k1.memory(), before);
 }
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -150,8 +151,9 @@ TEST_F(KeptK1History, APlaceThatDiffersWhenReadBackIsWrittenAgainPacedAndVerifie
     const ToolOutcome sent = run(arguments);
     ASSERT_EQ(sent.status, 0) << sent.err;
     EXPECT_TRUE(has(sent.err, "vorquill-library: read back: ID8 differed from what was sent; written again at a pace of " +
-                                  std::string(c.says) + "\nvorquill-library: verified: IA1-ID8 (read back as written)\n"))
+                                  std::string(c.says) + "\n"))
         << sent.err;
+    EXPECT_TRUE(has(sent.out, "vorquill-library: verified: IA1-ID8 (read back as written)\n")) << sent.out;
     EXPECT_EQ(k1.model().singleRecord(31), records[31]) << "ID8 as sent";
     // The dump that wrote ID8 again, in paced pieces, and nothing else written.
     const std::vector<Bytes> dumps = dumpsIn(k1.wire());
@@ -174,7 +176,7 @@ TEST_F(KeptK1History, WithoutTheReadBackAWrongByteGoesUnseenAndTheEntrySaysSo) {
   const ToolOutcome sent =
       run({"send", "1-32", "--to", "IA1", "--library", dir.file("lib"), "--channel", "1", "--no-verify"});
   EXPECT_EQ(sent.status, 0) << "not read back, not known: " << sent.err;
-  EXPECT_FALSE(has(sent.err, "verified")) << sent.err;
+  EXPECT_FALSE(has(sent.out + sent.err, "verified")) << sent.out;
   const ToolOutcome listed = history("json");
   const JsonValue entries = parseJson(listed.out);
   ASSERT_EQ(entries.items.size(), 1u) << listed.out;
@@ -187,9 +189,9 @@ TEST_F(KeptK1History, SendThenUndoGivesBackWhatTheK1HeldByteForByte) {
   const std::vector<Bytes> before = memory();
   const ToolOutcome sent = run({"send", "1-40", "--to", "ID1", "--library", dir.file("lib"), "--channel", "1"});
   ASSERT_EQ(sent.status, 0) << sent.err;
-  EXPECT_TRUE(has(sent.err, "vorquill-library: history entry 1 keeps what ID1-iD8 held; 'vorquill-library undo 1' "
+  EXPECT_TRUE(has(sent.out, "vorquill-library: history entry 1 keeps what ID1-iD8 held; 'vorquill-library undo 1' "
                             "puts it back\n"))
-      << sent.err;
+      << sent.out;
   EXPECT_EQ(k1.model().singleRecord(24), records[0]) << "ID1";
   EXPECT_EQ(k1.model().singleRecord(63), records[39]) << "iD8";
   // Its images are dumps as restore reads them: what ID1-ID8 and the
@@ -203,9 +205,9 @@ TEST_F(KeptK1History, SendThenUndoGivesBackWhatTheK1HeldByteForByte) {
   const std::size_t written = k1.writes().size();
   const ToolOutcome undone = run({"undo"});
   ASSERT_EQ(undone.status, 0) << undone.err;
-  EXPECT_TRUE(has(undone.err, "put back what history entry 1 wrote over: ID1-iD8 on MIDI channel 1 (1 block dump "
+  EXPECT_TRUE(has(undone.out, "put back what history entry 1 wrote over: ID1-iD8 on MIDI channel 1 (1 block dump "
                               "and 8 one-program dumps); ID1 is selected\n"))
-      << undone.err;
+      << undone.out;
   EXPECT_EQ(memory(), before) << "every single and multi as it was";
   // What undo wrote is what was there: nowhere else.
   Bytes after;
@@ -220,7 +222,7 @@ TEST_F(KeptK1History, SendThenUndoGivesBackWhatTheK1HeldByteForByte) {
 TEST_F(KeptK1History, WhereTheHistoryCannotBeKeptNothingIsSent) {
   library(1);
   // A file where the history's folder would be.
-  state.base().write(state.history().substr(state.history().rfind('/') + 1), "in the way");
+  state.base().write(fs::path(state.history()).filename().string(), "in the way");
   const ToolOutcome sent = run({"send", "1", "--to", "IA1", "--library", dir.file("lib"), "--channel", "1"});
   EXPECT_EQ(sent.status, 1);
   EXPECT_TRUE(has(sent.err, "cannot make the folder " + state.history() + " for the history: ")) << sent.err;
@@ -265,7 +267,7 @@ TEST_F(KeptK1History, UndoingAnUndoWritesTheSoundsAgain) {
   EXPECT_EQ(memory(), before);
   const ToolOutcome again = run({"undo"});  // the newest not undone: the undo
   ASSERT_EQ(again.status, 0) << again.err;
-  EXPECT_TRUE(has(again.err, "put back what history entry 2 wrote over: eA1-eA2")) << again.err;
+  EXPECT_TRUE(has(again.out, "put back what history entry 2 wrote over: eA1-eA2")) << again.out;
   EXPECT_EQ(k1.model().singleRecord(96), records[0]);
   EXPECT_EQ(k1.model().singleRecord(97), records[1]);
 
@@ -327,10 +329,10 @@ TEST_F(KeptK1History, ForgettingRemovesTheOlderEntries) {
   ASSERT_EQ(run({"send", "1", "--to", "IA2", "--library", dir.file("lib"), "--channel", "1"}).status, 0);
   const ToolOutcome none = runLibraryToolOn({"history", "--forget-before", "2000-01-01"}, clock);
   EXPECT_EQ(none.status, 0) << none.err;
-  EXPECT_TRUE(has(none.err, "removed 0 entries from before 2000-01-01; 2 entries left, ")) << none.err;
+  EXPECT_TRUE(has(none.out, "removed 0 entries from before 2000-01-01; 2 entries left, ")) << none.out;
   const ToolOutcome all = runLibraryToolOn({"history", "--forget-before", "2999-12-31"}, clock);
   EXPECT_EQ(all.status, 0) << all.err;
-  EXPECT_EQ(all.err, "vorquill-library: removed 2 entries from before 2999-12-31; 0 entries left, 0 bytes, in " +
+  EXPECT_EQ(all.out, "vorquill-library: removed 2 entries from before 2999-12-31; 0 entries left, 0 bytes, in " +
                          state.history() + "\n");
   EXPECT_EQ(history().out, "no entries, in " + state.history() + "\n");
   const ToolOutcome wrong = runLibraryToolOn({"history", "--forget-before", "yesterday"}, clock);
@@ -373,7 +375,12 @@ TEST_F(KeptK1History, AnAuditionPlaysInItsSlotAloneAndEveryWayOutPutsTheSlotBack
     const ToolOutcome auditioned = run({"audition", "1-3", "--library", dir.file("lib"), "--channel", "1"}, c.keys);
     ++entry;
     EXPECT_EQ(auditioned.status, c.status) << c.what << ": " << auditioned.err;
-    EXPECT_EQ(auditioned.out, c.played) << c.what;
+    std::string played;  // its status lines, without what it says it did
+    std::istringstream lines(auditioned.out);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("vorquill-library: ", 0) != 0) played += line + "\n";
+    }
+    EXPECT_EQ(played, c.played) << c.what;
     std::vector<Bytes> expected = before;
     if (c.kept) expected[63] = records[*c.kept];
     EXPECT_EQ(memory(), expected) << c.what << ": iD8 alone changes, and only when a patch is kept";
@@ -396,9 +403,9 @@ TEST_F(KeptK1History, AnAuditionPlaysInItsSlotAloneAndEveryWayOutPutsTheSlotBack
   }
   const ToolOutcome keep = run({"audition", "2", "--library", dir.file("lib"), "--slot", "IA5"}, {key("k")});
   EXPECT_EQ(keep.status, 0) << keep.err;
-  EXPECT_TRUE(has(keep.err, "vorquill-library: kept patch 2 'P2        ' in IA5; 'vorquill-library undo " +
+  EXPECT_TRUE(has(keep.out, "vorquill-library: kept patch 2 'P2        ' in IA5; 'vorquill-library undo " +
                                 std::to_string(entry + 1) + "' puts back its own sound 'Uprght 1  '\n"))
-      << keep.err;
+      << keep.out;
   EXPECT_EQ(k1.model().singleRecord(4), records[1]);
 }
 

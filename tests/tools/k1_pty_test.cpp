@@ -208,15 +208,16 @@ TEST_F(K1OverAPty, ABackupWarnsOfEachNameWithAControlByteAndKeepsItAsTheK1HoldsI
   k1.load(singleBlockDump(internal, 0, 0x00) + singleBlockDump(other, 0, 0x20));
   const Outcome result = run({"backup", "--channel", "1", "-o", path("bk")}, k1);
   ASSERT_EQ(result.status, 0) << result.err;
-  // After the progress lines, before the report.
+  // After the progress lines, on stderr; the report on stdout.
   EXPECT_TRUE(has(result.err,
                   "\nvorquill-library: warning: patch 3 (IA3) has the control byte 0x07 in its name; it is kept as "
                   "the K1 holds it\n"
                   "vorquill-library: warning: patch 42 (iB2) has the control byte 0x1B in its name; it is kept as "
-                  "the K1 holds it\n"
-                  "vorquill-library: backed up 64 singles and 32 multis from the K1 on MIDI channel 1 into " +
-                      path("bk") + "\n"))
+                  "the K1 holds it\n"))
       << result.err;
+  EXPECT_EQ(result.out,
+            "vorquill-library: backed up 64 singles and 32 multis from the K1 on MIDI channel 1 into " + path("bk") +
+                "\n");
   const Bytes data = dir.read("bk/k1Index.dat");
   EXPECT_EQ(data.substr(2 * 87, 87), internal[2]);
   EXPECT_EQ(data.substr(41 * 87, 87), other[9]);
@@ -384,10 +385,10 @@ TEST_F(K1OverAPty, ARestoreOfABackupPutsEverythingBackWhereItCameFrom) {
   PtyK1 other(atWireRate(onChannel(7)));  // another K1, as it came from the factory
   const Outcome restored = run({"restore", path("bk/k1-backup.syx")}, other);
   ASSERT_EQ(restored.status, 0) << restored.err;
-  EXPECT_TRUE(has(restored.err,
+  EXPECT_TRUE(has(restored.out,
                   "restored 6 dumps on MIDI channel 7: singles IA1-ID8, singles iA1-iD8, multis of "
                   "the internal memory, singles EA1-ED8, singles eA1-eD8, multis of the card"))
-      << restored.err;
+      << restored.out;
   for (int slot = 0; slot < 128; ++slot) EXPECT_EQ(other.singleRecord(slot), original.singleRecord(slot)) << slot;
   for (int slot = 0; slot < 64; ++slot) EXPECT_EQ(other.multiRecord(slot), original.multiRecord(slot)) << slot;
   EXPECT_EQ(other.singleRecord(0).substr(0, 4), "Int1");

@@ -30,7 +30,7 @@ TEST(CheckLibrary, ASoundLibraryHasNoProblems) {
   files.setFile("k1Index.dat", fixtureDataFile({"Brass", "Pad", "Bass"}));
   files.setFile("k1Index.txt", fixtureIndexFile({{"Pad"}, {"Brass", "Sect  ", "from IA1"}, {"Bass"}}));
   const tool::CheckReport report = checkLibrary(files);
-  EXPECT_TRUE(report.lines.empty()) << report.lines[0];
+  EXPECT_TRUE(report.lines.empty()) << report.lines[0].text;
   EXPECT_EQ(report.problemCount, 0);
   EXPECT_EQ(report.patchCount, 3);
 }
@@ -46,7 +46,7 @@ TEST(CheckLibrary, NotesRecordsOutsideTheK1sRangesWithoutCountingThemAsProblems)
   files.setFile("k1Index.dat", plausibleSingle("Sound", 1) + odd + foreign);
   files.setFile("k1Index.txt", indexOf({"Sound", "Odd", "Foreign"}));
   const tool::CheckReport report = checkLibrary(files);
-  EXPECT_EQ(report.problemCount, 0) << (report.lines.empty() ? "" : report.lines[0]);
+  EXPECT_EQ(report.problemCount, 0) << (report.lines.empty() ? "" : report.lines[0].text);
   EXPECT_EQ(report.outOfRange, 2);
   ASSERT_EQ(report.rangeNotes.size(), 2u);
   EXPECT_EQ(report.rangeNotes[0],
@@ -151,13 +151,14 @@ TEST(CheckLibrary, OneFaultEach) {
     if (c.data) files.setFile("k1Index.dat", *c.data);
     if (c.index) files.setFile("k1Index.txt", *c.index);
     const tool::CheckReport report = checkLibrary(files);
-    ASSERT_EQ(report.lines.size(), c.says.size()) << c.what << ": " << (report.lines.empty() ? "" : report.lines[0]);
+    ASSERT_EQ(report.lines.size(), c.says.size())
+        << c.what << ": " << (report.lines.empty() ? "" : report.lines[0].text);
     const auto notes = std::count_if(c.says.begin(), c.says.end(), [](const std::string& line) {
       return line.find(": note: ") != std::string::npos;
     });
     EXPECT_EQ(report.problemCount, static_cast<int>(c.says.size()) - static_cast<int>(notes)) << c.what;
     for (std::size_t i = 0; i < c.says.size(); ++i) {
-      EXPECT_EQ(report.lines[i].substr(0, c.says[i].size()), c.says[i]) << c.what;
+      EXPECT_EQ(report.lines[i].text.substr(0, c.says[i].size()), c.says[i]) << c.what;
     }
   }
 }
@@ -175,8 +176,8 @@ TEST(CheckLibrary, ManyFaultsOfOneKindAreCounted) {
   const tool::CheckReport report = checkLibrary(files);
   EXPECT_EQ(report.problemCount, 15);
   ASSERT_EQ(report.lines.size(), 11u);
-  EXPECT_EQ(report.lines[9].substr(0, 21), "k1Index.txt: patch 10");
-  EXPECT_EQ(report.lines[10], "k1Index.txt: 5 more like the above");
+  EXPECT_EQ(report.lines[9].text.substr(0, 21), "k1Index.txt: patch 10");
+  EXPECT_EQ(report.lines[10].text, "k1Index.txt: 5 more like the above");
 }
 
 }  // namespace

@@ -52,6 +52,7 @@ Result runShell(const TempDir& dir, std::string line) {
 TEST(LibraryToolBinary, OutputThatCannotBeWrittenIsNoSuccess) {
   TempDir dir;
   ASSERT_EQ(runShell(dir, "TOOL sample -o lib --count 2000").status, 0);
+  dir.write("multis.syx", multiBlockDump(0) + oneSingleDump(k1Record("One"), 0));
   const std::string full = "vorquill-library: standard output: No space left on device\n";
   const struct {
     const char* line;
@@ -63,8 +64,9 @@ TEST(LibraryToolBinary, OutputThatCannotBeWrittenIsNoSuccess) {
       {"TOOL check lib > /dev/full", 1, full},
       {"TOOL --version > /dev/full", 1, full},
       {"TOOL list --help > /dev/full", 1, full},
+      {"TOOL sample -o lib2 > /dev/full", 1, full},
       // A message that cannot be written can only be told by the status.
-      {"TOOL sample -o lib2 2> /dev/full", 1, ""},
+      {"TOOL build -o lib3 multis.syx > /dev/null 2> /dev/full", 1, ""},
       // A reader that stops reading is no failure; a listing of 2000 lines
       // is more than a pipe holds.
       {"trap '' PIPE; TOOL list lib | head -1 > /dev/null", 0, ""},
@@ -104,7 +106,7 @@ TEST(LibraryToolBinary, RealDumpsBuildCheckAndExport) {
   TempDir dir;
   const Result built = runTool(dir, "build --section-by bank " + quoted(folder) + "/*.syx");
   EXPECT_EQ(built.status, 0) << built.err;
-  EXPECT_NE(built.err.find("vorquill-library: wrote 68 patches into .\n"), std::string::npos) << built.err;
+  EXPECT_EQ(built.out, "vorquill-library: wrote 68 patches into .\n");
 
   const Result checked = runTool(dir, "check");
   EXPECT_EQ(checked.status, 0) << checked.err;
@@ -134,7 +136,7 @@ TEST(LibraryToolBinary, RealDumpsInMidiFilesBuildTheSameLibrary) {
   ASSERT_EQ(fromSyx.status, 0) << fromSyx.err;
   const Result fromMidi = runTool(dir, "build -o midi --section-by bank mid/*.mid");
   ASSERT_EQ(fromMidi.status, 0) << fromMidi.err;
-  EXPECT_NE(fromMidi.err.find("vorquill-library: wrote 68 patches into midi\n"), std::string::npos) << fromMidi.err;
+  EXPECT_EQ(fromMidi.out, "vorquill-library: wrote 68 patches into midi\n");
   EXPECT_EQ(dir.read("midi/k1Index.dat"), dir.read("syx/k1Index.dat"));
   const Result listed = runTool(dir, "list --format csv midi");
   EXPECT_EQ(listed.status, 0) << listed.err;
@@ -183,6 +185,28 @@ TEST(LibraryToolBinary, ShowAndDiffOfRealDumps) {
   }
 }
 
+// A folder of dumps, as a newcomer has one: check says that build makes the
+// library there.
+TEST(LibraryToolBinary, CheckInAFolderOfDumpsSaysHowToMakeALibraryThere) {
+  TempDir dir;
+  dir.write("piano.syx", oneSingleDump(k1Record("Piano"), 0));
+  const Result checked = runTool(dir, "check");
+  EXPECT_EQ(checked.status, 1);
+  EXPECT_EQ(checked.out, "");
+  EXPECT_EQ(checked.err,
+            "k1Index.dat -- missing file.\n"
+            "k1Index.txt -- missing file.\n"
+            "vorquill-library: 2 problems found\n"
+            "vorquill-library: no library in " +
+                std::filesystem::canonical(dir.path()).string() +
+                "; make one there with one of:\n"
+                "  vorquill-library build -o . FILE ...   the singles of SysEx dumps and MIDI files\n"
+                "  vorquill-library backup -o .           the singles the K1 holds\n"
+                "  vorquill-library sample -o .           a sample library of plausible singles\n");
+  EXPECT_EQ(runTool(dir, "build -o . piano.syx").status, 0);
+  EXPECT_EQ(runTool(dir, "check").status, 0);
+}
+
 TEST(LibraryToolBinary, AFileNameCannotRetitleTheTerminal) {
   TempDir dir;
   dir.write("evil\x1B]0;PWN\x07.syx", oneSingleDump(k1Record("Evil"), 0) + "\x01");
@@ -190,8 +214,8 @@ TEST(LibraryToolBinary, AFileNameCannotRetitleTheTerminal) {
   EXPECT_EQ(built.status, 0) << built.err;
   EXPECT_EQ(built.err,
             "evil\\e]0;PWN\\x07.syx: note: skipped 1 byte outside whole messages (stray bytes, realtime bytes, "
-            "unfinished messages), the first at offset 97\n"
-            "vorquill-library: wrote 1 patch into .\n");
+            "unfinished messages), the first at offset 97\n");
+  EXPECT_EQ(built.out, "vorquill-library: wrote 1 patch into .\n");
 }
 
 }  // namespace

@@ -129,7 +129,7 @@ TEST_F(CutOffUpdate, ARecordThatIsNoneOfOursIsReportedAndNothingIsTouched) {
   dir.write("lib/.k1Index.update", "something else\n");
   const Outcome checked = run({"check", folder()});
   EXPECT_EQ(checked.status, 1);
-  EXPECT_NE(checked.err.find(in(".k1Index.update") + " is a damaged update record: it is no update record of "
+  EXPECT_NE(checked.err.find(shownIn(".k1Index.update") + " is a damaged update record: it is no update record of "
                                                      "vorquill-library; nothing was renamed or removed"),
             std::string::npos)
       << checked.err;
@@ -198,11 +198,11 @@ TEST_F(CutOffUpdate, APlantedRecordRenamesNothing) {
       const std::string what = std::string(c.what) + ", " + command[0];
       const Outcome outcome = run(command);
       EXPECT_EQ(outcome.status, 1) << what << ": " << outcome.err;
-      EXPECT_NE(outcome.err.find(in(".k1Index.update") + " is a damaged update record: "), std::string::npos)
+      EXPECT_NE(outcome.err.find(shownIn(".k1Index.update") + " is a damaged update record: "), std::string::npos)
           << what << ": " << outcome.err;
       EXPECT_NE(outcome.err.find(c.says), std::string::npos) << what << ": " << outcome.err;
       EXPECT_NE(outcome.err.find("nothing was renamed or removed"), std::string::npos) << what << ": " << outcome.err;
-      EXPECT_NE(outcome.err.find("then remove " + in(".k1Index.update")), std::string::npos)
+      EXPECT_NE(outcome.err.find("then remove " + shownIn(".k1Index.update")), std::string::npos)
           << what << ": " << outcome.err;
       EXPECT_EQ(dir.read("victim/important.txt"), "important") << what;
       EXPECT_EQ(filesIn(dir.path() / "victim"),

@@ -287,6 +287,34 @@ TEST(ReadSysex, SetsAndConcatenationsGiveEveryDump) {
             "at offset 0");
 }
 
+TEST(ReadSysex, TheCardsDumpsStampedMemory02AreTheCardsWithANote) {
+  const tool::SysexContents found =
+      readSysex(oneSingleDump(k1Record("Inside"), 0) + singleBlockDump(blockRecords("C"), 2, 0x20));
+  ASSERT_EQ(found.singles.size(), 33u);
+  EXPECT_EQ(formatLocation(found.singles[1].location), "eA1");
+  EXPECT_EQ(nameOf(found.singles[1]), "C1        ");
+  EXPECT_EQ(formatLocation(found.singles[32].location), "eD8");
+  const auto lines = found.notices.lines();
+  ASSERT_EQ(lines.size(), 1u) << allLines(lines);
+  EXPECT_EQ(lines[0].kind, Notice::Kind::note);
+  EXPECT_EQ(lines[0].text,
+            "the single block dump at offset 97 is stamped memory 02, which some editors write for the card: read "
+            "as the card's");
+
+  // Looked inside, as show does: a multi too, and a one-program single.
+  const tool::SysexContents every =
+      readSysex(multiBlockDump(2) + oneSingleDump(k1Record("Card"), 128 + 4), tool::ImportRules{false, true});
+  ASSERT_EQ(every.multis.size(), 32u);
+  EXPECT_EQ(formatMultiLocation(every.multis[0].location), "EMA1");
+  ASSERT_EQ(every.singles.size(), 1u);
+  EXPECT_EQ(formatLocation(every.singles[0].location), "EA5");
+  EXPECT_EQ(allLines(every.notices.lines()),
+            "the multi block dump at offset 0 is stamped memory 02, which some editors write for the card: read as "
+            "the card's\n"
+            "the one-program single dump at offset 2441 is stamped memory 02, which some editors write for the card: "
+            "read as the card's\n");
+}
+
 TEST(ReadSysex, OtherInstrumentsAreNamedAndSkipped) {
   const struct {
     const char* what;
@@ -308,7 +336,7 @@ TEST(ReadSysex, OtherInstrumentsAreNamedAndSkipped) {
       {"an unnamed maker", byteString({0xF0, 0x22, 0x01, 0xF7}), "a message of maker 22, not a K1 dump"},
       {"a three-byte maker id", byteString({0xF0, 0x00, 0x20, 0x29, 0x01, 0xF7}),
        "a message of maker 00 20 29, not a K1 dump"},
-      {"a card as ss 02", byteString({0xF0, 0x40, 0x00, 0x21, 0x00, 0x03, 0x02, 0x00, 0xF7}),
+      {"a request for the card as ss 02", byteString({0xF0, 0x40, 0x00, 0x01, 0x00, 0x03, 0x02, 0x00, 0xF7}),
        "a K1 message of a kind the K1 does not send"},
       {"an empty message", byteString({0xF0, 0xF7}), "(F0 F7): an empty message"},
       {"too short to tell", byteString({0xF0, 0x40, 0x00, 0xF7}), "(F0 40 00 F7): too short for any K1 message"},

@@ -76,11 +76,14 @@ class ToolSignals : public ::testing::Test {
       ::kill(pid, signalNumber);
     });
     arguments.insert(arguments.end(), {"--midi", k1.slavePath()});
-    auto child = std::make_unique<ChildProcess>(kLibraryTool, arguments, "/dev/null", dir.file("stderr.txt"));
+    auto child =
+        std::make_unique<ChildProcess>(kLibraryTool, arguments, dir.file("stdout.txt"), dir.file("stderr.txt"));
     pid = child->pid();
     return child;
   }
   std::string err() const { return dir.read("stderr.txt"); }
+  // What the tool did goes to stdout, why it stopped to stderr.
+  std::string said() const { return dir.read("stdout.txt") + err(); }
 
   TempDir dir;
   std::atomic<pid_t> pid{0};
@@ -156,7 +159,7 @@ TEST_F(ToolSignals, AStopSignalDuringTheLastMessageEndsTheCommandByItAfterItsRep
       pid = 0;
       const auto child = start(k1, c.arguments, c.count, signalNumber);
       EXPECT_EQ(child->endingSignal(), signalNumber) << what << ": " << err();
-      EXPECT_TRUE(has(err(), c.says)) << what << ": " << err();
+      EXPECT_TRUE(has(said(), c.says)) << what << ": " << said();
       EXPECT_FALSE(fs::exists(dir.path() / "bk")) << what;
     }
   }
@@ -175,8 +178,8 @@ TEST_F(ToolSignals, AStopSignalWhileTheFilesArePutInPlaceEndsTheBackupByItOnceTh
     // held back.
     k1.atByteCount(sysex::kRequestLength, [folder] { ::flock(folder, LOCK_EX); });
     ChildProcess child(kLibraryTool,
-                       {"backup", "--channel", "1", "--midi", k1.slavePath(), "-o", dir.file("bk")}, "/dev/null",
-                       dir.file("stderr.txt"));
+                       {"backup", "--channel", "1", "--midi", k1.slavePath(), "-o", dir.file("bk")},
+                       dir.file("stdout.txt"), dir.file("stderr.txt"));
     struct stat folderStatus {};
     ASSERT_EQ(::fstat(folder, &folderStatus), 0);
     const auto giveUp = std::chrono::steady_clock::now() + 20s;
@@ -189,7 +192,7 @@ TEST_F(ToolSignals, AStopSignalWhileTheFilesArePutInPlaceEndsTheBackupByItOnceTh
     ::flock(folder, LOCK_UN);
     ::close(folder);
     EXPECT_EQ(child.endingSignal(), signalNumber) << err();
-    EXPECT_TRUE(has(err(), "backed up 64 singles and 32 multis")) << err();
+    EXPECT_TRUE(has(said(), "backed up 64 singles and 32 multis")) << said();
     EXPECT_EQ(dir.read("bk/k1-backup.syx").size(), kBackupBytes);
     EXPECT_TRUE(fs::exists(dir.path() / "bk/k1Index.dat"));
   }

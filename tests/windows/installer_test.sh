@@ -1,8 +1,15 @@
 #!/bin/sh
-# The Windows installer, as a user meets it: a silent install into a fresh
-# wine prefix, the installed programs' --version, the Start-menu entries,
-# the uninstaller taking it all away again; and the zip of the same files.
-#   installer_test.sh WINE_RUN PREFIX SETUP.EXE FILES.ZIP LINUX_BUILD
+# The Windows installer, as a user meets it, in a fresh wine prefix whose
+# Documents folder is a folder of the test's own: a silent install with the
+# PATH entry, the installed programs' --version, the Start-menu entries, the
+# README for Windows users, the uninstall entry's fields; the Start-menu
+# "Vorquill" entry's target started alone in its console (a terminal: tmux)
+# making the library folder; an install and an uninstall while it runs,
+# which change nothing and end with a failure; an install over the install;
+# the uninstaller taking it all away again, the PATH entry too; and the zip
+# of the same files.
+#   installer_test.sh WINE_RUN PREFIX SETUP.EXE FILES.ZIP LINUX_BUILD HOLD_FILE.EXE
+# (HOLD_FILE.EXE holds a file open, as another program may.)
 # The installed programs' --version is the Linux build's, byte for byte
 # (LINUX_BUILD holds vorquill and vorquill-library).
 set -eu
@@ -11,6 +18,7 @@ prefix=$2
 setup=$3
 zip=$4
 linux_build=$5
+hold=$6
 
 fail() {
   echo "FAIL: $*" >&2
@@ -22,32 +30,70 @@ for program in vorquill vorquill-library; do
 done
 version=$("$linux_build/vorquill-library" --version | sed -n '1s/^vorquill-library //p')
 [ -n "$version" ] || fail "the Linux vorquill-library --version names no version"
-rm -rf "$prefix"
-trap '"$run" "$prefix" --stop-server >/dev/null 2>&1 || true' EXIT
+
+# Wine links the prefix's Documents to $HOME: a home of the test's own.
+home=$prefix.home
+rm -rf "$prefix" "$home"
+mkdir -p "$home"
+export HOME="$home" XDG_CONFIG_HOME="$home/.config"
+socket="vorquill-installer-$$"
+cleanup() {
+  tmux -L "$socket" kill-server 2>/dev/null || true
+  "$run" "$prefix" --stop-server >/dev/null 2>&1 || true
+}
+trap cleanup EXIT
 # The fresh prefix is laid out first, so that its services hold no output of
 # ours open. The server ends a second after the last program: waiting for it
 # is waiting for the installer or uninstaller and whatever it started.
 "$run" "$prefix" --start-server 1
 
-# The installer and uninstaller say nothing when silent, so a failure of
-# theirs tells nothing of a start, and they are never run twice.
-"$run" "$prefix" "$setup" /S || fail "the silent install ended with status $?"
-"$run" "$prefix" --wait
-"$run" "$prefix" --start-server 1
-
 folder="$prefix/drive_c/Program Files/Vorquill"
 menu="$prefix/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Vorquill"
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vorquill'
+windows_folder='C:\Program Files\Vorquill'
+
+# A registry value as reg shows it, or nothing.
+value() { "$run" "$prefix" --test reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$2 *REG_[A-Z_]* *//p"; }
+# The checksums of the installed files.
+installed() { (cd "$folder" && cksum vorquill.exe vorquill-library.exe README.txt LICENSE.txt uninstall.exe); }
+# The uninstaller in place (_?=), so that its status is its own: it
+# otherwise runs from a copy of itself and returns at once.
+uninstall_in_place() {
+  printf '@"%s\\uninstall.exe" /S _?=%s\r\n@exit /b %%errorlevel%%\r\n' "$windows_folder" "$windows_folder" >"$prefix.uninstall.bat"
+  "$run" "$prefix" cmd /c "Z:$prefix.uninstall.bat"
+}
+
+# The installer and uninstaller say nothing when silent, so a failure of
+# theirs tells nothing of a start: they are run without --test.
+"$run" "$prefix" "$setup" /S /PATH=yes || fail "the silent install ended with status $?"
+"$run" "$prefix" --wait
+"$run" "$prefix" --start-server 1
+
 for file in vorquill.exe vorquill-library.exe README.txt LICENSE.txt uninstall.exe; do
   [ -f "$folder/$file" ] || fail "$file is not in $folder"
 done
-for entry in "Vorquill command prompt.lnk" "Vorquill README.lnk" "Uninstall Vorquill.lnk"; do
+for entry in "Vorquill.lnk" "Vorquill command prompt.lnk" "Vorquill README.lnk" "Uninstall Vorquill.lnk"; do
   [ -f "$menu/$entry" ] || fail "no Start-menu entry $entry"
 done
-[ "$(head -n 1 "$folder/README.txt")" = "$(printf '# Vorquill\r')" ] || fail "README.txt is not the README with CR LF line ends"
+# The "Vorquill" entry starts vorquill.exe, with no arguments, in the
+# install folder (vorquill finds the library folder itself).
+target=$(strings -a "$menu/Vorquill.lnk" | grep -F 'vorquill.exe' | tail -n 1)
+[ "$target" = "$windows_folder\\vorquill.exe" ] || fail "the Vorquill entry starts '$target'"
+strings -el "$menu/Vorquill.lnk" | grep -qxF "$windows_folder" || fail "the Vorquill entry does not start in $windows_folder"
+
+# README.txt is the text for Windows users: CR LF on every line, 80
+# columns at most, nothing of building or of Linux's devices.
+readme="$folder/README.txt"
+[ "$(head -n 1 "$readme")" = "$(printf 'Vorquill for Windows\r')" ] || fail "README.txt is not the README for Windows users"
+[ "$(grep -c "$(printf '\r')\$" "$readme")" = "$(wc -l <"$readme")" ] || fail "README.txt has lines without CR LF"
+long=$(tr -d '\r' <"$readme" | awk 'length > 80 { print NR ": " $0 }')
+[ -z "$long" ] || fail "README.txt has lines over 80 columns: $long"
+found=$(grep -n -i -e 'apt' -e 'make' -e '/dev/' "$readme" || true)
+[ -z "$found" ] || fail "README.txt speaks of building or of Linux: $found"
 grep -q "MIT License" "$folder/LICENSE.txt" || fail "LICENSE.txt is not the licence"
+
 for program in vorquill vorquill-library; do
-  "$run" "$prefix" --test "C:\\Program Files\\Vorquill\\$program.exe" --version >"$prefix.$program.version" ||
+  "$run" "$prefix" --test "$windows_folder\\$program.exe" --version >"$prefix.$program.version" ||
     fail "the installed $program.exe --version ended with status $?"
   "$linux_build/$program" --version >"$prefix.$program.linux-version"
   cmp -s "$prefix.$program.version" "$prefix.$program.linux-version" ||
@@ -61,21 +107,102 @@ mkdir -p "$unpacked"
 for file in vorquill.exe vorquill-library.exe README.txt LICENSE.txt; do
   cmp -s "$folder/$file" "$unpacked/$(basename "$zip" -windows.zip)/$file" || fail "the zip's $file is not the installed one"
 done
-entry=$("$run" "$prefix" --test reg query "$key" /v DisplayVersion) || fail "no uninstall entry (reg query ended with $?)"
-case $entry in *"$version"*) ;; *) fail "no uninstall entry of $version: $entry" ;; esac
 
-# The uninstaller runs from a copy of itself and returns at once: the wait
-# is for that copy.
-"$run" "$prefix" "C:\\Program Files\\Vorquill\\uninstall.exe" /S || fail "the silent uninstall ended with status $?"
+# What Add/Remove Programs shows.
+[ "$(value "$key" DisplayVersion)" = "$version" ] || fail "the uninstall entry's version is '$(value "$key" DisplayVersion)'"
+[ "$(value "$key" Publisher)" = "Vorquill" ] || fail "the publisher is '$(value "$key" Publisher)'"
+[ "$(value "$key" DisplayIcon)" = "$windows_folder\\vorquill.exe,0" ] || fail "the icon is '$(value "$key" DisplayIcon)'"
+case $(value "$key" URLInfoAbout) in https://*) ;; *) fail "the web page is '$(value "$key" URLInfoAbout)'" ;; esac
+size=$(($(value "$key" EstimatedSize)))
+actual=$(du -sk "$folder" | cut -f1)
+[ "$size" -gt $((actual / 2)) ] && [ "$size" -le $((actual * 2)) ] ||
+  fail "the estimated size is $size KB, the folder takes $actual KB"
+case ";$(value 'HKCU\Environment' Path);" in *";$windows_folder;"*) ;; *) fail "/PATH=yes put nothing on the PATH" ;; esac
+
+# The Start-menu entry's target as Explorer starts it: alone in its
+# console, in the install folder, with no arguments. It makes the library
+# folder Documents\Vorquill with the sample library, and says so.
+printf 'set -g default-terminal screen\nset -g status off\nset -g escape-time 0\n' >"$prefix.tmux.conf"
+tmux -L "$socket" -f "$prefix.tmux.conf" new-session -d -s main -x 80 -y 25 -c "$folder" \
+  "VORQUILL_MIDI=sim '$run' '$prefix' '$windows_folder\\vorquill.exe'; echo \$? > '$prefix.status'; exec sleep 600"
+screen() { tmux -L "$socket" capture-pane -p -t main; }
+waits_for() {
+  i=0
+  while [ $i -lt 200 ]; do
+    screen | grep -qF -- "$1" && return 0
+    sleep 0.1
+    i=$((i + 1))
+  done
+  fail "the screen never showed '$1': $(screen)"
+}
+waits_for "64  Patches Available"
+[ -f "$home/Vorquill/k1Index.dat" ] && [ -f "$home/Vorquill/k1Index.txt" ] || fail "no library in Documents\\Vorquill"
+
+# While it runs, a silent install and a silent uninstall change nothing and
+# fail.
+before=$(installed)
+status=0
+"$run" "$prefix" "$setup" /S || status=$?
+[ $status != 0 ] || fail "a silent install over a running vorquill.exe ended with status 0"
+status=0
+uninstall_in_place || status=$?
+[ $status != 0 ] || fail "a silent uninstall while vorquill.exe runs ended with status 0"
+[ "$(installed)" = "$before" ] || fail "an install or uninstall while vorquill.exe ran changed the files"
+[ "$(value "$key" DisplayVersion)" = "$version" ] || fail "an uninstall while vorquill.exe ran took its entry away"
+
+tmux -L "$socket" send-keys -t main Escape
+waits_for "Press a key to close"
+screen | tr -d '\n' | grep -qF "wrote a sample library of 64 patches into" || fail "no line says the library was made: $(screen)"
+tmux -L "$socket" send-keys -t main -l x
+i=0
+while [ ! -s "$prefix.status" ] && [ $i -lt 100 ]; do
+  sleep 0.1
+  i=$((i + 1))
+done
+[ "$(cat "$prefix.status" 2>/dev/null)" = 0 ] || fail "vorquill did not end with 0 after a key: $(screen)"
+tmux -L "$socket" kill-server
+
+# A file of the install that another program holds open (a virus
+# scanner, an older Vorquill, which holds no mutex) is found before
+# anything is replaced: the install fails with status 2 and changes nothing.
+for file in vorquill.exe README.txt; do
+  rm -f "$prefix.held"
+  mkfifo "$prefix.held.in"
+  "$run" "$prefix" "$hold" "$windows_folder\\$file" <"$prefix.held.in" >"$prefix.held" 2>&1 &
+  holder=$!
+  exec 9>"$prefix.held.in"
+  i=0
+  while ! grep -q held "$prefix.held" 2>/dev/null && [ $i -lt 200 ]; do
+    sleep 0.1
+    i=$((i + 1))
+  done
+  grep -q held "$prefix.held" || fail "could not hold $file: $(cat "$prefix.held")"
+  status=0
+  "$run" "$prefix" "$setup" /S || status=$?
+  exec 9>&-
+  wait $holder || true
+  rm -f "$prefix.held.in"
+  [ $status = 2 ] || fail "an install with $file held open ended with status $status"
+  [ "$(installed)" = "$before" ] || fail "an install with $file held open changed the files"
+done
+
+# Once it has ended, an install over the install replaces the files.
+"$run" "$prefix" "$setup" /S || fail "an install over the install ended with status $?"
+"$run" "$prefix" --wait
+"$run" "$prefix" --start-server 1
+
+"$run" "$prefix" "$windows_folder\\uninstall.exe" /S || fail "the silent uninstall ended with status $?"
 "$run" "$prefix" --wait
 "$run" "$prefix" --start-server 1
 [ ! -e "$folder" ] || fail "left in $folder: $(ls "$folder")"
 [ ! -e "$menu" ] || fail "left in the Start menu: $(ls "$menu")"
 if "$run" "$prefix" --test reg query "$key" >/dev/null 2>&1; then fail "the uninstall entry is still there"; fi
 if "$run" "$prefix" --test reg query 'HKLM\Software\Vorquill' >/dev/null 2>&1; then fail "the install folder's key is still there"; fi
+case ";$(value 'HKCU\Environment' Path);" in *";$windows_folder;"*) fail "the PATH entry is still there" ;; esac
+[ -f "$home/Vorquill/k1Index.dat" ] || fail "the uninstall took the library away"
 
 stem=$(basename "$zip" -windows.zip)
 listed=$(cmake -E tar tf "$zip" | sort | tr '\n' ' ')
 expected="$stem/ $stem/LICENSE.txt $stem/README.txt $stem/vorquill-library.exe $stem/vorquill.exe "
 [ "$listed" = "$expected" ] || fail "the zip holds '$listed', not '$expected'"
-echo "installer test passed: installed, ran, uninstalled"
+echo "installer test passed: installed, ran, refused while running, installed again, uninstalled"

@@ -61,3 +61,12 @@ wait_file() {
   done
   return 1
 }
+# Waits for the program's exit status in $work/status.txt and checks it: $1
+# the status, $2 what ended it.
+ends_with() {
+  if wait_file "$work/status.txt"; then
+    [ "$(cat "$work/status.txt")" = "$1" ] || fail "$2 ended it with status $(cat "$work/status.txt")"
+  else
+    fail "$2 did not end the program"
+  fi
+}

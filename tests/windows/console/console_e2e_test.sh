@@ -4,9 +4,9 @@
 # key, a blinking marker, Esc Esc ending with 0 and the terminal's screen
 # as it was before; a missing library ending with the screen back too; the
 # refusal of a terminal below 80 columns.
-#   console_e2e_test.sh WINE_RUN PREFIX VORQUILL_EXE LIBRARY_TOOL_EXE WORK_DIR
+#   console_e2e_test.sh WINE_RUN PREFIX VORQUILL_EXE LIBRARY_TOOL_EXE WORK_DIR PROMPT_EXE
 set -u
-wine_run=$1 prefix=$2 program=$3 library_tool=$4 work=$5
+wine_run=$1 prefix=$2 program=$3 library_tool=$4 work=$5 prompt_program=$6
 
 rm -rf "$work"
 mkdir -p "$work/library" "$work/empty"
@@ -16,15 +16,19 @@ socket_base="vorquill-wine-console-$$"
 # A pane that shows some lines of its own, waits for the word, runs the
 # program in folder $1 with its stderr and status recorded, then stays.
 # Under wine the terminal's Ctrl-C is also a SIGINT to the pane's shell:
-# caught, it ends no shell, and the program's own handling stands.
+# caught, it ends no shell, and the program's own handling stands. The
+# program runs from a command prompt (PROMPT_EXE), as a user starts it: wine
+# alone would make it the only process in its console, as a start from
+# Explorer does ($3 "alone" for that).
 start() {
-  folder=$1 columns=$2
+  folder=$1 columns=$2 prompt=$prompt_program
+  [ "${3-}" = alone ] && prompt=""
   next_server
   rm -f "$work/go" "$work/status.txt" "$work/stderr.txt" "$work/stty.before" "$work/stty.after"
   LANG=C.UTF-8 tmux_ -f "$work/tmux.conf" new-session -d -s main -x "$columns" -y 25 -c "$folder" \
     "LANG=C.UTF-8 LC_ALL=C.UTF-8 sh -c 'trap : INT; printf \"%s\n\" \"before vorquill\" \"a second line\"; \
      while [ ! -f $work/go ]; do sleep 0.05; done; \
-     stty -g > $work/stty.before; $wine_run $prefix $program --midi sim 2> $work/stderr.txt; \
+     stty -g > $work/stty.before; $wine_run $prefix $prompt $program --midi sim 2> $work/stderr.txt; \
      status=\$?; stty -g > $work/stty.after; echo \$status > $work/status.txt; exec sleep 600'"
   wait_row 2 "a second line" || return 1
   tmux_ capture-pane -p -t main > "$work/before.txt"
@@ -114,6 +118,23 @@ if start "$work/library" 70 && wait_file "$work/status.txt"; then
   terminal_as_before "after the refusal"
 else
   fail "a 70-column terminal was not refused"
+fi
+stop
+
+# Started alone in its console, as from Explorer: the window stays, with
+# "Press a key to close", until a key; from a prompt (above) it does not.
+if start "$work/library" 80 alone && wait_row 4 "MIDI Channel for K1 or ESC to quit:1"; then
+  tmux_ send-keys -t main Escape
+  if wait_row 3 "Press a key to close"; then
+    sleep 0.3
+    [ -f "$work/status.txt" ] && fail "alone: it ended before a key"
+    tmux_ send-keys -t main -l x
+    ends_with 0 "alone: a key"
+  else
+    fail "alone: no 'Press a key to close' after Esc"
+  fi
+else
+  fail "alone: the program did not start"
 fi
 stop
 

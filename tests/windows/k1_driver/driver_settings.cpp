@@ -32,6 +32,10 @@ std::optional<DriverSettings> parseSettings(const std::string& text) {
       settings.k1.midiOutConnected = false;
     } else if (word == "unplugged") {
       settings.present = false;
+    } else if (word == "numbered-names") {
+      settings.numberedNames = true;
+    } else if (word == "keeps-buffers") {
+      settings.keepsBuffers = true;
     } else if (name == "channel" && number(value, 1, 16)) {
       settings.k1.channel = static_cast<int>(*number(value, 1, 16));
     } else if (name == "unplug-after" && number(value, 1, 100000000)) {

@@ -107,7 +107,7 @@ DWORD K1Interface::outMessage(UINT message, DWORD_PTR user, DWORD_PTR param1, DW
         caps.wMid = MM_UNMAPPED;
         caps.wPid = MM_PID_UNMAPPED;
         caps.vDriverVersion = 0x0100;
-        std::wcsncpy(caps.szPname, kPortName, MAXPNAMELEN - 1);
+        std::wcsncpy(caps.szPname, settings_.numberedNames ? kNumberedOutName : kPortName, MAXPNAMELEN - 1);
         caps.wTechnology = MOD_MIDIPORT;
         caps.wChannelMask = 0xFFFF;
         std::memcpy(reinterpret_cast<void*>(param1), &caps, std::min<DWORD_PTR>(param2, sizeof caps));
@@ -119,7 +119,7 @@ DWORD K1Interface::outMessage(UINT message, DWORD_PTR user, DWORD_PTR param1, DW
         break;
       case MODM_CLOSE:
         if (!current) break;  // the handle of an interface that has gone since
-        if (usable && !outBuffers_.empty()) {
+        if ((usable && !outBuffers_.empty()) || !keptOut_.empty()) {
           result = MIDIERR_STILLPLAYING;
           break;
         }
@@ -136,6 +136,8 @@ DWORD K1Interface::outMessage(UINT message, DWORD_PTR user, DWORD_PTR param1, DW
       case MODM_RESET:
         if (usable) {
           returnOutBuffers(true, clock_.now(), callbacks);
+        } else if (current && !keptOut_.empty()) {
+          returnKeptOut(callbacks);
         } else {
           result = MMSYSERR_NODRIVER;
         }
@@ -147,6 +149,13 @@ DWORD K1Interface::outMessage(UINT message, DWORD_PTR user, DWORD_PTR param1, DW
         }
         *reinterpret_cast<DWORD*>(param1) = static_cast<DWORD>(k1_->k1().programChange().value_or(-1));
         break;
+      case kQuietAfterDump:
+        *reinterpret_cast<DWORD*>(param1) =
+            quietAfterDump_
+                ? static_cast<DWORD>(std::chrono::duration_cast<std::chrono::microseconds>(*quietAfterDump_).count())
+                : 0xFFFFFFFF;
+        break;
+      case kAnswerGaps: *reinterpret_cast<AnswerGaps*>(param1) = answerGaps_; break;
       default:
         // No volume, no patch caching, no streams.
         result = MMSYSERR_NOTSUPPORTED;
@@ -183,7 +192,7 @@ DWORD K1Interface::inMessage(UINT message, DWORD_PTR user, DWORD_PTR param1, DWO
         caps.wMid = MM_UNMAPPED;
         caps.wPid = MM_PID_UNMAPPED;
         caps.vDriverVersion = 0x0100;
-        std::wcsncpy(caps.szPname, kPortName, MAXPNAMELEN - 1);
+        std::wcsncpy(caps.szPname, settings_.numberedNames ? kNumberedInName : kPortName, MAXPNAMELEN - 1);
         std::memcpy(reinterpret_cast<void*>(param1), &caps, std::min<DWORD_PTR>(param2, sizeof caps));
         break;
       }
@@ -198,7 +207,7 @@ DWORD K1Interface::inMessage(UINT message, DWORD_PTR user, DWORD_PTR param1, DWO
         break;
       case MIDM_CLOSE:
         if (!current) break;
-        if (usable && !inBuffers_.empty()) {
+        if ((usable && !inBuffers_.empty()) || !keptIn_.empty()) {
           result = MIDIERR_STILLPLAYING;
           break;
         }
@@ -232,6 +241,10 @@ DWORD K1Interface::inMessage(UINT message, DWORD_PTR user, DWORD_PTR param1, DWO
         inSysex_ = false;
         break;
       case MIDM_RESET:
+        if (!usable && current && !keptIn_.empty()) {
+          returnKeptIn(now, callbacks);
+          break;
+        }
         if (!usable) {
           result = MMSYSERR_NODRIVER;
           break;
@@ -261,8 +274,16 @@ bool K1Interface::plugIn() {
   // are dead.
   for (const auto& buffer : outBuffers_) buffer.header->dwFlags = (buffer.header->dwFlags & ~MHDR_INQUEUE) | MHDR_DONE;
   for (MIDIHDR* header : inBuffers_) header->dwFlags = (header->dwFlags & ~MHDR_INQUEUE) | MHDR_DONE;
+  for (MIDIHDR* header : keptOut_) header->dwFlags = (header->dwFlags & ~MHDR_INQUEUE) | MHDR_DONE;
+  for (MIDIHDR* header : keptIn_) header->dwFlags = (header->dwFlags & ~MHDR_INQUEUE) | MHDR_DONE;
   outBuffers_.clear();
   inBuffers_.clear();
+  keptOut_.clear();
+  keptIn_.clear();
+  quietAfterDump_.reset();
+  awaitingQuiet_ = false;
+  answerEndedAt_.reset();
+  answerGaps_ = AnswerGaps{};
   settings_ = *settings;
   ++plugging_;
   k1_.reset();
@@ -355,11 +376,25 @@ DWORD K1Interface::sendLong(MIDIHDR* header, DWORD_PTR size) {
   write(reinterpret_cast<const std::uint8_t*>(header->lpData), header->dwBufferLength);
   outRunningStatus_ = 0;
   outBuffers_.push_back({header, outWireFree_});
+  lastLongEnd_ = outWireFree_;
+  quietAfterDump_.reset();
+  awaitingQuiet_ = true;
   return MMSYSERR_NOERROR;
 }
 
 void K1Interface::write(const std::uint8_t* bytes, std::size_t count) {
   const auto now = clock_.now();
+  if (count > 0 && awaitingQuiet_) {
+    quietAfterDump_ = std::max(now, outWireFree_) - lastLongEnd_;
+    awaitingQuiet_ = false;
+  }
+  if (count > 0 && answerEndedAt_) {
+    const auto gap = std::chrono::duration_cast<std::chrono::microseconds>(now - *answerEndedAt_).count();
+    ++answerGaps_.count;
+    answerGaps_.totalMicroseconds += static_cast<unsigned long>(gap);
+    answerGaps_.longestMicroseconds = std::max(answerGaps_.longestMicroseconds, static_cast<unsigned long>(gap));
+    answerEndedAt_.reset();
+  }
   for (std::size_t i = 0; i < count; ++i) {
     // Past the byte that unplugs it nothing crosses the wire.
     if (!cameBack_ && settings_.unplugAfter && bytesToK1_ >= *settings_.unplugAfter) break;
@@ -380,6 +415,29 @@ void K1Interface::returnOutBuffers(bool all, Clock::TimePoint now, std::vector<C
     header->dwFlags = (header->dwFlags & ~static_cast<DWORD>(MHDR_INQUEUE)) | MHDR_DONE;
     callbacks.push_back({out_, MOM_DONE, reinterpret_cast<DWORD_PTR>(header), 0});
   }
+}
+
+void K1Interface::keepBuffers() {
+  for (const auto& buffer : outBuffers_) keptOut_.push_back(buffer.header);
+  outBuffers_.clear();
+  keptIn_.insert(keptIn_.end(), inBuffers_.begin(), inBuffers_.end());
+  inBuffers_.clear();
+}
+
+void K1Interface::returnKeptOut(std::vector<Callback>& callbacks) {
+  for (MIDIHDR* header : keptOut_) {
+    header->dwFlags = (header->dwFlags & ~static_cast<DWORD>(MHDR_INQUEUE)) | MHDR_DONE;
+    callbacks.push_back({out_, MOM_DONE, reinterpret_cast<DWORD_PTR>(header), 0});
+  }
+  keptOut_.clear();
+}
+
+void K1Interface::returnKeptIn(Clock::TimePoint now, std::vector<Callback>& callbacks) {
+  for (MIDIHDR* header : keptIn_) {
+    header->dwFlags = (header->dwFlags & ~static_cast<DWORD>(MHDR_INQUEUE)) | MHDR_DONE;
+    callbacks.push_back({in_, MIM_LONGDATA, reinterpret_cast<DWORD_PTR>(header), timestamp(now)});
+  }
+  keptIn_.clear();
 }
 
 // MIDI IN: from the K1 ---------------------------------------------------------
@@ -455,7 +513,10 @@ void K1Interface::received(std::uint8_t byte, Clock::TimePoint now, std::vector<
 }
 
 void K1Interface::sysexByte(std::uint8_t byte, Clock::TimePoint now, std::vector<Callback>& callbacks) {
-  if (byte == midi::kSysexEnd) inSysex_ = false;
+  if (byte == midi::kSysexEnd) {
+    inSysex_ = false;
+    answerEndedAt_ = now;
+  }
   // With no buffer queued the byte is lost, as Windows loses it.
   if (inBuffers_.empty()) return;
   MIDIHDR* header = inBuffers_.front();
@@ -495,9 +556,13 @@ void K1Interface::step(Clock::TimePoint now, std::vector<Callback>& callbacks) {
 
 void K1Interface::unplug(Clock::TimePoint now, std::vector<Callback>& callbacks) {
   // Whatever was queued comes back, done, so that the program can let go of
-  // its buffers; every call after this one fails.
-  returnOutBuffers(true, now, callbacks);
-  while (!inBuffers_.empty()) returnInBuffer(MIM_LONGDATA, now, callbacks);
+  // its buffers (or stays until a reset); every call after this one fails.
+  if (settings_.keepsBuffers) {
+    keepBuffers();
+  } else {
+    returnOutBuffers(true, now, callbacks);
+    while (!inBuffers_.empty()) returnInBuffer(MIM_LONGDATA, now, callbacks);
+  }
   gone_ = true;
   started_ = false;
   inSysex_ = false;

@@ -12,11 +12,13 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "common/clock.h"
 #include "k1_driver/driver_settings.h"
+#include "k1_driver/k1_driver.h"
 #include "sim/simulated_k1.h"
 
 namespace vorquill::k1driver {
@@ -89,6 +91,12 @@ class K1Interface {
   void write(const std::uint8_t* bytes, std::size_t count);
   void returnOutBuffers(bool all, Clock::TimePoint now, std::vector<Callback>& callbacks);
 
+  // keeps-buffers: what was queued on the ports when the interface went,
+  // with the program that queued it, until a reset gives it back.
+  void keepBuffers();
+  void returnKeptOut(std::vector<Callback>& callbacks);
+  void returnKeptIn(Clock::TimePoint now, std::vector<Callback>& callbacks);
+
   DWORD addBuffer(MIDIHDR* header, DWORD_PTR size);
   void received(std::uint8_t byte, Clock::TimePoint now, std::vector<Callback>& callbacks);
   void sysexByte(std::uint8_t byte, Clock::TimePoint now, std::vector<Callback>& callbacks);
@@ -118,6 +126,15 @@ class K1Interface {
   Client out_;
   std::deque<OutBuffer> outBuffers_;
   std::uint8_t outRunningStatus_ = 0;
+  std::vector<MIDIHDR*> keptOut_;
+  std::vector<MIDIHDR*> keptIn_;
+  // What the computer's line did after the last long message, and the gaps
+  // after the K1's answers (kQuietAfterDump, kAnswerGaps).
+  Clock::TimePoint lastLongEnd_{};
+  std::optional<Clock::Duration> quietAfterDump_;
+  bool awaitingQuiet_ = false;
+  std::optional<Clock::TimePoint> answerEndedAt_;
+  AnswerGaps answerGaps_;
 
   Client in_;
   bool started_ = false;

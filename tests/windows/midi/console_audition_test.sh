@@ -34,7 +34,7 @@ start() {
 
 (cd "$work/library" && "$wine_run" "$prefix" "$library_tool" sample -o . --count 8 >/dev/null) || fail "no sample library"
 
-# The keys after the first patch plays, the status, what the run says on stderr.
+# The keys after the first patch plays, the status, what the run then says it did.
 while IFS='|' read -r keys status said; do
   start
   if wait_screen "1/2  patch 1 'Grand 1   ' in IA5"; then
@@ -47,7 +47,7 @@ while IFS='|' read -r keys status said; do
     done
     if wait_file "$work/status.txt"; then
       [ "$(cat "$work/status.txt")" = "$status" ] || fail "$keys: status $(cat "$work/status.txt"), not $status"
-      tr -d '\r' <"$work/stderr.txt" | grep -qF -- "$said" || fail "$keys: stderr lacks '$said': $(cat "$work/stderr.txt")"
+      wait_screen "$said" || fail "$keys: the screen lacks '$said'; stderr: $(cat "$work/stderr.txt")"
     else
       fail "$keys: the audition did not end"
     fi

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "host/midi_link.h"
 #include "host/midi_platform.h"
@@ -67,7 +68,13 @@ class WinMmLink : public ::testing::Test {
 
 TEST_F(WinMmLink, TheInterfaceIsListedChosenAndOpenedByNameOrNumber) {
   useSettings("");
-  EXPECT_EQ(midiDeviceListing(), "MIDI devices found:\n  1  VQ-1 USB MIDI  MIDI IN and OUT\n");
+  EXPECT_EQ(midiDeviceListing(),
+            "MIDI devices found:\n"
+            "  1  VQ-1 USB MIDI  MIDI IN and OUT\n"
+            "MIDI IN ports, for --midi-in:\n"
+            "  1  VQ-1 USB MIDI\n"
+            "MIDI OUT ports, for --midi-out:\n"
+            "  1  VQ-1 USB MIDI\n");
   EXPECT_EQ(chooseMidiDevice(std::nullopt, nullptr), kName) << "the one device there is";
   EXPECT_EQ(chooseMidiDevice(std::nullopt, "sim"), "sim");
   for (const std::string& device : {kName, std::string("1")}) {
@@ -76,6 +83,41 @@ TEST_F(WinMmLink, TheInterfaceIsListedChosenAndOpenedByNameOrNumber) {
     const SendOutcome sent = sendSingle(*ports, clock, record, {1, 5});
     EXPECT_EQ(sent.replyCode, 0x40) << device;
     EXPECT_EQ(readBack(*ports, 5), record) << device;
+  }
+}
+
+// A driver that names its MIDI IN "MIDIIN2 (VQ-1)" and its MIDI OUT
+// "MIDIOUT2 (VQ-1)": one interface, "VQ-1", chosen by itself, by its name,
+// its number or either port's name; or its two ports given apart.
+TEST_F(WinMmLink, AnInterfaceWhosePortsAreNamedApartIsOneDevice) {
+  useSettings("numbered-names");
+  EXPECT_EQ(midiDeviceListing(),
+            "MIDI devices found:\n"
+            "  1  VQ-1  MIDI IN and OUT\n"
+            "MIDI IN ports, for --midi-in:\n"
+            "  1  MIDIIN2 (VQ-1)\n"
+            "MIDI OUT ports, for --midi-out:\n"
+            "  1  MIDIOUT2 (VQ-1)\n");
+  EXPECT_EQ(chooseMidiDevice(std::nullopt, nullptr), "VQ-1");
+  int k1Program = 10;
+  const auto sendsThrough = [&](std::unique_ptr<PortIo> ports, const std::string& what) {
+    const Bytes record = plausibleSingle("Via " + what.substr(0, 6), static_cast<std::uint32_t>(k1Program));
+    EXPECT_EQ(sendSingle(*ports, clock, record, {1, k1Program}).replyCode, 0x40) << what;
+    EXPECT_EQ(readBack(*ports, k1Program), record) << what;
+    ++k1Program;
+  };
+  for (const std::string device : {"VQ-1", "1", "MIDIOUT2 (VQ-1)"}) sendsThrough(openMidiLink(device, clock), device);
+  for (const auto& [in, out] : {std::pair{"MIDIIN2 (VQ-1)", "MIDIOUT2 (VQ-1)"}, std::pair{"1", "1"}}) {
+    sendsThrough(openChosenMidiLink(MidiChoice{std::nullopt, std::string(in), std::string(out)}, nullptr, clock),
+                 std::string(in) + " / " + out);
+  }
+  try {
+    openChosenMidiLink(MidiChoice{std::nullopt, std::string("MIDIOUT2 (VQ-1)"), std::string("1")}, nullptr, clock);
+    FAIL() << "opened an out port's name as MIDI IN";
+  } catch (const MidiLinkError& error) {
+    EXPECT_TRUE(has(error.what(), "unknown MIDI IN port \"MIDIOUT2 (VQ-1)\": Windows shows no MIDI IN port of that "
+                                  "name"))
+        << error.what();
   }
 }
 
@@ -131,6 +173,44 @@ TEST_F(WinMmLink, TheK1AnswersAsItIsSetUp) {
       EXPECT_LT(seconds, 2.5) << "and then given up";
     }
   }
+}
+
+// The reply budget starts once the driver says the dump has left the wire
+// (MOM_DONE), not when midiOutLongMsg was called: a silent K1 is waited for
+// the whole budget after its dump.
+TEST_F(WinMmLink, TheReplyBudgetRunsFromTheEndOfTheDumpOnTheWire) {
+  useSettings("silent");
+  {
+    auto ports = openMidiLink(kName, clock);
+    EXPECT_EQ(sendSingle(*ports, clock, plausibleSingle("Quiet", 3), {1, 0}).replyCode, 0);
+  }
+  HMIDIOUT out = nullptr;
+  ASSERT_EQ(midiOutOpen(&out, 0, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+  DWORD quiet = 0;
+  EXPECT_EQ(midiOutMessage(out, k1driver::kQuietAfterDump, reinterpret_cast<DWORD_PTR>(&quiet), 0), MMSYSERR_NOERROR);
+  midiOutClose(out);
+  // The budget is 18 ticks of the PC's timer, 0.98866 s; without the done
+  // notice the dump's own wire time (31 ms) would come off it.
+  EXPECT_GE(quiet, 980000u) << "microseconds between the dump and the next program change";
+  EXPECT_LT(quiet, 2000000u);
+}
+
+// A driver that keeps what was queued when the interface went, until the
+// port is reset, and will not close the port before: the link gives the
+// interface up all the same, and once it is back opens it again.
+TEST_F(WinMmLink, AnInterfaceWhoseDriverKeepsTheBuffersIsOpenedAgainOnceBack) {
+  useSettings("unplug-after=99,keeps-buffers,back-after=1500");  // as the dump has crossed
+  auto ports = openMidiLink(kName, clock);
+  const auto start = clock.now();
+  EXPECT_TRUE(sendSingle(*ports, clock, plausibleSingle("Kept", 4), {1, 2}).interfaceTimedOut);
+  while (secondsSince(start) < 6.0) {
+    ports->reopenIfGone();
+    if (ports->readPort(mpuStatusPort) != 0xFF) break;
+    clock.sleepFor(100ms);
+  }
+  const Bytes next = plausibleSingle("Again", 5);
+  EXPECT_EQ(sendSingle(*ports, clock, next, {1, 3}).replyCode, 0x40);
+  EXPECT_EQ(readBack(*ports, 3), next);
 }
 
 // A block backup: every block of the internal memory and of the card as the

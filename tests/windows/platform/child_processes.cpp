@@ -73,22 +73,6 @@ std::map<std::string, ChildMain>& childMains() {
   return mains;
 }
 
-std::wstring quoted(const std::wstring& argument) {
-  std::wstring text = L"\"";
-  std::size_t backslashes = 0;
-  for (const wchar_t c : argument) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    text.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-    backslashes = 0;
-    text += c;
-  }
-  text.append(2 * backslashes, L'\\');
-  return text + L"\"";
-}
-
 HANDLE startChild(const std::string& name, const std::wstring& arguments, const ChildSetup& setup) {
   ChildSetup quiet = setup;
   quiet.standardHandles = false;

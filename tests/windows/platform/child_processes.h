@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "quoted_argument.h"
+
 namespace vorquill::testing {
 
 // What the other process of a test does: this test program started again
@@ -59,7 +61,5 @@ class TempFolder {
   std::filesystem::path path_;
 };
 
-// A command-line argument quoted as CommandLineToArgvW reads it back.
-std::wstring quoted(const std::wstring& argument);
 
 }  // namespace vorquill::testing

@@ -49,7 +49,6 @@ namespace {
 
 constexpr int kDefaultSlot = 63;  // iD8
 constexpr std::size_t kLocationCodeLength = 3;
-constexpr int kReadRetries = 2;
 
 struct AuditionRequest {
   std::vector<PatchSpec> specs;
@@ -90,14 +89,14 @@ std::vector<NamedRecord> singlesNamed(const AuditionRequest& request, Io io) {
         if (named.kind == PatchKind::single) {
           singles.push_back(std::move(named));
         } else {
-          io.err << kProgramName << ": note: skipped " << named.label << ", a multi: the slot plays singles\n";
+          io.notes() << kProgramName << ": note: skipped " << named.label << ", a multi: the slot plays singles\n";
         }
       }
     }
     failures = reader.failures();
   }
   if (singles.empty()) throw ToolError("no single to play; nothing was written");
-  if (failures > 0) io.err << kProgramName << ": the others are played\n";
+  if (failures > 0) io.notes() << kProgramName << ": the others are played\n";
   return singles;
 }
 
@@ -132,7 +131,7 @@ class Audition {
     channel_ = session_.channelToWrite();
     readSlot();
     std::unique_ptr<KeyInput> keys = io_.openKeys ? io_.openKeys() : openKeyInput();
-    io_.err << kProgramName << ": " << code_ << "'s own sound " << nameOf(own()) << " is kept in history entry "
+    io_.notes() << kProgramName << ": " << code_ << "'s own sound " << nameOf(own()) << " is kept in history entry "
             << entry_.id << "; Enter or Right plays the next patch, Left the previous, k keeps it in " << code_
             << ", q or Esc puts " << code_ << "'s own sound back\n";
     Ending ending = Ending::putBack;
@@ -160,8 +159,7 @@ class Audition {
   // Reads the slot's own sound and keeps it: nothing is written before.
   void readSlot() {
     const Bytes first = dumpOf(0);
-    const ImageRead read = readWhatDumpsWrite(session_.link(), channel_, {first}, kReadRetries, nullptr,
-                                              session_.stop());
+    const ImageRead read = readPlaces(session_, channel_, {first}, "audition", session_.stop());
     if (read.problem == Problem::stopped) throw Interrupted("interrupted while reading " + code_ + "; nothing was written");
     if (read.problem != Problem::none) {
       throw ToolError("could not read what " + code_ + " holds, to keep it before playing patches there: " +
@@ -196,7 +194,7 @@ class Audition {
     if (outcome.run.problem != Problem::none) {
       // Throws, saying why the write stopped.
       std::ostringstream ignored;
-      reportWrites(Io{ignored, ignored, false, nullptr, {}, {}}, channel_, plan, outcome);
+      reportWrites(Io{ignored, ignored}, channel_, plan, outcome);
     }
     current_ = index;
     io_.out << index + 1 << "/" << patches_.size() << "  " << label << "\n" << std::flush;
@@ -214,14 +212,14 @@ class Audition {
         if (current_ + 1 < patches_.size()) {
           play(current_ + 1);
         } else {
-          io_.err << kProgramName << ": that was the last patch; k keeps it, q puts " << code_
+          io_.notes() << kProgramName << ": that was the last patch; k keeps it, q puts " << code_
                   << "'s own sound back\n";
         }
       } else if (key == keyLeft) {
         if (current_ > 0) {
           play(current_ - 1);
         } else {
-          io_.err << kProgramName << ": that was the first patch\n";
+          io_.notes() << kProgramName << ": that was the first patch\n";
         }
       }
     }
@@ -231,7 +229,7 @@ class Audition {
     entry_.state = HistoryEntry::State::kept;
     store_.update(entry_);
     const NamedRecord& patch = patches_[current_];
-    io_.err << kProgramName << ": kept " << patch.label << (patch.patch == 0 ? " " + nameOf(patch.data) : "")
+    io_.done() << kProgramName << ": kept " << patch.label << (patch.patch == 0 ? " " + nameOf(patch.data) : "")
             << " in " << code_ << "; 'vorquill-library undo " << entry_.id << "' puts back its own sound "
             << nameOf(own()) << "\n";
     return 0;

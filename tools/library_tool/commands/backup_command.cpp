@@ -57,10 +57,10 @@ int backupCommand(const Parsed& parsed, Io io) {
   // a K1 without a card may never answer for it.
   if (!whole) io.err << kProgramName << ": " << readFailure(read, banks) << "\n";
   const BackupImage image = backupImage(read.blocks);
-  for (const Notice& notice : image.notices) io.err << noticeLine(notice) << "\n";
+  for (const Notice& notice : image.notices) printNotice(io, notice);
   writeBackup(directory, image, force);
-  io.err << kProgramName << ": backed up " << image.singles << " singles and " << image.multis
-         << " multis from the K1 on MIDI channel " << channel << " into " << shownText(directory) << "\n";
+  io.done() << kProgramName << ": backed up " << image.singles << " singles and " << image.multis
+            << " multis from the K1 on MIDI channel " << channel << " into " << shownText(directory) << "\n";
   if (whole) return 0;
   io.err << kProgramName << ": not backed up: " << banksNotRead(read, banks) << "\n";
   return kExitProblems;

@@ -86,16 +86,16 @@ int buildCommand(const Parsed& parsed, Io io) {
   LibraryBuilder builder(options);
   // One file at a time, its lines as soon as it is read.
   for (const std::string& name : parsed.operands()) {
-    for (const Notice& notice : builder.add(readInput(name))) io.err << noticeLine(notice) << "\n";
+    for (const Notice& notice : builder.add(readInput(name))) printNotice(io, notice);
   }
   if (builder.patchCount() == 0) throw ToolError("no K1 single was found in the input; nothing was written");
   const LibraryImage image = builder.image();
   writeShown([&] { writeLibrary(directory, image.data, image.index, force); });
   const int problems = builder.problemCount();
-  io.err << kProgramName << ": wrote " << builder.patchCount() << (builder.patchCount() == 1 ? " patch" : " patches")
-         << " into " << shownText(directory);
-  if (problems > 0) io.err << "; " << problems << (problems == 1 ? " problem" : " problems") << " above";
-  io.err << "\n";
+  io.done() << kProgramName << ": wrote " << builder.patchCount() << (builder.patchCount() == 1 ? " patch" : " patches")
+            << " into " << shownText(directory);
+  if (problems > 0) io.done() << "; " << problems << (problems == 1 ? " problem" : " problems") << " above";
+  io.done() << "\n";
   return problems > 0 ? kExitProblems : 0;
 }
 

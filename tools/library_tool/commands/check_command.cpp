@@ -18,7 +18,9 @@ const CommandHelp kCheckHelp = {
     "87 bytes. Records of one name that differ are noted, with the patch that\n"
     "sends each: the n-th patch of a name sends the n-th record of it. Records\n"
     "whose values lie outside the K1's ranges (damaged, or another instrument's)\n"
-    "are noted with the fields. Notes do not change the exit status.\n",
+    "are noted with the fields. Notes do not change the exit status.\n"
+    "\n"
+    "Options:\n",
     "Exit status: 0 nothing wrong, 1 problems found, 2 usage error.\n"};
 
 int checkCommand(const Parsed& parsed, Io io) {
@@ -26,19 +28,24 @@ int checkCommand(const Parsed& parsed, Io io) {
   const auto files = libraryFolderFiles(directory);
   const CheckReport report = checkLibrary(*files);
   const std::string prefix = folderPrefix(directory);
-  for (const std::string& line : report.lines) io.err << prefix << line << "\n";
-  for (const std::string& line : report.rangeNotes) io.err << prefix << line << "\n";
+  for (const Notice& line : report.lines) {
+    (line.kind == Notice::Kind::problem ? io.err : io.notes()) << prefix << line.text << "\n";
+  }
+  for (const std::string& line : report.rangeNotes) io.notes() << prefix << line << "\n";
   if (report.problemCount > 0) {
-    io.err << kProgramName << ": " << report.problemCount << (report.problemCount == 1 ? " problem" : " problems")
-           << " found" << (directory == "." ? "" : " in " + shownText(directory)) << "\n";
+    const std::string found = std::to_string(report.problemCount) +
+                              (report.problemCount == 1 ? " problem" : " problems") + " found" +
+                              (directory == "." ? "" : " in " + shownText(directory));
+    if (report.noLibrary) throw noLibrary(directory, found);
+    io.err << kProgramName << ": " << found << "\n";
     return kExitProblems;
   }
-  io.out << prefix << report.patchCount << (report.patchCount == 1 ? " patch" : " patches") << ", no problems found";
+  io.done() << prefix << report.patchCount << (report.patchCount == 1 ? " patch" : " patches") << ", no problems found";
   if (report.outOfRange > 0) {
-    io.out << "; " << report.outOfRange << (report.outOfRange == 1 ? " record has" : " records have")
-           << " values outside the K1's ranges";
+    io.done() << "; " << report.outOfRange << (report.outOfRange == 1 ? " record has" : " records have")
+              << " values outside the K1's ranges";
   }
-  io.out << "\n";
+  io.done() << "\n";
   return 0;
 }
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "base/tool_error.h"
+#include "common/errors.h"
 #include "common/shown_text.h"
 #include "files/library_writer.h"
 
@@ -28,11 +29,13 @@ Parsed parseArguments(const std::string& command, const Arguments& arguments, co
         throw UsageError(command + ": " + error.option() + " needs a value");
       case CommandLineError::Problem::unexpectedValue:
         throw UsageError(command + ": " + error.option() + " takes no value");
+      case CommandLineError::Problem::ambiguousOption: throw UsageError(command + ": " + ambiguityText(error));
       case CommandLineError::Problem::unknownOption: break;
     }
     throw UsageError(command + ": unknown option '" + error.option() + "'");
   }
   parsed.help = parsed.line.has("help");
+  parsed.quiet = parsed.line.has("quiet");
   return parsed;
 }
 
@@ -53,8 +56,8 @@ std::optional<int> wholeNumber(const std::string& text, int low, int high) {
 
 K1Options k1Options(const std::string& command, const Parsed& parsed) {
   K1Options options;
-  options.midi = parsed.line.value("midi");
-  if (options.midi && options.midi->empty()) throw UsageError(command + ": --midi needs a device name");
+  options.midi = MidiChoice{parsed.line.value("midi"), parsed.line.value("midi-in"), parsed.line.value("midi-out")};
+  if (const auto problem = k1OptionsProblem(options)) throw UsageError(command + ": " + *problem);
   if (parsed.has("channel")) {
     const std::string text = parsed.value("channel", "");
     options.channel = wholeNumber(text, kFirstChannel, kLastChannel);
@@ -97,31 +100,60 @@ std::string noticeLine(const Notice& notice) {
   return (notice.file.empty() ? std::string(kProgramName) : shownText(notice.file)) + ": " + kind + ": " + notice.text;
 }
 
+void printNotice(Io io, const Notice& notice) {
+  (notice.kind == Notice::Kind::problem ? io.err : io.notes()) << noticeLine(notice) << "\n";
+}
+
 void prepareLibraryFolder(const std::string& directory, Io io, FolderUse use) {
   std::error_code error;
   if (!fs::is_directory(fs::u8path(directory.empty() ? "." : directory), error)) return;
   if (use == FolderUse::read) {
     refuseUnfinishedUpdate(directory);
   } else if (recoverLibraryFolder(directory)) {
-    io.err << kProgramName << ": " << folderPrefix(directory)
-           << "finished a library update that was cut off; the new library is in place\n";
+    io.notes() << kProgramName << ": " << folderPrefix(directory)
+               << "finished a library update that was cut off; the new library is in place\n";
   }
 }
 
 std::string libraryFolder(const std::string& command, const Parsed& parsed, Io io, FolderUse use) {
   if (parsed.operands().size() > 1) throw UsageError(command + ": name one library folder at most");
   const std::string directory = parsed.operands().empty() ? "." : parsed.operands()[0];
-  std::error_code error;
-  if (!fs::is_directory(fs::u8path(directory), error)) throw ToolError(shownText(directory) + ": no such folder");
+  refuseNoFolder(directory);
   prepareLibraryFolder(directory, io, use);
   return directory;
+}
+
+ToolError noLibrary(const std::string& directory, const std::string& what) {
+  std::string shown = shownText(directory);
+  std::error_code error;
+  if (directory == ".") {
+    const fs::path current = fs::current_path(error);
+    if (!error) shown = shownText(current.u8string());
+  }
+  std::string advice = noLibraryAdvice(directory, shown);
+  advice.pop_back();  // the message's own line end follows
+  return ToolError(what + "\n" + kProgramName + ": " + advice);
+}
+
+void refuseNoFolder(const std::string& directory) {
+  const fs::path path = fs::u8path(directory);
+  std::error_code error;
+  if (fs::is_directory(path, error)) return;
+  if (fs::exists(fs::symlink_status(path, error))) throw ToolError(shownText(directory) + ": not a folder");
+  throw noLibrary(directory, shownText(directory) + ": no such folder");
 }
 
 std::string folderPrefix(const std::string& directory) { return directory == "." ? "" : shownText(directory) + ": "; }
 
 Library loadForCommand(const std::string& directory, FileSystem& files) {
+  refuseNoFolder(directory);
   try {
     return loadLibrary(files);
+  } catch (const MissingFileError& missing) {
+    const std::string what = folderPrefix(directory) + missing.what();
+    if (!files.exists(missing.fileName())) throw noLibrary(directory, what);
+    // There, but no readable regular file: a new library is no answer.
+    throw ToolError(what + (missing.reason().empty() ? "" : " (" + missing.reason() + ")"));
   } catch (const std::runtime_error& error) {
     if (dynamic_cast<const ToolError*>(&error) != nullptr) throw;
     throw ToolError(folderPrefix(directory) + error.what() + " ('vorquill-library check' tells more)");

@@ -6,6 +6,7 @@
 
 #include "base/io.h"
 #include "base/notice.h"
+#include "base/tool_error.h"
 #include "common/command_line.h"
 #include "library/file_system.h"
 #include "library/library.h"
@@ -19,7 +20,8 @@ using Arguments = std::vector<std::string>;
 // A command line read by a command's option table.
 struct Parsed {
   CommandLine line;
-  bool help = false;  // --help or -h
+  bool help = false;   // --help or -h
+  bool quiet = false;  // --quiet or -q
 
   const std::vector<std::string>& operands() const { return line.operands; }
   bool has(const std::string& name) const { return line.has(name); }
@@ -50,6 +52,8 @@ extern const char* const kWriteOptionsHelp;
 
 // "FILE: note: text", or the program's name for a notice about no file.
 std::string noticeLine(const Notice& notice);
+// Its line: a problem on `io.err`, a note or warning on `io.notes()`.
+void printNotice(Io io, const Notice& notice);
 
 // How a command uses a library folder.
 enum class FolderUse {
@@ -59,7 +63,7 @@ enum class FolderUse {
 
 // Every command that reads or writes a library folder calls this first,
 // before it looks at anything there. For `finishUpdate` it finishes a
-// library replacement that was cut off (noting so on `io.err`) and removes
+// library replacement that was cut off (noting so on `io.notes()`) and removes
 // what a cut-off run left; for `read` it refuses a folder with an update
 // record standing, saying which command finishes it. A folder that does not
 // exist yet is left alone. Throws ToolError, for a damaged update record
@@ -75,7 +79,16 @@ std::string libraryFolder(const std::string& command, const Parsed& parsed, Io i
 std::string folderPrefix(const std::string& directory);
 
 // The library in `directory` as the program loads it, from `files` (its
-// files); its refusals become ToolErrors that name the folder.
+// files); its refusals become ToolErrors that name the folder. A library
+// that is not there at all, or a folder that is not, is noLibrary's.
 Library loadForCommand(const std::string& directory, FileSystem& files);
+
+// The error for a folder that holds no library: `what` ("lib: no such
+// folder", "lib: k1Index.dat -- missing file."), then the folder and the
+// ways to make a library there, as vorquill says it.
+ToolError noLibrary(const std::string& directory, const std::string& what);
+// Throws noLibrary for a folder that does not exist, and ToolError for a
+// name that is no folder.
+void refuseNoFolder(const std::string& directory);
 
 }  // namespace vorquill::tool

@@ -16,7 +16,7 @@ const SynopsisPart kNoHistoryPart = {"[--no-history]"};
 
 const char* const kOverviewHead =
     "Usage: vorquill-library COMMAND [OPTIONS] [ARGUMENTS]\n"
-    "       vorquill-library --help | --version\n"
+    "       vorquill-library --list-midi | --help | --version\n"
     "\n"
     "Makes and inspects the patch libraries that Vorquill sends to a Kawai K1\n"
     "(k1Index.dat and k1Index.txt in one folder), and backs up, writes, restores\n"
@@ -28,8 +28,14 @@ const char* const kOverviewTail =
     "\n"
     "DIR is the library's folder, the current folder by default. An existing\n"
     "library or file is replaced only with --force.\n"
+    "Every command takes -q, --quiet: then it prints only errors, and what it\n"
+    "prints as its result (a listing, a sheet, the K1's channel): no notes, no\n"
+    "progress, no line that says what it did.\n"
     "'vorquill-library COMMAND --help' tells more about a command.\n"
     "Exit status: 0 success, 1 problems found, 2 usage error, 130 interrupted.\n";
+
+// Every command takes it; the last line of its options.
+const char* const kQuietHelp = "  -q, --quiet        only errors, and what the command prints as its result\n";
 
 // The overview's lines under a command's synopsis.
 constexpr std::size_t kOverviewIndent = 8;
@@ -215,7 +221,11 @@ std::vector<OptionSpec> optionsOf(const Command& command) {
     const std::vector<OptionSpec> writing = writeOptionSpecs();
     options.insert(options.end(), writing.begin(), writing.end());
   }
-  if (command.withK1 || command.k1Operands) options.insert(options.end(), {{"midi", 0, true}, {"channel", 0, true}});
+  if (command.withK1 || command.k1Operands) {
+    options.insert(options.end(),
+                   {{"midi", 0, true}, {"midi-in", 0, true}, {"midi-out", 0, true}, {"channel", 0, true}});
+  }
+  options.push_back({"quiet", 'q', false});
   options.push_back({"help", 'h', false});
   return options;
 }
@@ -243,7 +253,7 @@ std::string usageText(const Command& command) {
 std::string helpText(const Command& command) {
   const bool k1 = command.withK1 || command.k1Operands;
   return usageText(command) + "\n" + command.help->description + (command.writes ? kWriteOptionsHelp : "") +
-         (k1 ? k1OptionsHelp() : "") + "\n" + command.help->exitStatus;
+         (k1 ? k1OptionsHelp() : "") + kQuietHelp + (k1 ? midiDevicesHelp() : "") + "\n" + command.help->exitStatus;
 }
 
 }  // namespace vorquill::tool

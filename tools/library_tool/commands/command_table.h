@@ -38,7 +38,8 @@ const Command* commandNamed(const std::string& name);
 
 // The options a command's line is read by: its own, those of writeOptions
 // for one that writes into a K1, --midi and --channel for one that talks to
-// a K1 (always, or for some operands), and --help (-h) for every one.
+// a K1 (always, or for some operands), and --quiet (-q) and --help (-h) for
+// every one.
 std::vector<OptionSpec> optionsOf(const Command& command);
 
 // vorquill-library --help.

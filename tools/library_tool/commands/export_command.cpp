@@ -58,9 +58,9 @@ int exportCommand(const Parsed& parsed, Io io) {
   const Library library = loadForCommand(directory, *files);
   const Bytes dump = exportDump(library, *patch, *location, *channel);
   writeWholeFile(output, dump, force);
-  io.err << kProgramName << ": wrote patch " << *patch << " '"
-         << glyphsAsUtf8(Library::slotName(library.indexNames, *patch)) << "' for " << formatLocation(*location)
-         << " on channel " << *channel << " to " << shownText(output) << "\n";
+  io.done() << kProgramName << ": wrote patch " << *patch << " '"
+            << glyphsAsUtf8(Library::slotName(library.indexNames, *patch)) << "' for " << formatLocation(*location)
+            << " on channel " << *channel << " to " << shownText(output) << "\n";
   return 0;
 }
 

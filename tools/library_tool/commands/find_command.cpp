@@ -2,6 +2,7 @@
 
 #include "base/tool_error.h"
 #include "commands/commands.h"
+#include "common/shown_text.h"
 #include "session/k1_session.h"
 #include "session/problem_texts.h"
 
@@ -18,8 +19,10 @@ int findCommand(const Parsed& parsed, Io io) {
   refuseOperands("find", parsed);
   K1Session session(k1Options("find", parsed), io);
   const int only = session.givenChannel().value_or(0);
-  const FoundK1 found = findK1(session.link(), session.stop(), only);
-  for (const int channel : found.channels) io.out << "K1 found on MIDI channel " << channel << "\n";
+  const FoundK1 found = session.findChannels();
+  // Of several devices, where it answered is part of what was found.
+  const std::string at = session.askedInTurn() ? " at " + shownText(session.device()) : "";
+  for (const int channel : found.channels) io.out << "K1 found on MIDI channel " << channel << at << "\n";
   if (found.stopped) throw Interrupted("interrupted while looking for the K1");
   if (found.interfaceTimedOut) throw ToolError("MIDI interface not responding while looking for the K1");
   if (found.channels.empty()) {

@@ -129,9 +129,9 @@ int forget(HistoryStore& store, const std::string& text, Io io) {
   if (!start) throw UsageError("history: --forget-before takes a date YYYY-MM-DD, not '" + shownText(text) + "'");
   const int forgotten = store.forgetBefore(*start);
   const HistoryStore::Contents left = store.read();
-  io.err << kProgramName << ": removed " << entriesText(static_cast<std::size_t>(forgotten)) << " from before "
-         << text << "; " << entriesText(left.entries.size() + left.damaged.size()) << " left, "
-         << sizeText(left.bytes) << ", in " << store.shownFolder() << "\n";
+  io.done() << kProgramName << ": removed " << entriesText(static_cast<std::size_t>(forgotten)) << " from before "
+            << text << "; " << entriesText(left.entries.size() + left.damaged.size()) << " left, "
+            << sizeText(left.bytes) << ", in " << store.shownFolder() << "\n";
   return 0;
 }
 

@@ -228,7 +228,7 @@ std::vector<NamedRecord> PatchReader::fromFile(const PatchSpec& spec) {
   SysexContents contents = readSysex(input.contents, rules);
   for (const Notice& notice : contents.notices.lines()) {
     if (notice.kind == Notice::Kind::problem) ++failures_;
-    io_.err << noticeLine({notice.kind, notice.text, spec.file}) << "\n";
+    printNotice(io_, {notice.kind, notice.text, spec.file});
   }
   std::vector<NamedRecord> records = inFileOrder(contents, shown);
   if (records.empty()) {

@@ -65,7 +65,7 @@ WritePlan planRestore(const RestoreRequest& request, Io io) {
     problems += found.notices.count(Notice::Kind::problem);
     for (Notice& notice : found.notices.lines()) {
       notice.file = shown;
-      io.err << noticeLine(notice) << "\n";
+      printNotice(io, notice);
     }
     for (const FileDump& dump : found.dumps) {
       names.push_back(dumpName(dump.header));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -13,8 +14,10 @@ namespace vorquill::tool {
 struct ToolContext {
   bool errIsTerminal = false;  // progress is redrawn in place on it
   Clock* clock = nullptr;      // null: the system's steady clock
-  LinkOpener openLink;         // empty: the platform's devices and the simulated K1s
-  KeysOpener openKeys;         // empty: the terminal of standard input
+  // The names of the MIDI devices found; null: the system's.
+  std::function<std::vector<std::string>()> midiDevices = nullptr;
+  LinkOpener openLink = nullptr;  // empty: the platform's devices and the simulated K1s
+  KeysOpener openKeys = nullptr;  // empty: the terminal of standard input
 };
 
 // The whole of vorquill-library: the arguments after the program's name,

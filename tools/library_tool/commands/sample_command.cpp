@@ -35,8 +35,8 @@ int sampleCommand(const Parsed& parsed, Io io) {
   prepareLibraryFolder(directory, io, FolderUse::finishUpdate);
   const LibraryImage image = makeSampleLibrary(*count);
   writeLibrary(directory, image.data, image.index, parsed.has("force"));
-  io.err << kProgramName << ": wrote a sample library of " << *count << " patches into " << shownText(directory)
-         << "\n";
+  io.done() << kProgramName << ": wrote a sample library of " << *count << " patches into " << shownText(directory)
+            << "\n";
   return 0;
 }
 

@@ -13,7 +13,6 @@
 #include "session/dump_writes.h"
 #include "session/k1_session.h"
 #include "session/problem_texts.h"
-#include "session/progress.h"
 
 namespace vorquill::tool {
 
@@ -35,8 +34,6 @@ const CommandHelp kUndoHelp = {
     "back, or not verified, 2 usage error, 130 interrupted.\n"};
 
 namespace {
-
-constexpr int kReadRetries = 2;
 
 struct UndoRequest {
   std::optional<int> id;
@@ -149,15 +146,11 @@ int undoCommand(const Parsed& parsed, Io io) {
     messages.push_back(dump.message);
     messages.back()[sysex::kChannelOffset] = static_cast<char>(channel - 1);
   }
-  ImageRead held;
-  {
-    Progress progress(io, session.clock(), "undo (reading what is there)", static_cast<int>(messages.size()), "dumps");
-    held = readWhatDumpsWrite(session.link(), channel, messages, kReadRetries,
-                              [&](std::size_t dump, std::size_t) { progress.show(static_cast<double>(dump)); },
-                              session.stop());
-  }
+  const ImageRead held = readPlaces(session, channel, messages, "undo", session.stop());
   const std::string places = placeRanges(placesOf(messages));
-  if (held.problem == Problem::stopped) throw Interrupted("interrupted while reading what " + places + " hold; nothing was written");
+  if (held.problem == Problem::stopped) {
+    throw Interrupted("interrupted while reading what " + places + " hold; nothing was written");
+  }
   if (held.problem != Problem::none) {
     throw ToolError("could not read what " + places + " hold on MIDI channel " + std::to_string(channel) +
                     ", to check them before writing: " + imageReadProblem(held) + "; nothing was written");

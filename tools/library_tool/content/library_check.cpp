@@ -43,28 +43,31 @@ class Findings {
 
   void add(const std::string& kind, const std::string& file, const std::string& text) {
     ++report_.problemCount;
-    line(kind, file, text);
+    line(kind, Notice::Kind::problem, file, text);
   }
   void note(const std::string& kind, const std::string& file, const std::string& text) {
-    line(kind, file, "note: " + text);
+    line(kind, Notice::Kind::note, file, "note: " + text);
   }
   void finishKind() {
     if (count_ > kLinesPerKind) {
-      report_.lines.push_back(file_ + ": " + std::to_string(count_ - kLinesPerKind) + " more like the above");
+      report_.lines.push_back(
+          {noticeKind_, file_ + ": " + std::to_string(count_ - kLinesPerKind) + " more like the above"});
     }
     count_ = 0;
   }
 
  private:
-  void line(const std::string& kind, const std::string& file, const std::string& text) {
+  void line(const std::string& kind, Notice::Kind noticeKind, const std::string& file, const std::string& text) {
     if (kind != kind_) finishKind();
     kind_ = kind;
+    noticeKind_ = noticeKind;
     file_ = file;
-    if (++count_ <= kLinesPerKind) report_.lines.push_back(file + ": " + text);
+    if (++count_ <= kLinesPerKind) report_.lines.push_back({noticeKind, file + ": " + text});
   }
 
   CheckReport& report_;
   std::string kind_;
+  Notice::Kind noticeKind_ = Notice::Kind::problem;
   std::string file_;
   int count_ = 0;
 };
@@ -252,8 +255,10 @@ CheckReport checkLibrary(FileSystem& files) {
   bool missing = false;
   for (const std::string& name : {dataFileName, indexFileName}) {
     if (!files.isPresent(name)) {
+      if (!files.exists(name)) report.noLibrary = true;
       const std::string reason = files.missingReason(name);
-      report.lines.push_back(MissingFileError(name).what() + (reason.empty() ? "" : " (" + reason + ")"));
+      report.lines.push_back(
+          {Notice::Kind::problem, MissingFileError(name).what() + (reason.empty() ? "" : " (" + reason + ")")});
       ++report.problemCount;
       missing = true;
     }
@@ -263,7 +268,7 @@ CheckReport checkLibrary(FileSystem& files) {
   try {
     library = loadLibrary(files);
   } catch (const std::runtime_error& refused) {  // the program's own texts
-    report.lines.push_back(refused.what());
+    report.lines.push_back({Notice::Kind::problem, refused.what()});
     ++report.problemCount;
     return report;
   }

@@ -36,8 +36,9 @@ const std::vector<std::string>& folderFileNames() {
 }
 
 // Paths are UTF-8 std::strings on both systems (u8path, u8string); in
-// messages with the separator Linux has, so that they read the same.
-std::string shown(const fs::path& path) { return shownText(path.generic_u8string()); }
+// messages with the system's own separator, as its shell takes them (a
+// '/' is a switch to cmd).
+std::string shown(fs::path path) { return shownText(path.make_preferred().u8string()); }
 
 std::string systemError(const std::string& what, const fs::path& path, const std::error_code& error) {
   return what + " " + shown(path) + ": " + error.message();

@@ -26,7 +26,8 @@ constexpr std::size_t kIdDigits = 6;
 // Far more than the dumps of any run: a restore of a dozen backups.
 constexpr std::uint64_t kMaxFileSize = 64 * 1024 * 1024;
 
-std::string shown(const fs::path& path) { return shownText(path.generic_u8string()); }
+// As the system writes paths: with '\\' on Windows, as cmd takes them.
+std::string shown(fs::path path) { return shownText(path.make_preferred().u8string()); }
 
 std::string idText(int id) {
   std::string digits = std::to_string(id);

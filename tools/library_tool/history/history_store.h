@@ -27,7 +27,7 @@ class HistoryStore {
   static HistoryStore ofUser();
 
   const std::string& folder() const { return folder_; }
-  // The folder as messages show paths: with '/' on every system.
+  // The folder as messages show paths, with the system's own separator.
   std::string shownFolder() const;
 
   // Makes the folder when it is not there, so that a write can be kept.

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/byte_rules.h"
+#include "import/sysex_input.h"
 #include "k1/location.h"
 #include "k1/memory_transfer.h"
 #include "k1/midi_status.h"
@@ -71,7 +72,7 @@ DumpFileContents readDumpFile(const Bytes& contents) {
       i = next;
       continue;
     }
-    const sysex::Header header = sysex::identify(bytes.substr(i));
+    const sysex::Header header = sysex::identifyInFile(bytes.substr(i));
     const auto where = [&] { return std::string(sysex::kindName(header.kind)) + " at offset " + std::to_string(i); };
     // Skips a message that is no whole dump, to its F7 or to the F0 that
     // begins the next one; returns its length.
@@ -91,6 +92,11 @@ DumpFileContents readDumpFile(const Bytes& contents) {
         const std::string fault = contentFault(message, header);
         if (fault.empty()) {
           out.dumps.push_back({Bytes(message), i, header});
+          if (header.stampedTwo) {
+            // The K1 takes the card's dumps as 01; bytes 6 and 7 are in no checksum.
+            out.dumps.back().message[sysex::kMemoryOffset] = static_cast<char>(sysex::kCard);
+            out.notices.addWith(Notice::Kind::note, [&] { return stampedTwoNote(header, i); });
+          }
         } else {
           out.notices.addWith(Notice::Kind::problem, [&] { return "the " + where() + " is damaged: " + fault; });
         }

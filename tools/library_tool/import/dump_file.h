@@ -23,7 +23,9 @@ struct DumpFileContents {
 
 // The K1 dumps of a .syx file's bytes, each whole, every record's checksum
 // right and every byte MIDI data; a dump that is not is a problem. Other
-// messages and bytes outside any message are skipped with a note. Whatever
+// messages and bytes outside any message are skipped with a note. A dump
+// stamped memory 02, as some editors write the card's, is the card's, with
+// a note, and its message names memory 01 as the K1 takes it. Whatever
 // the bytes, the time is linear in their number, the memory about what the
 // dumps take, and the notices a few lines that count the rest.
 DumpFileContents readDumpFile(const Bytes& contents);

@@ -138,7 +138,7 @@ class Reader {
       if (byte == midi::kSysexStart) break;
       message_ += static_cast<char>(byte);
       if (!known && (message_.size() == sysex::kHeaderLength || byte == midi::kSysexEnd)) {
-        header = sysex::identify(message_);
+        header = sysex::identifyInFile(message_);
         known = true;
         length = isSingleDump(header.kind) || isMultiDump(header.kind) ? header.length : 0;
       }
@@ -165,7 +165,7 @@ class Reader {
     // Bytes of F8 and up may also be a dump's own bytes gone bad.
     if (realtime > 0 && length != 0 && start + length <= bytes_.size()) {
       const std::string_view raw = bytes_.substr(start, length);
-      const sysex::Header rawHeader = sysex::identify(raw);
+      const sysex::Header rawHeader = sysex::identifyInFile(raw);
       if (raw.find(static_cast<char>(midi::kSysexStart), 1) == std::string_view::npos &&
           sysex::isWhole(raw, rawHeader)) {
         takeWhole(raw, rawHeader, offset);
@@ -191,8 +191,13 @@ class Reader {
   // Whether records of this kind of dump are taken.
   bool takes(Kind kind) const { return isSingleDump(kind) || (rules_.everyRecord && isMultiDump(kind)); }
 
+  void noteStampedTwo(const sysex::Header& header, std::size_t offset) {
+    if (header.stampedTwo) out_.notices.addWith(Notice::Kind::note, [&] { return stampedTwoNote(header, offset); });
+  }
+
   void takeWhole(std::string_view message, const sysex::Header& header, std::size_t offset) {
     if (takes(header.kind)) {
+      noteStampedTwo(header, offset);
       const auto records = sysex::dumpRecords(message, header);
       const bool block = isBlock(header.kind);
       for (std::size_t r = 0; r < records.size(); ++r)
@@ -228,6 +233,7 @@ class Reader {
   // before the cut are whole, up to the first whose checksum disagrees,
   // where the damage may begin.
   void takeCutOff(const sysex::Header& header, std::size_t offset, bool byTheEnd) {
+    noteStampedTwo(header, offset);
     const auto records = sysex::wholeRecords(message_, header);
     std::size_t whole = 0;
     while (whole < records.size() && records[whole].checksumOk()) ++whole;
@@ -319,6 +325,11 @@ class Reader {
 std::string byteCount(std::size_t count) { return std::to_string(count) + (count == 1 ? " byte" : " bytes"); }
 
 }  // namespace
+
+std::string stampedTwoNote(const sysex::Header& header, std::size_t offset) {
+  return std::string("the ") + sysex::kindName(header.kind) + " at offset " + std::to_string(offset) +
+         " is stamped memory 02, which some editors write for the card: read as the card's";
+}
 
 std::string recordOrigin(const FoundSingle& single) { return origin(false, single.offset, single.recordNo); }
 

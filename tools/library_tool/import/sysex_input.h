@@ -6,6 +6,7 @@
 
 #include "base/notice.h"
 #include "common/bytes.h"
+#include "k1/sysex.h"
 
 namespace vorquill::tool {
 
@@ -28,6 +29,10 @@ struct FoundMulti {
 // "one-program single dump at offset 0", "single block dump at offset 97,
 // record 3": where a message or notice says a record was.
 std::string recordOrigin(const FoundSingle& single);
+
+// The note on a dump stamped memory 02 that is read as the card's: "the
+// single block dump at offset 0 is stamped memory 02, ...".
+std::string stampedTwoNote(const sysex::Header& header, std::size_t offset);
 
 struct ImportRules {
   bool acceptBadChecksums = false;  // keep such records, with a warning

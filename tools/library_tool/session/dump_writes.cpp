@@ -38,7 +38,8 @@ std::vector<Bytes> messagesOf(const WritePlan& plan, int channel) {
   return messages;
 }
 
-// What the messages write, read with a progress line in records.
+}  // namespace
+
 ImageRead readPlaces(K1Session& session, int channel, const std::vector<Bytes>& messages, const std::string& what,
                      const StopRequested& stop) {
   std::vector<double> before;  // the records of the messages before each
@@ -58,11 +59,13 @@ ImageRead readPlaces(K1Session& session, int channel, const std::vector<Bytes>& 
       stop);
 }
 
+namespace {
+
 // What the places hold before they are written, for the history. Throws
 // ToolError (Interrupted) when it cannot be read: nothing is written then.
 std::vector<Bytes> readHeld(K1Session& session, int channel, const WritePlan& plan,
                             const std::vector<Bytes>& messages) {
-  const std::string what = plan.what + " (reading what is there)";
+  const std::string what = plan.what;
   ImageRead read = readPlaces(session, channel, messages, what, session.stop());
   // The K1 has just been moved to another program: should it not have taken
   // the first request, it is asked once more.
@@ -87,7 +90,7 @@ std::vector<Bytes> readHeld(K1Session& session, int channel, const WritePlan& pl
 void readBack(K1Session& session, int channel, const WritePlan& plan, const std::vector<Bytes>& messages,
               const WriteOptions& options, const StopRequested& stop, WriteOutcome& outcome) {
   outcome.readBack = true;
-  const ImageRead read = readPlaces(session, channel, messages, plan.what + " (reading back)", stop);
+  const ImageRead read = readPlaces(session, channel, messages, plan.what, stop);
   if (read.problem != Problem::none) {
     outcome.notVerified = placesOf(messages);
     outcome.readBackStopped = read.problem == Problem::stopped;
@@ -260,32 +263,29 @@ int reportWrites(Io io, int channel, const WritePlan& plan, const WriteOutcome& 
   const std::optional<int> selected = run.problem == Problem::interfaceTimedOut ? std::nullopt : firstSingle;
   const std::string history = historyLine(plan, outcome);
   if (run.problem == Problem::none) {
-    io.err << kProgramName << ": " << plan.done(channel, selected) << "\n";
-    // After the plan's line, each on a line of its own.
-    std::vector<std::string> lines;
+    io.done() << kProgramName << ": " << plan.done(channel, selected) << "\n";
     if (!outcome.rewritten.empty()) {
-      lines.push_back("read back: " + placeRanges(outcome.rewritten) +
-                      " differed from what was sent; written again at a pace of " + paceText(outcome.retryPace));
+      io.notes() << kProgramName << ": read back: " << placeRanges(outcome.rewritten)
+                 << " differed from what was sent; written again at a pace of " << paceText(outcome.retryPace) << "\n";
     }
+    std::vector<MemoryPlace> verified;
     if (outcome.readBack) {
-      std::vector<MemoryPlace> verified;
       for (const MemoryPlace place : placesOf(messages)) {
         if (std::find(outcome.notVerified.begin(), outcome.notVerified.end(), place) == outcome.notVerified.end()) {
           verified.push_back(place);
         }
       }
-      if (!verified.empty()) lines.push_back("verified: " + placeRanges(verified) + " (read back as written)");
     }
-    std::string text;
-    for (const std::string& each : lines) text += (text.empty() ? "" : line()) + each;
+    const std::string verifiedLine =
+        verified.empty() ? "" : "verified: " + placeRanges(verified) + " (read back as written)";
     if (!outcome.notVerified.empty()) {
-      text += (text.empty() ? "" : line()) + "written but not verified: " + placeRanges(outcome.notVerified) + " (" +
-              outcome.whyNotVerified + ")" + history;
+      const std::string text = (verifiedLine.empty() ? "" : verifiedLine + line()) + "written but not verified: " +
+                               placeRanges(outcome.notVerified) + " (" + outcome.whyNotVerified + ")" + history;
       if (outcome.readBackStopped) throw Interrupted(text);
       throw ToolError(text);
     }
-    if (!text.empty()) io.err << kProgramName << ": " << text << "\n";
-    if (!history.empty()) io.err << history.substr(1) << "\n";
+    if (!verifiedLine.empty()) io.done() << kProgramName << ": " << verifiedLine << "\n";
+    if (!history.empty()) io.done() << history.substr(1) << "\n";
     return 0;
   }
   const std::string selectedLine = selected ? line() + formatLocation(*selected) + " is selected" : "";

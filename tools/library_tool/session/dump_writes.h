@@ -74,6 +74,11 @@ struct WriteOutcome {
   std::string historyProblem;  // the entry could not be brought up to date
 };
 
+// What `messages` write, as the K1 holds it (readWhatDumpsWrite), with a
+// progress line in records named `what`.
+ImageRead readPlaces(K1Session& session, int channel, const std::vector<Bytes>& messages, const std::string& what,
+                     const StopRequested& stop);
+
 // The user's history, its folder made, when `options` keep one: called
 // before anything goes to the K1. Throws ToolError saying that nothing was
 // sent when there is no such folder.
@@ -94,11 +99,12 @@ WriteOutcome runWrites(K1Session& session, int channel, const WritePlan& plan, c
 
 // Says how the run went. After a run that wrote every dump, all verified
 // or not read back: the plan's line, then what was verified and the
-// history entry, on `io.err`, and 0. Otherwise throws ToolError (Interrupted
-// after Ctrl-C) whose lines say why the run stopped and list the dumps
-// written, those that may or may not have been (no answer), and those not
-// written, then the location that is selected; or, after a run that wrote
-// every dump, the places written but not verified.
+// history entry, on `io.done()` (a place written again after its read-back
+// differed, on `io.notes()`), and 0. Otherwise throws ToolError
+// (Interrupted after Ctrl-C) whose lines say why the run stopped and list
+// the dumps written, those that may or may not have been (no answer), and
+// those not written, then the location that is selected; or, after a run
+// that wrote every dump, the places written but not verified.
 int reportWrites(Io io, int channel, const WritePlan& plan, const WriteOutcome& outcome);
 
 // "IA1-ID8", or "IA5" for one location.

@@ -8,31 +8,43 @@
 #include "base/io.h"
 #include "common/clock.h"
 #include "host/interrupts.h"
+#include "host/midi_link.h"
 #include "k1/exchange.h"
 #include "k1/memory_transfer.h"
 #include "k1/port_io.h"
 
 namespace vorquill::tool {
 
-// --midi DEVICE and --channel C, which every command that talks to a K1
-// takes, as given and checked.
+// --midi DEVICE (or --midi-in IN and --midi-out OUT) and --channel C, which
+// every command that talks to a K1 takes, as given and checked.
 struct K1Options {
-  std::optional<std::string> midi;  // a device name, never empty
-  std::optional<int> channel;       // 1 to 16
+  MidiChoice midi;             // names never empty, and the ports both or neither
+  std::optional<int> channel;  // 1 to 16
 };
 
-// The lines of --help about --midi and --channel, and the device names.
+// What is wrong with the --midi options as given; nothing when they are
+// sound.
+std::optional<std::string> k1OptionsProblem(const K1Options& options);
+
+// What --list-midi prints: the MIDI devices found, as vorquill lists them.
+std::string midiDevicesFound();
+
+// The lines of --help about --midi, --midi-in, --midi-out and --channel.
 std::string k1OptionsHelp();
+// The device names --midi takes, under their heading, for --help.
+std::string midiDevicesHelp();
 
 // The MIDI link to a K1, chosen as vorquill chooses it (--midi, else
-// VORQUILL_MIDI, else the one device found), open in UART mode, and the
-// K1's channel. The link is reset and closed at the end. While a session
-// lives, Ctrl-C and the other stop signals only ask it to stop between two
-// messages.
+// VORQUILL_MIDI, else the one device found; of several found, the first at
+// which a K1 answers the machine ID request, each asked in turn, which is
+// said on stderr), open in UART mode, and the K1's channel. The link is
+// reset and closed at the end. While a session lives, Ctrl-C and the other
+// stop signals only ask it to stop between two messages.
 class K1Session {
  public:
   // Throws ToolError: status 2 for a device that cannot be chosen or opened,
-  // 1 for an interface that does not respond.
+  // 1 for an interface that does not respond or, of several devices, none
+  // at which a K1 answers; Interrupted.
   K1Session(const K1Options& options, Io io);
   ~K1Session();
   K1Session(const K1Session&) = delete;
@@ -49,6 +61,9 @@ class K1Session {
   // K1 answers there, all 16 channels are asked, and ToolError names the one
   // where a K1 did, or says that none did. Throws Interrupted too.
   int channelToWrite();
+  // The channels on which a K1 answers the machine ID request, all 16 asked
+  // or --channel alone: what the device search heard, or asked now.
+  FoundK1 findChannels();
   // How the first request on channel() went: the problem of a read,
   // Problem::none when its dump came. After no answer on a given --channel,
   // all 16 channels are asked, and ToolError names the one where a K1
@@ -57,8 +72,10 @@ class K1Session {
 
   // --channel, if given.
   std::optional<int> givenChannel() const { return given_; }
-  // The device the link was opened by.
+  // The device the link goes to ("IN and OUT" for two ports), and whether
+  // several were asked in turn.
   const std::string& device() const { return device_; }
+  bool askedInTurn() const { return searched_.has_value(); }
   Io io() const { return io_; }
   K1Link& link() { return *link_; }
   Clock& clock() { return clock_; }
@@ -68,6 +85,12 @@ class K1Session {
   }
 
  private:
+  // Opens the link to `device`, then starts it.
+  void open(const std::string& device);
+  // The K1 link over ports_, its interface in UART mode.
+  void startLink();
+  // Of several devices, the first at which a K1 answers.
+  void askInTurn(const std::vector<std::string>& devices);
   // Asks all 16 channels after no answer on the given one; throws ToolError
   // when a K1 answered on another, or, when `writing`, on none.
   void lookElsewhere(bool writing);
@@ -76,6 +99,7 @@ class K1Session {
   std::optional<int> channel_;
   bool answered_ = false;  // a K1 has answered on channel_
   std::string device_;
+  std::optional<std::vector<int>> searched_;  // the channels the device search heard
   Io io_;
   Clock& clock_;
   InterruptGuard interrupts_;

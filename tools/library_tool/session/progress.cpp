@@ -25,6 +25,7 @@ Progress::Progress(Io io, Clock& clock, std::string what, int total, std::string
     : io_(io), clock_(clock), what_(std::move(what)), total_(total), unit_(std::move(unit)), start_(clock.now()) {}
 
 void Progress::show(double done) {
+  if (io_.quiet) return;
   const auto now = clock_.now();
   const auto elapsed = now - start_;
   if (elapsed < kQuietStart) return;

@@ -9,7 +9,7 @@
 namespace vorquill::tool {
 
 // What the K1 commands print on stderr for anything that takes more than a
-// second: on a terminal one line redrawn in place, otherwise a plain line
+// second (nothing with --quiet): on a terminal one line redrawn in place, otherwise a plain line
 // every few seconds, each with done/total and the time left.
 class Progress {
  public:

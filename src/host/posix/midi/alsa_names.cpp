@@ -14,6 +14,8 @@ namespace {
 constexpr std::size_t kMaxNumberLength = 3;
 // A card's id is at most 15 characters.
 constexpr std::size_t kMaxIdLength = 15;
+// Raw MIDI devices of a card looked for by a hint: ALSA allows 8.
+constexpr int kMaxDevicesLooked = 8;
 
 bool isNumber(const std::string& text) {
   return !text.empty() && text.size() <= kMaxNumberLength &&
@@ -66,7 +68,8 @@ std::optional<AlsaName> parseAlsaName(const std::string& text) {
 }
 
 std::vector<AlsaCard> alsaCards(const std::string& procRoot) {
-  // " 1 [UMONE          ]: USB-Audio - UM-ONE", then a line of its long name.
+  // " 1 [UMONE          ]: USB-Audio - UM-ONE", then a line of its long name:
+  // the number, the id, the driver and the short name.
   std::ifstream in(procRoot + "/asound/cards");
   std::vector<AlsaCard> cards;
   for (std::string line; std::getline(in, line);) {
@@ -79,7 +82,8 @@ std::vector<AlsaCard> alsaCards(const std::string& procRoot) {
     const std::size_t end = std::min(line.find(' ', open + 2), close);
     const std::string id = line.substr(open + 2, end - (open + 2));
     if (!isNumber(digits) || id.empty()) continue;
-    cards.push_back({std::stoi(digits), id});
+    const std::size_t dash = line.find(" - ", close);
+    cards.push_back({std::stoi(digits), id, dash == std::string::npos ? "" : printable(line.substr(dash + 3))});
   }
   return cards;
 }
@@ -122,6 +126,89 @@ AlsaPortInfo alsaPortInfo(const std::string& procRoot, int card, int device) {
 
 std::string alsaName(const std::string& card, int device, std::optional<int> subdevice) {
   return "hw:" + card + "," + std::to_string(device) + (subdevice ? "," + std::to_string(*subdevice) : "");
+}
+
+namespace {
+
+// The kernel's sequencer gives card N's raw MIDI ports to client 16 + 4 N
+// (clients 0-15 are its own, from 128 on programs'), and to device D,
+// subdevice S of the card its port 32 D + S.
+constexpr int kFirstCardClient = 16;
+constexpr int kClientsPerCard = 4;
+constexpr int kFirstProgramClient = 128;
+constexpr int kPortsPerDevice = 32;
+
+std::string lowerCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The raw MIDI devices {proc}/asound/card{N} has: midi0, midi1, ...
+std::vector<int> rawMidiDevices(const std::string& procRoot, int card) {
+  std::vector<int> devices;
+  for (int device = 0; device < kMaxDevicesLooked; ++device) {
+    std::ifstream in(procRoot + "/asound/card" + std::to_string(card) + "/midi" + std::to_string(device));
+    if (in) devices.push_back(device);
+  }
+  return devices;
+}
+
+// "hw:UMONE,0 (card 1, UM-ONE)", by the card's id as --list-midi shows it.
+std::string portText(const AlsaCard& card, int device, std::optional<int> subdevice) {
+  return alsaName(card.id, device, subdevice) + " (card " + std::to_string(card.number) +
+         (card.name.empty() ? "" : ", " + card.name) + ")";
+}
+
+std::string joined(const std::vector<std::string>& parts) {
+  std::string text;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    text += (i == 0 ? "" : i + 1 == parts.size() ? " or " : ", ") + parts[i];
+  }
+  return text;
+}
+
+std::string sequencerHint(int client, int port, const std::string& procRoot) {
+  const std::string what = "that is an ALSA sequencer address, and --midi takes ALSA's raw MIDI ports";
+  if (client < kFirstCardClient || client >= kFirstProgramClient ||
+      (client - kFirstCardClient) % kClientsPerCard != 0) {
+    return what + ", by their hw: names";
+  }
+  const int number = (client - kFirstCardClient) / kClientsPerCard;
+  const int device = port / kPortsPerDevice;
+  const int subdevice = port % kPortsPerDevice;
+  for (const AlsaCard& card : alsaCards(procRoot)) {
+    if (card.number != number) continue;
+    const AlsaPortInfo info = alsaPortInfo(procRoot, number, device);
+    if (info.name.empty()) break;
+    const bool several = info.subdevices.size() > 1 || subdevice > 0;
+    return what + ": the port behind it is " +
+           portText(card, device, several ? std::optional<int>(subdevice) : std::nullopt);
+  }
+  return what + ", by their hw: names";
+}
+
+}  // namespace
+
+std::string alsaNameHint(const std::string& device, const std::string& procRoot) {
+  const std::size_t colon = device.find(':');
+  if (colon != std::string::npos && isNumber(device.substr(0, colon)) && isNumber(device.substr(colon + 1))) {
+    return sequencerHint(std::stoi(device.substr(0, colon)), std::stoi(device.substr(colon + 1)), procRoot);
+  }
+  const std::string typed = lowerCase(device);
+  if (typed.empty()) return "";
+  std::vector<std::string> ports;
+  for (const AlsaCard& card : alsaCards(procRoot)) {
+    const bool cardMatches = typed == lowerCase(card.id) || typed == lowerCase(card.name);
+    for (const int number : rawMidiDevices(procRoot, card.number)) {
+      const std::string port = lowerCase(alsaPortInfo(procRoot, card.number, number).name);
+      const bool portMatches = port == typed || port.compare(0, typed.size() + 1, typed + " ") == 0;
+      if (cardMatches || portMatches) ports.push_back(portText(card, number, std::nullopt));
+    }
+  }
+  if (ports.empty()) return "";
+  return std::string(ports.size() == 1 ? "the raw MIDI port of that name is "
+                                       : "the raw MIDI ports of that name are ") +
+         joined(ports);
 }
 
 }  // namespace vorquill

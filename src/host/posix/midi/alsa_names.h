@@ -17,12 +17,13 @@ struct AlsaName {
 };
 
 // hw:CARD, hw:CARD,DEVICE or hw:CARD,DEVICE,SUBDEVICE; nothing for any
-// other text (names are lower case).
+// other text.
 std::optional<AlsaName> parseAlsaName(const std::string& text);
 
 struct AlsaCard {
   int number = 0;
   std::string id;
+  std::string name;  // its short name: "UM-ONE"; "" when not known
 };
 // The cards {proc}/asound/cards lists, in its order; none when it cannot
 // be read.
@@ -44,5 +45,12 @@ AlsaPortInfo alsaPortInfo(const std::string& procRoot, int card, int device);
 
 // hw:1,0 or hw:1,0,2 for a card given by number or id.
 std::string alsaName(const std::string& card, int device, std::optional<int> subdevice = std::nullopt);
+
+// For a device name that is none of ALSA's raw MIDI names but names a port
+// another way, what to write instead, by what {proc}/asound tells: an ALSA
+// sequencer address ("20:0", as aconnect -l shows it) or an interface's
+// name ("UM-ONE", its card's or its port's) gets the hw: name of its raw
+// MIDI port, by the card's id where there is one. "" for any other text.
+std::string alsaNameHint(const std::string& device, const std::string& procRoot);
 
 }  // namespace vorquill

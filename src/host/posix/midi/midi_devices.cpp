@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "host/midi_link.h"
+#include "host/midi_platform.h"
 #include "host/posix/midi/alsa_names.h"
 #include "host/posix/midi/midi_device.h"
 
@@ -145,12 +146,16 @@ std::string listMidiDevices(const FoundMidiDevices& found) {
   return text;
 }
 
+const std::vector<FoundMidiDevice>& candidatesOf(const FoundMidiDevices& found) {
+  return found.alsa.empty() ? found.oss : found.alsa;
+}
+
 std::string chooseMidiDevice(const std::optional<std::string>& option, const char* environment,
                              const std::function<FoundMidiDevices()>& findDevices) {
   if (option) return *option;
   if (environment != nullptr && *environment != '\0') return environment;
   const FoundMidiDevices found = findDevices();
-  const auto& candidates = found.alsa.empty() ? found.oss : found.alsa;
+  const auto& candidates = candidatesOf(found);
   if (candidates.size() == 1) return candidates.front().name;
   if (candidates.empty()) {
     throw MidiLinkError("no MIDI device found (looked for /dev/snd/midiC*D* and /dev/midi*); connect one, or " +
@@ -165,5 +170,16 @@ std::string chooseMidiDevice(const std::optional<std::string>& option, const cha
 }
 
 std::string midiDeviceListing() { return listMidiDevices(findMidiDevices()); }
+
+namespace platform {
+
+std::vector<std::string> usableMidiDevices() {
+  std::vector<std::string> names;
+  const FoundMidiDevices found = findMidiDevices();
+  for (const FoundMidiDevice& device : candidatesOf(found)) names.push_back(device.name);
+  return names;
+}
+
+}  // namespace platform
 
 }  // namespace vorquill

@@ -29,6 +29,10 @@ struct FoundMidiDevices {
 // card{C}/midi{D}); and whether this user may open each.
 FoundMidiDevices findMidiDevices(const std::string& devRoot = "/dev", const std::string& procRoot = "/proc");
 
+// The devices a link would choose from: the ALSA raw MIDI ports, else the
+// OSS devices.
+const std::vector<FoundMidiDevice>& candidatesOf(const FoundMidiDevices& found);
+
 // What --list-midi prints: a line per device, by each name --midi takes
 // for it, and under a device with several subdevices a line for each; then
 // what to do about those that this user may not open.

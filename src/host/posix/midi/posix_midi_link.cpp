@@ -31,7 +31,7 @@ std::optional<MidiDeviceChoice> parseMidiDevice(const std::string& device, const
   return std::nullopt;
 }
 
-const char* midiDeviceNote() { return " Under sudo, \"ports\" gives\nup root once the ports are granted."; }
+const char* midiDeviceNote() { return "\nUnder sudo, \"ports\" gives up root once the ports are granted."; }
 
 namespace platform {
 
@@ -54,6 +54,8 @@ const std::vector<MidiDeviceName>& midiDeviceNames() {
   return names;
 }
 
+std::string midiDeviceHint(const std::string& device) { return alsaNameHint(device, "/proc"); }
+
 std::unique_ptr<PortIo> openMidiDevice(const std::string& device, Clock& clock) {
   const auto choice = parseMidiDevice(device);
   if (!choice) return nullptr;
@@ -66,6 +68,31 @@ std::unique_ptr<PortIo> openMidiDevice(const std::string& device, Clock& clock) 
   auto stream = std::make_unique<MidiDevice>(choice->name, choice->path, subdevice);
   auto reopen = [name = choice->name, path = choice->path, subdevice, was = stream->identity()] {
     return reopenMidiDevice(name, path, subdevice, was);
+  };
+  return std::make_unique<ReopeningLink>(std::move(stream), reopen, clock);
+}
+
+std::unique_ptr<PortIo> openMidiPorts(const std::string& in, const std::string& out, Clock& clock) {
+  const auto file = [](const std::string& device, const char* direction) {
+    const auto choice = parseMidiDevice(device);
+    if (!choice) {
+      throw MidiLinkError("unknown MIDI device \"" + device + "\" for " + direction +
+                          "; use hw:CARD,DEVICE[,SUBDEVICE] or a device path such as /dev/midi1; " + kListMidiHint);
+    }
+    if (choice->backend == MidiBackend::directPorts) {
+      throw MidiLinkError("\"" + kPortsName + "\" is one MPU-401, its MIDI IN and OUT both: give it with --midi " +
+                          kPortsName + ", not with --midi-in and --midi-out");
+    }
+    MidiDeviceFile named{choice->name, choice->path};
+    if (choice->subdevice) named.subdevice = AlsaSubdevice{choice->controlPath, *choice->subdevice};
+    return named;
+  };
+  const MidiDeviceFile inFile = file(in, "MIDI IN");
+  const MidiDeviceFile outFile = file(out, "MIDI OUT");
+  // Again only the same two devices, as above.
+  auto stream = std::make_unique<MidiDevice>(inFile, outFile);
+  auto reopen = [inFile, outFile, wasIn = stream->identity(), wasOut = stream->outIdentity()] {
+    return reopenMidiDevices(inFile, outFile, wasIn, wasOut);
   };
   return std::make_unique<ReopeningLink>(std::move(stream), reopen, clock);
 }

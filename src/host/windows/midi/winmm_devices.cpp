@@ -1,11 +1,12 @@
 // The platform's side of host/midi_link.h and host/midi_platform.h on
-// Windows: the MIDI ports WinMM lists, paired by name.
+// Windows: the MIDI ports WinMM lists, paired by name (winmm_ports).
 #include <algorithm>
 
 #include "common/shown_text.h"
 #include "host/midi_link.h"
 #include "host/midi_platform.h"
 #include "host/windows/midi/winmm_messages.h"
+#include "host/windows/midi/winmm_ports.h"
 #include "host/windows/midi/winmm_stream.h"
 #include "link/reopening_link.h"
 
@@ -35,17 +36,34 @@ std::vector<std::string> portNames(Count count, GetCaps getCaps) {
   return names;
 }
 
-std::vector<WinMmPortPair> findPortPairs() {
-  std::vector<WinMmPortPair> pairs = pairPorts(portNames<MIDIINCAPSW>(midiInGetNumDevs, midiInGetDevCapsW),
-                                               portNames<MIDIOUTCAPSW>(midiOutGetNumDevs, midiOutGetDevCapsW));
+// The ports Windows shows now, by their numbers.
+struct FoundPorts {
+  std::vector<std::string> in;
+  std::vector<std::string> out;
+};
+
+FoundPorts findPorts() {
+  return {portNames<MIDIINCAPSW>(midiInGetNumDevs, midiInGetDevCapsW),
+          portNames<MIDIOUTCAPSW>(midiOutGetNumDevs, midiOutGetDevCapsW)};
+}
+
+std::vector<WinMmPortPair> pairsOf(const FoundPorts& ports) {
+  std::vector<WinMmPortPair> pairs = pairPorts(ports.in, ports.out);
   pairs.erase(std::remove_if(pairs.begin(), pairs.end(), [](const WinMmPortPair& pair) { return pair.name.empty(); }),
               pairs.end());
   return pairs;
 }
 
+std::vector<WinMmPortPair> findPortPairs() { return pairsOf(findPorts()); }
+
 std::string shownPairLines(std::vector<WinMmPortPair> pairs) {
   for (auto& pair : pairs) pair.name = shownText(pair.name);
   return portPairLines(pairs);
+}
+
+std::string shownPortLines(std::vector<std::string> names, PortDirection direction) {
+  for (auto& name : names) name = shownText(name);
+  return portLines(names, direction);
 }
 
 std::string simulatedNames() {
@@ -73,15 +91,47 @@ std::unique_ptr<MidiStream> openPair(const std::string& device, bool byNameOnly 
   const std::string shown = "\"" + shownText(pair->name) + "\"";
   if (pair->inId < 0) {
     throw MidiLinkError("cannot use MIDI device " + shown +
-                        ": Windows shows its MIDI OUT but no MIDI IN of that name, and the K1 answers through MIDI " +
-                        "IN; choose a device with both; " + kListMidiHint);
+                        ": Windows shows its MIDI OUT but no MIDI IN that pairs with it, and the K1 answers " +
+                        "through MIDI IN; give both with --midi-in IN --midi-out OUT; " + kListMidiHint);
   }
   if (pair->outId < 0) {
     throw MidiLinkError("cannot use MIDI device " + shown +
-                        ": Windows shows its MIDI IN but no MIDI OUT of that name, and nothing reaches the K1 " +
-                        "without MIDI OUT; choose a device with both; " + kListMidiHint);
+                        ": Windows shows its MIDI IN but no MIDI OUT that pairs with it, and nothing reaches the " +
+                        "K1 without MIDI OUT; give both with --midi-in IN --midi-out OUT; " + kListMidiHint);
   }
-  return std::make_unique<WinMmStream>(pair->name, static_cast<UINT>(pair->inId), static_cast<UINT>(pair->outId));
+  return std::make_unique<WinMmStream>(*pair);
+}
+
+// The port of one direction that `port` names now (by its name alone, with
+// `byNameOnly`); throws MidiLinkError.
+int portId(const std::vector<std::string>& names, const std::string& port, PortDirection direction,
+           bool byNameOnly) {
+  bool several = false;
+  const auto id = findPort(names, port, &several, byNameOnly);
+  const char* const kind = direction == PortDirection::in ? "MIDI IN" : "MIDI OUT";
+  const char* const option = direction == PortDirection::in ? "--midi-in" : "--midi-out";
+  const std::string name = "\"" + shownText(port) + "\"";
+  if (several) {
+    throw MidiLinkError(std::string("several ") + kind + " ports are named " + name + "; choose one by its number " +
+                        "with " + option + " N:\n" + shownPortLines(names, direction));
+  }
+  if (!id) {
+    throw MidiLinkError(std::string("unknown ") + kind + " port " + name + ": Windows shows no " + kind +
+                        " port of that name (names match exactly, case included) and it is no number of one; " +
+                        "check that the interface is plugged in; " + kListMidiHint);
+  }
+  return *id;
+}
+
+// The stream for the ports `in` and `out` name now, by their names or
+// numbers, or `byNameOnly`; throws MidiLinkError.
+std::unique_ptr<WinMmStream> openPorts(const std::string& in, const std::string& out, bool byNameOnly = false) {
+  const FoundPorts ports = findPorts();
+  const int inId = portId(ports.in, in, PortDirection::in, byNameOnly);
+  const int outId = portId(ports.out, out, PortDirection::out, byNameOnly);
+  WinMmPortPair pair{"", ports.in[static_cast<std::size_t>(inId)], ports.out[static_cast<std::size_t>(outId)], inId,
+                     outId};
+  return std::make_unique<WinMmStream>(pair);
 }
 
 }  // namespace
@@ -104,9 +154,11 @@ std::string chooseMidiDevice(const std::optional<std::string>& option, const cha
 }
 
 std::string midiDeviceListing() {
-  const auto pairs = findPortPairs();
+  const FoundPorts ports = findPorts();
+  const auto pairs = pairsOf(ports);
   if (pairs.empty()) return std::string("No MIDI devices found (") + kWhereLooked + ").\n";
-  return "MIDI devices found:\n" + shownPairLines(pairs);
+  return "MIDI devices found:\n" + shownPairLines(pairs) + shownPortLines(ports.in, PortDirection::in) +
+         shownPortLines(ports.out, PortDirection::out);
 }
 
 const char* midiDeviceNote() { return ""; }
@@ -116,8 +168,8 @@ namespace platform {
 const std::vector<MidiDeviceName>& midiDeviceForms() {
   static const std::vector<MidiDeviceName> forms = {
       {"NAME",
-       "a MIDI interface by the name Windows shows for it, exactly, case included (\"2- UM-ONE\" and "
-       "\"UM-ONE\" are two interfaces); its MIDI IN and OUT go by the same name"},
+       "a MIDI interface by the name 'vorquill --list-midi' shows for it, or the name of its MIDI IN or OUT, "
+       "exactly, case included (\"2- UM-ONE\" and \"UM-ONE\" are two interfaces)"},
       {"N", "the interface numbered N by 'vorquill --list-midi'"},
   };
   return forms;
@@ -130,6 +182,17 @@ const std::vector<MidiDeviceName>& midiDeviceNames() {
   return names;
 }
 
+std::vector<std::string> usableMidiDevices() {
+  std::vector<std::string> names;
+  for (const auto& pair : findPortPairs()) {
+    if (pair.inId >= 0 && pair.outId >= 0) names.push_back(pair.name);
+  }
+  return names;
+}
+
+// Windows' names are looked up where they are opened (openPair).
+std::string midiDeviceHint(const std::string& /*device*/) { return ""; }
+
 std::unique_ptr<PortIo> openMidiDevice(const std::string& device, Clock& clock) {
   // The first open says why it failed. A later one, after the interface
   // has gone, looks for it by its name alone: the numbers may have moved,
@@ -140,6 +203,19 @@ std::unique_ptr<PortIo> openMidiDevice(const std::string& device, Clock& clock) 
   auto reopen = [name]() -> std::unique_ptr<MidiStream> {
     try {
       return openPair(name, true);
+    } catch (const MidiLinkError&) {
+      return nullptr;
+    }
+  };
+  return std::make_unique<ReopeningLink>(std::move(stream), reopen, clock);
+}
+
+std::unique_ptr<PortIo> openMidiPorts(const std::string& in, const std::string& out, Clock& clock) {
+  std::unique_ptr<WinMmStream> stream = openPorts(in, out);
+  // Again by the ports' own names alone, as above.
+  auto reopen = [in = stream->inName(), out = stream->outName()]() -> std::unique_ptr<MidiStream> {
+    try {
+      return openPorts(in, out, true);
     } catch (const MidiLinkError&) {
       return nullptr;
     }

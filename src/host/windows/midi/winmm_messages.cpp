@@ -1,7 +1,5 @@
 #include "host/windows/midi/winmm_messages.h"
 
-#include <algorithm>
-
 #include "k1/midi_status.h"
 
 namespace vorquill {
@@ -113,81 +111,6 @@ std::string utf8FromUtf16(std::u16string_view text) {
     }
   }
   return out;
-}
-
-std::vector<WinMmPortPair> pairPorts(const std::vector<std::string>& inNames,
-                                     const std::vector<std::string>& outNames) {
-  std::vector<WinMmPortPair> pairs;
-  std::vector<bool> inTaken(inNames.size(), false);
-  for (std::size_t out = 0; out < outNames.size(); ++out) {
-    WinMmPortPair pair{outNames[out], -1, static_cast<int>(out)};
-    for (std::size_t in = 0; in < inNames.size(); ++in) {
-      if (!inTaken[in] && inNames[in] == outNames[out]) {
-        inTaken[in] = true;
-        pair.inId = static_cast<int>(in);
-        break;
-      }
-    }
-    pairs.push_back(pair);
-  }
-  for (std::size_t in = 0; in < inNames.size(); ++in) {
-    if (!inTaken[in]) pairs.push_back({inNames[in], static_cast<int>(in), -1});
-  }
-  return pairs;
-}
-
-std::optional<WinMmPortPair> findPortPairNamed(const std::vector<WinMmPortPair>& pairs, const std::string& name,
-                                               bool* several) {
-  if (several != nullptr) *several = false;
-  std::optional<WinMmPortPair> found;
-  for (const auto& pair : pairs) {
-    if (pair.name != name) continue;
-    if (found) {
-      if (several != nullptr) *several = true;
-      return std::nullopt;
-    }
-    found = pair;
-  }
-  return found;
-}
-
-std::optional<WinMmPortPair> findPortPair(const std::vector<WinMmPortPair>& pairs, const std::string& device,
-                                          bool* several) {
-  bool named = false;
-  if (const auto found = findPortPairNamed(pairs, device, &named); found || named) {
-    if (several != nullptr) *several = named;
-    return found;
-  }
-  if (several != nullptr) *several = false;
-  if (device.empty() || device.size() > 4 || device.find_first_not_of("0123456789") != std::string::npos ||
-      device[0] == '0') {
-    return std::nullopt;
-  }
-  const auto number = static_cast<std::size_t>(std::stoi(device));
-  if (number > pairs.size()) return std::nullopt;
-  return pairs[number - 1];
-}
-
-std::string portPairLines(const std::vector<WinMmPortPair>& pairs) {
-  std::size_t nameWidth = 0;
-  for (const auto& pair : pairs) nameWidth = std::max(nameWidth, pair.name.size());
-  const std::size_t numberWidth = std::to_string(pairs.size()).size();
-  std::string text;
-  for (std::size_t i = 0; i < pairs.size(); ++i) {
-    const auto& pair = pairs[i];
-    const std::string number = std::to_string(i + 1);
-    std::string line = "  " + std::string(numberWidth - number.size(), ' ') + number + "  " + pair.name +
-                       std::string(nameWidth - pair.name.size(), ' ') + "  ";
-    if (pair.inId >= 0 && pair.outId >= 0) {
-      line += "MIDI IN and OUT";
-    } else if (pair.outId >= 0) {
-      line += "MIDI OUT only: no MIDI IN of that name, so the K1 cannot answer through it";
-    } else {
-      line += "MIDI IN only: no MIDI OUT of that name, so nothing can reach the K1 through it";
-    }
-    text += line + "\n";
-  }
-  return text;
 }
 
 }  // namespace vorquill

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,30 +51,5 @@ Bytes shortMessageBytes(std::uint32_t packed);
 
 // UTF-16 from WinMM's caps, as UTF-8; a lone surrogate becomes U+FFFD.
 std::string utf8FromUtf16(std::u16string_view text);
-
-// The MIDI ports Windows shows, paired by name: the k-th in port of a name
-// with the k-th out port of that name. In the order of the out ports, then
-// the in ports that no out port shares a name with; numbered from 1 in that
-// order.
-struct WinMmPortPair {
-  std::string name;
-  int inId = -1;  // -1: none of that name
-  int outId = -1;
-};
-std::vector<WinMmPortPair> pairPorts(const std::vector<std::string>& inNames, const std::vector<std::string>& outNames);
-
-// The pair `device` names among `pairs`: its name exactly (case too), else
-// its number in the listing. Nothing when neither. `several` is set when
-// the name is that of more than one pair.
-std::optional<WinMmPortPair> findPortPair(const std::vector<WinMmPortPair>& pairs, const std::string& device,
-                                          bool* several = nullptr);
-// The pair of that name only, never by a number: how the link finds the
-// interface it had once it is back, whose number may be another's now.
-std::optional<WinMmPortPair> findPortPairNamed(const std::vector<WinMmPortPair>& pairs, const std::string& name,
-                                               bool* several = nullptr);
-
-// The lines of --list-midi and of the message that lists several: number,
-// name, and what the pair has.
-std::string portPairLines(const std::vector<WinMmPortPair>& pairs);
 
 }  // namespace vorquill

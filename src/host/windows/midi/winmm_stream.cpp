@@ -6,6 +6,7 @@
 #include "common/shown_text.h"
 #include "host/midi_link.h"
 #include "k1/midi_status.h"
+#include "k1/mpu401.h"
 
 namespace vorquill {
 namespace {
@@ -63,16 +64,22 @@ std::string winMmOpenFailure(const std::string& name, const char* direction, MMR
          "; " + advice;
 }
 
-WinMmStream::WinMmStream(std::string name, UINT inId, UINT outId) : name_(std::move(name)) {
+WinMmStream::WinMmStream(const WinMmPortPair& ports) : ports_(ports) {
+  const auto nameFor = [&](const char* direction) {
+    if (!ports_.name.empty()) return ports_.name;
+    return std::string(direction) == "IN" ? ports_.inName : ports_.outName;
+  };
   event_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   if (event_ == nullptr) {
-    throw MidiLinkError("cannot open MIDI device \"" + shownText(name_) + "\": no event to wait on (error " +
+    throw MidiLinkError("cannot open MIDI device \"" + shownText(nameFor("OUT")) + "\": no event to wait on (error " +
                         std::to_string(GetLastError()) + ")");
   }
   const auto refuse = [&](const char* direction, MMRESULT result) {
     close();
-    throw MidiLinkError(winMmOpenFailure(name_, direction, result));
+    throw MidiLinkError(winMmOpenFailure(nameFor(direction), direction, result));
   };
+  const auto inId = static_cast<UINT>(ports_.inId);
+  const auto outId = static_cast<UINT>(ports_.outId);
   MMRESULT result = midiOutOpen(&out_, outId, reinterpret_cast<DWORD_PTR>(&WinMmStream::outCallback),
                                 reinterpret_cast<DWORD_PTR>(this), CALLBACK_FUNCTION);
   if (result != MMSYSERR_NOERROR) {
@@ -106,7 +113,8 @@ void WinMmStream::close() {
   // a reset would cut it off. Bounded by its wire time and a second more.
   if (out_ != nullptr) {
     const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds(1) +
-                          static_cast<long>(outputBytes_ + outData_.size()) * midi::kByteTime;
+                          static_cast<long>(outputBytes_ + (outBuffer_ ? outBuffer_->data.size() : 0)) *
+                              midi::kByteTime;
     while (!canWrite() && !failed_ && std::chrono::steady_clock::now() < giveUpAt) wait(std::chrono::milliseconds(5));
   }
   closing_ = true;
@@ -129,17 +137,27 @@ void WinMmStream::close() {
     in_ = nullptr;
   }
   inBuffers_.clear();
-  if (out_ != nullptr) {
-    // Only a buffer still with the driver needs the reset, which also sends
-    // note-offs on every channel: nothing the K1 would get on Linux.
-    if (outBusy_ && !outDone_) midiOutReset(out_);
-    if (outBusy_) midiOutUnprepareHeader(out_, &outHeader_, sizeof outHeader_);
-    outBusy_ = false;
-    midiOutClose(out_);
-    out_ = nullptr;
-  }
+  closeOutput();
   if (event_ != nullptr) CloseHandle(event_);
   event_ = nullptr;
+}
+
+void WinMmStream::closeOutput() {
+  if (out_ == nullptr) return;
+  if (outBusy_) {
+    // A buffer still with the driver comes back on a reset, which also
+    // sends note-offs on every channel: only then, as the K1 would get
+    // nothing of the sort on Linux. A driver that keeps it even so may
+    // still write into it: it is left to it.
+    if (!outDone_) midiOutReset(out_);
+    if (midiOutUnprepareHeader(out_, &outBuffer_->header, sizeof outBuffer_->header) != MMSYSERR_NOERROR &&
+        (outBuffer_->header.dwFlags & MHDR_INQUEUE) != 0) {
+      outBuffer_.release();
+    }
+    outBusy_ = false;
+  }
+  midiOutClose(out_);
+  out_ = nullptr;
 }
 
 void CALLBACK WinMmStream::inCallback(HMIDIIN, UINT message, DWORD_PTR instance, DWORD_PTR param1, DWORD_PTR) {
@@ -183,7 +201,7 @@ void CALLBACK WinMmStream::outCallback(HMIDIOUT, UINT message, DWORD_PTR instanc
 }
 
 bool WinMmStream::failed() {
-  if (!failed_ && gone_) fail();
+  if (!failed_ && (gone_ || (outBusy_ && !outDone_ && std::chrono::steady_clock::now() > outDueBy_))) fail();
   return failed_;
 }
 
@@ -211,7 +229,7 @@ void WinMmStream::flush() {
   while (!failed()) {
     if (outBusy_) {
       if (!outDone_) return;
-      midiOutUnprepareHeader(out_, &outHeader_, sizeof outHeader_);
+      midiOutUnprepareHeader(out_, &outBuffer_->header, sizeof outBuffer_->header);
       outBusy_ = false;
     }
     if (output_.empty()) return;
@@ -220,19 +238,23 @@ void WinMmStream::flush() {
     if (!piece.isLong) {
       result = midiOutShortMsg(out_, piece.shortMessage);
     } else {
-      outData_ = piece.bytes;
-      outHeader_ = MIDIHDR{};
-      outHeader_.lpData = outData_.data();
-      outHeader_.dwBufferLength = static_cast<DWORD>(outData_.size());
-      outHeader_.dwBytesRecorded = outHeader_.dwBufferLength;
-      result = midiOutPrepareHeader(out_, &outHeader_, sizeof outHeader_);
+      if (!outBuffer_) outBuffer_ = std::make_unique<OutBuffer>();
+      MIDIHDR& header = outBuffer_->header;
+      outBuffer_->data = piece.bytes;
+      header = MIDIHDR{};
+      header.lpData = outBuffer_->data.data();
+      header.dwBufferLength = static_cast<DWORD>(outBuffer_->data.size());
+      header.dwBytesRecorded = header.dwBufferLength;
+      result = midiOutPrepareHeader(out_, &header, sizeof header);
       if (result == MMSYSERR_NOERROR) {
         outDone_ = false;
-        result = midiOutLongMsg(out_, &outHeader_, sizeof outHeader_);
+        result = midiOutLongMsg(out_, &header, sizeof header);
         if (result == MMSYSERR_NOERROR) {
           outBusy_ = true;
+          outDueBy_ = std::chrono::steady_clock::now() + static_cast<long>(header.dwBufferLength) * midi::kByteTime +
+                      kPortWaitBound;
         } else {
-          midiOutUnprepareHeader(out_, &outHeader_, sizeof outHeader_);
+          midiOutUnprepareHeader(out_, &header, sizeof header);
         }
       }
     }
@@ -273,6 +295,11 @@ void WinMmStream::write(std::string_view bytes) {
 bool WinMmStream::hasInput() {
   if (input_.empty()) receive();
   return !input_.empty();
+}
+
+std::size_t WinMmStream::inputWaiting() {
+  receive();
+  return input_.size();
 }
 
 std::uint8_t WinMmStream::read() {

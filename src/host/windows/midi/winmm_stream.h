@@ -6,6 +6,7 @@
 // clang-format on
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "host/windows/midi/winmm_messages.h"
+#include "host/windows/midi/winmm_ports.h"
 #include "link/midi_stream.h"
 
 namespace vorquill {
@@ -28,24 +30,34 @@ namespace vorquill {
 // WinMM's callbacks only queue and set the event the waits sleep on; the
 // buffers go back into the driver's queue from the program's own calls, as
 // WinMM allows no midiIn call inside a callback.
+//
+// A piece the driver has not given back within its wire time and the bound
+// of a wait means the interface has gone, even from a driver that keeps
+// what was queued and fails nothing: the stream has failed then, and its
+// close resets the port first, so that the driver lets go of the buffers
+// and the port can be opened again.
 class WinMmStream final : public MidiStream {
  public:
   static constexpr std::size_t kInBuffers = 16;
   static constexpr DWORD kInBufferSize = 1024;
 
-  // Opens out port `outId` and in port `inId` and starts input; `name` is
-  // the pair's name, for messages. Throws MidiLinkError naming the cause.
-  WinMmStream(std::string name, UINT inId, UINT outId);
+  // Opens the ports of `ports` (WinMM's numbers, their names for messages)
+  // and starts input. Throws MidiLinkError naming the cause.
+  explicit WinMmStream(const WinMmPortPair& ports);
   ~WinMmStream() override;
   WinMmStream(const WinMmStream&) = delete;
   WinMmStream& operator=(const WinMmStream&) = delete;
 
-  const std::string& name() const { return name_; }
+  // The interface's name ("" for two ports given apart), and the ports'.
+  const std::string& name() const { return ports_.name; }
+  const std::string& inName() const { return ports_.inName; }
+  const std::string& outName() const { return ports_.outName; }
 
   bool canWrite() override;
   void write(std::string_view bytes) override;
   bool hasInput() override;
   std::uint8_t read() override;
+  std::size_t inputWaiting() override;
   bool failed() override;
   // Sleep on the callbacks' event, with 1 ms timer resolution, until it is
   // set or the limit has passed.
@@ -57,6 +69,10 @@ class WinMmStream final : public MidiStream {
     MIDIHDR header{};
     char data[kInBufferSize];
   };
+  struct OutBuffer {
+    MIDIHDR header{};
+    Bytes data;
+  };
 
   static void CALLBACK inCallback(HMIDIIN in, UINT message, DWORD_PTR instance, DWORD_PTR param1, DWORD_PTR param2);
   static void CALLBACK outCallback(HMIDIOUT out, UINT message, DWORD_PTR instance, DWORD_PTR param1, DWORD_PTR param2);
@@ -66,8 +82,9 @@ class WinMmStream final : public MidiStream {
   void fail();
   void wait(Clock::Duration limit);
   void close();
+  void closeOutput();
 
-  std::string name_;
+  WinMmPortPair ports_;
   HANDLE event_ = nullptr;
   HMIDIOUT out_ = nullptr;
   HMIDIIN in_ = nullptr;
@@ -85,13 +102,14 @@ class WinMmStream final : public MidiStream {
   WinMmOutput framing_;
   std::deque<WinMmPiece> output_;  // pieces not yet handed to the driver
   std::size_t outputBytes_ = 0;
-  MIDIHDR outHeader_{};
-  Bytes outData_;
-  bool outBusy_ = false;  // outHeader_ is with the driver
+  std::unique_ptr<OutBuffer> outBuffer_;  // with the driver while outBusy_
+  bool outBusy_ = false;
+  std::chrono::steady_clock::time_point outDueBy_{};  // it is back by then, or the interface has gone
   bool failed_ = false;
 };
 
-// The message for a port that did not open, by the WinMM result.
+// The message for a port that did not open, by the WinMM result; `name` is
+// the interface's or the port's.
 std::string winMmOpenFailure(const std::string& name, const char* direction, MMRESULT result);
 
 }  // namespace vorquill

@@ -212,6 +212,18 @@ TEST(MidiDevice, OpenFailuresNameTheDeviceAndWhatToDo) {
   for (const auto& c : cases) EXPECT_EQ(openFailure(c.name, c.path), c.says) << c.name;
 }
 
+// A file the user may not read, such as /etc/shadow, is no device either:
+// asking for access to it would be no help.
+TEST(MidiDevice, AFileThatIsNoDeviceIsSaidToBeNoneWhateverItsPermissions) {
+  testing::TempDir dir;
+  dir.write("secret", "not a device");
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(dir.file("secret").c_str(), 0), 0);
+  EXPECT_EQ(openFailureAsNobody(dir.file("secret")),
+            "cannot use \"" + dir.file("secret") +
+                "\" as a MIDI device: it is not a device file; 'vorquill --list-midi' shows the devices found");
+}
+
 TEST(MidiDevice, ASubdeviceIsAskedForThroughTheCardsControlDevice) {
   // No ALSA here: a control device that is missing, and one that is no
   // ALSA control device, are both named, and nothing is opened.

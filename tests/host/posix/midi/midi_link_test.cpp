@@ -11,6 +11,7 @@
 
 #include "host/midi_platform.h"
 #include "host/options.h"
+#include "host/posix/midi/alsa_names.h"
 #include "host/posix/midi/posix_midi_link.h"
 #include "host/posix/steady_clock.h"
 #include "k1/sysex.h"
@@ -147,6 +148,49 @@ TEST(MidiLinkNames, CardsByTheirIdAsProcAsoundCardsNamesThem) {
             "'vorquill --list-midi' shows the devices found");
 }
 
+// What aconnect -l and a desktop show of an interface, "20:0" and "UM-ONE",
+// are names --midi could take: the hint names the port as --list-midi does.
+TEST(MidiLinkNames, ASequencerAddressOrAnInterfacesNameGetsItsPortsHwName) {
+  testing::TempDir proc;
+  std::filesystem::create_directories(proc.path() / "asound" / "card1");
+  std::filesystem::create_directories(proc.path() / "asound" / "card2");
+  proc.write("asound/cards",
+             " 0 [PCH            ]: HDA-Intel - HDA Intel PCH\n"
+             "                      HDA Intel PCH at 0xf7f10000 irq 32\n"
+             " 1 [UMONE          ]: USB-Audio - UM-ONE\n"
+             "                      Roland UM-ONE at usb-0000:00:14.0-2, full speed\n"
+             " 2 [UM2            ]: USB-Audio - UM-2\n"
+             "                      Roland UM-2 at usb-0000:00:14.0-3, full speed\n");
+  proc.write("asound/card1/midi0", "UM-ONE MIDI 1\n\nOutput 0\n  Tx bytes     : 0\nInput 0\n  Rx bytes     : 0\n");
+  proc.write("asound/card2/midi0",
+             "UM-2 MIDI 1\n\nOutput 0\n  Tx bytes     : 0\nOutput 1\n  Tx bytes     : 0\nInput 0\n  Rx bytes     : "
+             "0\nInput 1\n  Rx bytes     : 0\n");
+  const std::string sequencer = "that is an ALSA sequencer address, and --midi takes ALSA's raw MIDI ports";
+  const struct {
+    const char* name;
+    std::string hint;
+  } cases[] = {
+      // Card N's ports are sequencer client 16 + 4 N, device D subdevice S its port 32 D + S.
+      {"20:0", sequencer + ": the port behind it is hw:UMONE,0 (card 1, UM-ONE)"},
+      {"24:1", sequencer + ": the port behind it is hw:UM2,0,1 (card 2, UM-2)"},
+      {"24:0", sequencer + ": the port behind it is hw:UM2,0,0 (card 2, UM-2)"},  // one of two
+      {"20:32", sequencer + ", by their hw: names"},                              // no device 1
+      {"28:0", sequencer + ", by their hw: names"},                               // no card 3
+      {"14:0", sequencer + ", by their hw: names"},                               // Midi Through
+      {"129:0", sequencer + ", by their hw: names"},                              // a program's port
+      {"UM-ONE", "the raw MIDI port of that name is hw:UMONE,0 (card 1, UM-ONE)"},
+      {"um-one", "the raw MIDI port of that name is hw:UMONE,0 (card 1, UM-ONE)"},
+      {"UMONE", "the raw MIDI port of that name is hw:UMONE,0 (card 1, UM-ONE)"},
+      {"UM-2 MIDI 1", "the raw MIDI port of that name is hw:UM2,0 (card 2, UM-2)"},
+      {"UM", ""},
+      {"HDA Intel PCH", ""},  // a card without a raw MIDI port
+      {"Scarlett", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(alsaNameHint(c.name, proc.path().string()), c.hint) << c.name;
+  EXPECT_EQ(alsaNameHint("20:0", proc.file("none")), sequencer + ", by their hw: names");
+  EXPECT_EQ(alsaNameHint("UM-ONE", proc.file("none")), "");
+}
+
 TEST(MidiLinkNames, RejectsWhatIsNoName) {
   testing::ManualClock clock;
   for (const char* name : {"SIM",        "Sim",      "sim:Protect", "sim:bogus", "sim:",
@@ -162,8 +206,8 @@ TEST(MidiLinkNames, RejectsWhatIsNoName) {
     } catch (const MidiLinkError& error) {
       EXPECT_EQ(error.what(), "unknown MIDI device \"" + std::string(name) +
                                   "\"; use one of sim, sim:protect, sim:nocard, sim:silent, ports, "
-                                  "hw:CARD,DEVICE[,SUBDEVICE] or a device path such as /dev/midi1 (names are lower "
-                                  "case); 'vorquill --list-midi' shows the devices found");
+                                  "hw:CARD,DEVICE[,SUBDEVICE] or a device path such as /dev/midi1; 'vorquill "
+                                  "--list-midi' shows the devices found");
     }
   }
 }
@@ -207,6 +251,50 @@ TEST(MidiDeviceLink, APseudoTerminalWhoseFarEndWentAwayIsNotOpenedAgain) {
   EXPECT_TRUE(send().interfaceTimedOut) << "asked again at the next send: still gone";
   EXPECT_EQ(stranger.written(), "") << "nothing written into another program's terminal";
   EXPECT_EQ(stranger.settings(), before) << "nothing set on it";
+}
+
+// --midi-in and --midi-out: the K1's answers read from one device, the
+// dumps written to another.
+TEST(MidiDeviceLink, MidiInAndMidiOutMayBeTwoDevices) {
+  testing::PtyK1::Options options;
+  options.answersThroughAnotherPty = true;
+  testing::PtyK1 k1(options);
+  SteadyClock clock;
+  const auto link = openChosenMidiLink(MidiChoice{std::nullopt, k1.answerSlavePath(), k1.slavePath()}, nullptr, clock);
+  const Bytes record = testing::fixtureRecord("Two ways");
+  const SendOutcome sent = sendSingle(*link, clock, record, Destination{1, 5}, nullptr);
+  EXPECT_FALSE(sent.interfaceTimedOut);
+  EXPECT_EQ(sent.replyCode, sysex::kWriteComplete);
+  EXPECT_EQ(k1.single(5), record);
+}
+
+TEST(MidiDeviceLink, MidiInAndMidiOutTakeDevicesOnly) {
+  testing::ManualClock clock;
+  const struct {
+    const char* in;
+    const char* out;
+    const char* message;
+  } cases[] = {
+      {"ports", "/dev/midi1",
+       "\"ports\" is one MPU-401, its MIDI IN and OUT both: give it with --midi ports, not with --midi-in and "
+       "--midi-out"},
+      {"sim", "/dev/midi1",
+       "the simulated K1 \"sim\" is both ends of a link: give it with --midi sim, not with --midi-in and --midi-out"},
+      {"/dev/midi1", "sim:protect",
+       "the simulated K1 \"sim:protect\" is both ends of a link: give it with --midi sim:protect, not with --midi-in "
+       "and --midi-out"},
+      {"/dev/midi1", "UM-ONE",
+       "unknown MIDI device \"UM-ONE\" for MIDI OUT; use hw:CARD,DEVICE[,SUBDEVICE] or a device path such as "
+       "/dev/midi1; 'vorquill --list-midi' shows the devices found"},
+  };
+  for (const auto& c : cases) {
+    try {
+      openChosenMidiLink(MidiChoice{std::nullopt, std::string(c.in), std::string(c.out)}, nullptr, clock);
+      ADD_FAILURE() << c.in << " " << c.out << ": opened";
+    } catch (const MidiLinkError& error) {
+      EXPECT_EQ(std::string(error.what()), c.message);
+    }
+  }
 }
 
 }  // namespace
