@@ -1,6 +1,8 @@
 #include "host/standard_streams.h"
 
+#include <memory>
 #include <streambuf>
+#include <utility>
 #include <vector>
 
 #include "host/standard_stream_writer.h"
@@ -11,8 +13,13 @@ namespace vorquill {
 // cause, and from then on the stream is bad and nothing more is written.
 class StandardStreams::Buffer final : public std::streambuf {
  public:
-  Buffer(StandardStream stream, std::size_t size) : writer_(standardStreamWriter(stream)), buffer_(size) {
-    if (!buffer_.empty()) setp(buffer_.data(), buffer_.data() + buffer_.size());
+  // Writes what the buffer holds when it is full, or with `byLine` each run
+  // of whole lines as soon as the last of them has ended.
+  Buffer(std::unique_ptr<StandardStreamWriter> writer, std::size_t size, bool byLine)
+      : writer_(std::move(writer)), buffer_(size), byLine_(byLine) {
+    // Line by line, every byte goes through overflow() or xsputn(), which
+    // look for the line's end.
+    if (!byLine_) setp(buffer_.data(), buffer_.data() + buffer_.size());
   }
 
   // Why a write failed; "" when none did, or when the reader had gone.
@@ -20,27 +27,41 @@ class StandardStreams::Buffer final : public std::streambuf {
 
  protected:
   int_type overflow(int_type c) override {
-    if (sync() != 0) return traits_type::eof();
-    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    if (traits_type::eq_int_type(c, traits_type::eof())) return sync() == 0 ? traits_type::not_eof(c) : c;
     const char byte = traits_type::to_char_type(c);
-    if (buffer_.empty()) return writeAll(&byte, 1) ? c : traits_type::eof();
+    if (byLine_) return xsputn(&byte, 1) == 1 ? c : traits_type::eof();
+    if (sync() != 0) return traits_type::eof();
     *pptr() = byte;
     pbump(1);
     return c;
   }
   std::streamsize xsputn(const char* text, std::streamsize count) override {
+    const auto size = static_cast<std::size_t>(count);
+    if (byLine_) {
+      line_.append(text, size);
+      const std::size_t end = line_.rfind('\n');
+      if (end == std::string::npos) return count;
+      const bool written = writeAll(line_.data(), end + 1);
+      line_.erase(0, end + 1);
+      return written ? count : 0;
+    }
     if (count > epptr() - pptr()) {
       if (sync() != 0) return 0;
-      if (count > epptr() - pptr()) return writeAll(text, static_cast<std::size_t>(count)) ? count : 0;
+      if (count > epptr() - pptr()) return writeAll(text, size) ? count : 0;
     }
-    traits_type::copy(pptr(), text, static_cast<std::size_t>(count));
+    traits_type::copy(pptr(), text, size);
     pbump(static_cast<int>(count));
     return count;
   }
   int sync() override {
+    if (byLine_) {
+      const bool written = writeAll(line_.data(), line_.size());
+      line_.clear();
+      return written ? 0 : -1;
+    }
     const auto pending = static_cast<std::size_t>(pptr() - pbase());
     const bool written = writeAll(pbase(), pending);
-    if (!buffer_.empty()) setp(buffer_.data(), buffer_.data() + buffer_.size());
+    setp(buffer_.data(), buffer_.data() + buffer_.size());
     return written ? 0 : -1;
   }
 
@@ -54,13 +75,24 @@ class StandardStreams::Buffer final : public std::streambuf {
 
   std::unique_ptr<StandardStreamWriter> writer_;
   std::vector<char> buffer_;
+  bool byLine_;
+  std::string line_;  // with byLine: what has come since the last line's end
   bool failed_ = false;
   std::string failure_;
 };
 
+namespace {
+
+constexpr std::size_t kOutputBuffer = 64 * 1024;
+
+}  // namespace
+
 StandardStreams::StandardStreams()
-    : outBuffer_(std::make_unique<Buffer>(StandardStream::output, 64 * 1024)),
-      errBuffer_(std::make_unique<Buffer>(StandardStream::error, 0)),
+    : StandardStreams(standardStreamWriter(StandardStream::output), standardStreamWriter(StandardStream::error)) {}
+
+StandardStreams::StandardStreams(std::unique_ptr<StandardStreamWriter> out, std::unique_ptr<StandardStreamWriter> err)
+    : outBuffer_(std::make_unique<Buffer>(std::move(out), kOutputBuffer, false)),
+      errBuffer_(std::make_unique<Buffer>(std::move(err), 0, true)),
       out_(std::make_unique<std::ostream>(outBuffer_.get())),
       err_(std::make_unique<std::ostream>(errBuffer_.get())) {}
 
@@ -72,12 +104,12 @@ StandardStreams::~StandardStreams() {
 std::ostream& StandardStreams::out() { return *out_; }
 std::ostream& StandardStreams::err() { return *err_; }
 
-int StandardStreams::finish(const std::string& programName, int status) {
+int StandardStreams::finish(const std::string& programName, int status, int writeErrorStatus) {
   out_->flush();
   if (!outBuffer_->failure().empty()) *err_ << programName << ": standard output: " << outBuffer_->failure() << "\n";
   err_->flush();
   const bool failed = !outBuffer_->failure().empty() || !errBuffer_->failure().empty();
-  return failed && status == 0 ? 1 : status;
+  return failed && status < writeErrorStatus ? writeErrorStatus : status;
 }
 
 }  // namespace vorquill

@@ -13,10 +13,11 @@ int main(int argc, char** argv) {
   using namespace vorquill::tool;
   vorquill::restoreDevicesOnSignals();
   vorquill::StandardStreams streams;
-  int status = runTool(vorquill::programArguments(argc, argv), streams.out(), streams.err(),
-                       ToolContext{vorquill::standardErrorIsTerminal(), nullptr});
-  // A result cut short by a full disk is no success.
-  status = streams.finish(kProgramName, status);
+  const std::vector<std::string> arguments = vorquill::programArguments(argc, argv);
+  int status =
+      runTool(arguments, streams.out(), streams.err(), ToolContext{vorquill::standardErrorIsTerminal(), nullptr});
+  // A result cut short by a full disk is no success, nor is it an answer.
+  status = streams.finish(kProgramName, status, writeErrorStatus(arguments));
   // Cleaned up after an interruption, or done with a stop signal that came
   // near the end: now end by the signal itself, as a calling shell or make
   // expects, so that a script does not carry on.

@@ -27,8 +27,8 @@ const CommandHelp kBackupHelp = {
     "  -o, --output DIR   the folder to write into (made if missing)\n"
     "  --card             the card's singles and multis too\n"
     "  --force            replace a library or backup file that DIR holds\n",
-    "Exit status: 0 written, 1 not written or not all read, 2 usage error, 130\n"
-    "interrupted.\n"};
+    "Exit status: 0 written, 1 not written, not all read, or a write error, 2\n"
+    "usage error, 130 interrupted.\n"};
 
 int backupCommand(const Parsed& parsed, Io io) {
   refuseOperands("backup", parsed);

@@ -65,7 +65,7 @@ const CommandHelp kBuildHelp = {
     "                          warning (Vorquill sends them with the right one)\n"
     "  --skip-duplicates       leave out records the same as one taken before\n",
     "Exit status: 0 every single taken or skipped by these rules, 1 a record or\n"
-    "file left out as bad, or nothing written, 2 usage error.\n"};
+    "file left out as bad, nothing written, or a write error, 2 usage error.\n"};
 
 int buildCommand(const Parsed& parsed, Io io) {
   if (parsed.operands().empty()) throw UsageError("build: name at least one SysEx file (FILE.syx or FILE.mid)");

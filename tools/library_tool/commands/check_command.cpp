@@ -20,7 +20,9 @@ const CommandHelp kCheckHelp = {
     "Records whose values lie outside the K1's ranges (damaged, or another\n"
     "instrument's) are noted with the fields. Notes do not change the exit\n"
     "status: a library that build wrote has no problem here.\n",
-    "Exit status: 0 nothing wrong, 1 problems found, 2 usage error.\n"};
+    "Exit status: 0 nothing wrong, 1 problems found, 2 usage error or a write\n"
+    "error.\n",
+    kExitUsage};
 
 int checkCommand(const Parsed& parsed, Io io) {
   const std::string directory = libraryFolder("check", parsed, io, FolderUse::finishUpdate);

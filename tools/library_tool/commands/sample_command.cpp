@@ -21,7 +21,7 @@ const CommandHelp kSampleHelp = {
     "  -o, --output DIR  write the library into DIR (made if missing)\n"
     "  --count N         the number of patches\n"
     "  --force           replace a library that DIR already holds\n",
-    "Exit status: 0 written, 1 not written, 2 usage error.\n"};
+    "Exit status: 0 written, 1 not written or a write error, 2 usage error.\n"};
 
 int sampleCommand(const Parsed& parsed, Io io) {
   refuseOperands("sample", parsed);
