@@ -26,6 +26,11 @@ std::string fileKindName(FileKind kind);
 // missing, no error; `error` is set when the system cannot tell.
 FileKind fileKindOf(const std::string& path, bool followLinks, std::error_code& error);
 
+// Whether `a` and `b`, links followed, are one file, whatever names lead to
+// it; false when either is not there. `error` is set when the system cannot
+// tell.
+bool sameFile(const std::string& a, const std::string& b, std::error_code& error);
+
 // A file read whole, or why it was not.
 struct WholeFile {
   enum class Outcome { read, cannotOpen, notRegular, tooLarge, cannotRead };

@@ -41,6 +41,17 @@ FileKind fileKindOf(const std::string& path, bool followLinks, std::error_code& 
   return fileKindOfMode(status.st_mode);
 }
 
+bool sameFile(const std::string& a, const std::string& b, std::error_code& error) {
+  error.clear();
+  struct stat first {};
+  struct stat second {};
+  if (::stat(a.c_str(), &first) != 0 || ::stat(b.c_str(), &second) != 0) {
+    if (errno != ENOENT && errno != ENOTDIR) error = lastError();
+    return false;
+  }
+  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 WholeFile readWholeFile(const std::string& path, std::uint64_t maxSize) {
   WholeFile file;
   // O_NONBLOCK: a FIFO of that name is refused below instead of hanging here.

@@ -83,6 +83,27 @@ FileKind fileKindOf(const std::string& path, bool followLinks, std::error_code& 
   return win32::fileKindAt(wide(path), followLinks, error);
 }
 
+bool sameFile(const std::string& a, const std::string& b, std::error_code& error) {
+  error.clear();
+  BY_HANDLE_FILE_INFORMATION info[2]{};
+  const std::string* const paths[2] = {&a, &b};
+  for (int i = 0; i < 2; ++i) {
+    // No access asked for: what the file is needs no right to read it.
+    const Handle handle(::CreateFileW(wide(*paths[i]).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!handle.valid()) {
+      if (!win32::meansMissing(::GetLastError())) error = lastError();
+      return false;
+    }
+    if (::GetFileInformationByHandle(handle.get(), &info[i]) == 0) {
+      error = lastError();
+      return false;
+    }
+  }
+  return info[0].dwVolumeSerialNumber == info[1].dwVolumeSerialNumber &&
+         info[0].nFileIndexHigh == info[1].nFileIndexHigh && info[0].nFileIndexLow == info[1].nFileIndexLow;
+}
+
 WholeFile readWholeFile(const std::string& path, std::uint64_t maxSize) {
   WholeFile file;
   // Backup semantics open a folder too, so that it is refused as a folder,

@@ -89,6 +89,28 @@ TEST(DurableFiles, ALinkIsToldFromWhatItLeadsTo) {
   EXPECT_EQ(fileKindName(FileKind::fifo), "a FIFO");
 }
 
+TEST(DurableFiles, OneFileIsToldByWhatTheNamesLeadTo) {
+  TempDir dir;
+  dir.write("file", "x");
+  dir.write("other", "x");
+  fs::create_symlink("file", dir.path() / "link");
+  fs::create_hard_link(dir.path() / "file", dir.path() / "second");
+  const struct {
+    const char* a;
+    const char* b;
+    bool same;
+  } cases[] = {
+      {"file", "file", true},          {"file", "./link", true}, {"link", "second", true},
+      {"file", "other", false},        // the same bytes make no one file
+      {"file", "missing", false},      {"missing", "missing", false},
+  };
+  for (const auto& c : cases) {
+    std::error_code error;
+    EXPECT_EQ(sameFile(dir.file(c.a), dir.file(c.b), error), c.same) << c.a << " " << c.b;
+    EXPECT_FALSE(error) << c.a << " " << c.b;
+  }
+}
+
 TEST(DurableFiles, AFolderLockMakesAnotherProcessWait) {
   TempDir dir;
   int go[2];

@@ -282,6 +282,29 @@ TEST(WindowsFiles, TheLibraryFolderHasOnlyRegularFiles) {
   }
 }
 
+TEST(WindowsFiles, OneFileIsToldByWhatTheNamesLeadTo) {
+  TempFolder dir;
+  dir.write("file", "x");
+  dir.write("other", "x");
+  ASSERT_FALSE(addName(dir.file("file"), dir.file("second")));
+  const struct {
+    const char* a;
+    const char* b;
+    bool same;
+  } cases[] = {
+      {"file", "file", true},
+      {"file", "./FILE", true},  // another spelling of its name
+      {"file", "second", true},  // a second name of it
+      {"file", "other", false},  // the same bytes make no one file
+      {"file", "missing", false},
+  };
+  for (const auto& c : cases) {
+    std::error_code error;
+    EXPECT_EQ(sameFile(dir.file(c.a), dir.file(c.b), error), c.same) << c.a << " " << c.b;
+    EXPECT_FALSE(error) << c.a << " " << c.b;
+  }
+}
+
 // The other process: takes the lock, then says so by making a file.
 const ChildRegistration lockChild("folder-lock", [](const std::vector<std::string>& arguments) {
   const FolderLock lock(arguments.at(0));

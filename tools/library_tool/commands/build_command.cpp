@@ -76,7 +76,7 @@ int buildCommand(const Parsed& parsed, Io io) {
   const std::string directory = parsed.value("output", ".");
   const bool force = parsed.has("force");
   prepareLibraryFolder(directory, io, FolderUse::finishUpdate);
-  if (!force) writeShown([&] { refuseExistingLibrary(directory); });  // before any work is done
+  writeShown([&] { refuseLibraryOutputs(directory, force); });  // before any work is done
 
   BuildOptions options;
   options.sectionBy = sectionBy == "bank" ? SectionBy::bank : sectionBy == "none" ? SectionBy::none : SectionBy::file;

@@ -33,6 +33,7 @@ int sampleCommand(const Parsed& parsed, Io io) {
                      countText + "'");
   }
   prepareLibraryFolder(directory, io, FolderUse::finishUpdate);
+  refuseLibraryOutputs(directory, parsed.has("force"));
   const LibraryImage image = makeSampleLibrary(*count);
   writeLibrary(directory, image.data, image.index, parsed.has("force"));
   io.err << kProgramName << ": wrote a sample library of " << *count << " patches into " << shownText(directory)

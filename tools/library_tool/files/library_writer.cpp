@@ -102,6 +102,30 @@ OutputTarget outputTarget(const fs::path& path) {
   return target;
 }
 
+// Whether two outputs are one file: one a symbolic link to the other, two
+// links to one file, or two names of it.
+bool oneFile(const OutputTarget& a, const OutputTarget& b) {
+  if (a.path == b.path) return true;
+  if (!a.exists || !b.exists) return false;
+  std::error_code error;
+  const bool same = sameFile(a.path.u8string(), b.path.u8string(), error);
+  if (error) throw ToolError(systemError("cannot look at", a.path, error));
+  return same;
+}
+
+// Throws ToolError when two of the outputs (`shownPaths` as the user names
+// them) lead to one file: writing both would leave one of them in neither.
+void refuseSharedFile(const std::vector<fs::path>& shownPaths, const std::vector<OutputTarget>& targets) {
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    for (std::size_t j = i + 1; j < targets.size(); ++j) {
+      if (oneFile(targets[i], targets[j])) {
+        throw ToolError(shown(shownPaths[i]) + " and " + shown(shownPaths[j]) +
+                        " lead to one file; nothing was written (each must be a file of its own)");
+      }
+    }
+  }
+}
+
 void refuseExisting(const OutputTarget& target, const fs::path& path, const std::string& what) {
   if (target.exists) {
     throw ToolError(shown(path) + " already exists; nothing was written (--force replaces " + what + ")");
@@ -217,6 +241,12 @@ std::vector<Replacement> resolveJournal(const fs::path& folder,
       throw DamagedRecord{"the new " + name + " " + shown(path) + " is " + fileKindName(kind) +
                           ", not a regular file"};
     }
+    for (const Replacement& earlier : replacements) {
+      std::error_code unknown;  // where the system cannot tell, the rename tells
+      if (earlier.target == target.path || sameFile(earlier.target.u8string(), target.path.u8string(), unknown)) {
+        throw DamagedRecord{"it names " + earlier.name + " and " + name + ", which lead to one file"};
+      }
+    }
     replacements.push_back({name, target.path, path});
   }
   return replacements;
@@ -312,14 +342,18 @@ void writeJournal(const fs::path& folder, const std::vector<Replacement>& replac
 void refuseOutputs(const std::string& directory, const std::vector<std::string>& names, bool force,
                    const std::string& what) {
   const fs::path dir = givenFolder(directory);
+  std::vector<fs::path> paths;
+  std::vector<OutputTarget> targets;
   for (const std::string& name : names) {
-    const OutputTarget target = outputTarget(dir / name);
-    if (!force) refuseExisting(target, dir / name, what);
+    paths.push_back(dir / name);
+    targets.push_back(outputTarget(paths.back()));
+    if (!force) refuseExisting(targets.back(), paths.back(), what);
   }
+  refuseSharedFile(paths, targets);
 }
 
-void refuseExistingLibrary(const std::string& directory) {
-  refuseOutputs(directory, {dataFileName, indexFileName}, false, "the library");
+void refuseLibraryOutputs(const std::string& directory, bool force) {
+  refuseOutputs(directory, {dataFileName, indexFileName}, force, "the library");
 }
 
 bool recoverLibraryFolder(const std::string& directory) {
@@ -350,11 +384,14 @@ void writeFolderFiles(const std::string& directory, const std::vector<FolderFile
   const FolderLock lock(folder.u8string());
   recoverLocked(folder, dir);
 
+  std::vector<fs::path> paths;
   std::vector<OutputTarget> targets;
   for (const FolderFile& file : files) {
+    paths.push_back(dir / file.name);
     targets.push_back(outputTarget(folder / file.name));
-    if (!force) refuseExisting(targets.back(), dir / file.name, what);
+    if (!force) refuseExisting(targets.back(), paths.back(), what);
   }
+  refuseSharedFile(paths, targets);
   std::vector<Replacement> replacements;
   const auto removeTemporaries = [&] {
     for (const Replacement& replacement : replacements) removeName(replacement.temporary);

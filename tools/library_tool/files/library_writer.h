@@ -10,7 +10,10 @@ namespace vorquill::tool {
 // Every output is a regular file or nothing: a device, a FIFO, a socket, a
 // folder, or a symbolic link to anything but a regular file is refused and
 // left untouched, with --force or without. A symbolic link to a regular
-// file is followed: that file is replaced, the link stays.
+// file is followed: that file is replaced, the link stays. The outputs of
+// one command are files of their own: two that lead to one file (a link to
+// the other, or two names of one file) are refused before anything is
+// written.
 
 // One file that a command writes into a folder, by its name there.
 struct FolderFile {
@@ -19,15 +22,14 @@ struct FolderFile {
 };
 
 // Throws ToolError when `directory` holds a file of `names` that may not be
-// replaced, and, without `force`, when it holds one at all, saying that
-// --force replaces `what`. Looks only; a folder that is not there holds
-// nothing.
+// replaced, or two that lead to one file, and, without `force`, when it
+// holds one at all, saying that --force replaces `what`. Looks only; a
+// folder that is not there holds nothing.
 void refuseOutputs(const std::string& directory, const std::vector<std::string>& names, bool force,
                    const std::string& what);
 
-// Throws ToolError when `directory` already holds a library file, saying
-// that --force replaces it, or a library file that may not be replaced.
-void refuseExistingLibrary(const std::string& directory);
+// Throws ToolError, as refuseOutputs does, for the two files of a library.
+void refuseLibraryOutputs(const std::string& directory, bool force);
 
 // Writes `files` into `directory` (made if missing) as one: all of them are
 // new, or none is. Without `force` an existing file is never touched. The
