@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #include "common/bytes.h"
 
@@ -75,12 +77,38 @@ std::error_code removeFile(const std::string& path);
 // survive a crash. A file system that cannot do so has nothing to lose.
 std::error_code flushFolder(const std::string& folder);
 
-// One writer at a time in a folder, from its making to its end: another
-// process's lock on the same folder is waited for. Where the file system
-// has no locks, none.
+// A folder lock that could not be taken: what() says so, naming the lock.
+class FolderLockError : public std::runtime_error {
+ public:
+  FolderLockError(std::string lockFile, std::error_code error)
+      : std::runtime_error("cannot lock " + (lockFile.empty() ? std::string("the folder") : lockFile) + ": " +
+                           error.message()),
+        lockFile_(std::move(lockFile)),
+        error_(error) {}
+  // The file of the folder that is locked, by its name there; "" where the
+  // platform locks the folder itself.
+  const std::string& lockFile() const { return lockFile_; }
+  const std::error_code& error() const { return error_; }
+  // "cannot lock the folder lib: Permission denied", "cannot lock
+  // lib/.vorquill-lock: Is a directory", of the folder `shownFolder` names.
+  std::string describe(const std::string& shownFolder) const;
+
+ private:
+  std::string lockFile_;
+  std::error_code error_;
+};
+
+// One writer at a time in a folder, and no writer while readers open its
+// files, from the lock's making to its end: another process's lock that
+// stands in the way is waited for. Where the file system has no locks,
+// none. A lock that cannot be taken throws FolderLockError, so that nobody
+// goes on unlocked; only a reader of a folder this user may not lock (nor
+// write in, where the lock is a file there) goes on without one, since no
+// writer of this user can be at work there either.
 class FolderLock {
  public:
-  explicit FolderLock(const std::string& folder);
+  enum class Mode { write, read };
+  explicit FolderLock(const std::string& folder, Mode mode = Mode::write);
   ~FolderLock();
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;

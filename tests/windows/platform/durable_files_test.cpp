@@ -305,32 +305,67 @@ TEST(WindowsFiles, OneFileIsToldByWhatTheNamesLeadTo) {
   }
 }
 
-// The other process: takes the lock, then says so by making a file.
+TEST(WindowsFiles, ALockFileThatCannotBeOpenedStopsWritersAndReaders) {
+  TempFolder dir;
+  fs::create_directory(dir.path() / ".vorquill-lock");
+  for (const FolderLock::Mode mode : {FolderLock::Mode::write, FolderLock::Mode::read}) {
+    std::string said = "locked";
+    try {
+      const FolderLock lock(dir.path().u8string(), mode);
+    } catch (const FolderLockError& failed) {
+      said = failed.describe("lib");
+    }
+    EXPECT_EQ(said, "cannot lock lib/.vorquill-lock: Is a directory") << (mode == FolderLock::Mode::read);
+  }
+  EXPECT_TRUE(fs::is_directory(dir.path() / ".vorquill-lock")) << "left as it was";
+}
+
+// The other process: takes the lock (for reading with "read"), then says so
+// by making a file.
 const ChildRegistration lockChild("folder-lock", [](const std::vector<std::string>& arguments) {
-  const FolderLock lock(arguments.at(0));
+  const FolderLock lock(arguments.at(0), arguments.at(1) == "read" ? FolderLock::Mode::read : FolderLock::Mode::write);
   std::string made;
   return writeNewFile(arguments.at(0) + "/taken-", "", made) ? 1 : 0;
 });
 
-TEST(WindowsFiles, AFolderLockMakesAnotherProcessWait) {
-  TempFolder dir;
-  std::optional<FolderLock> lock(std::in_place, dir.path().u8string());
-  const HANDLE child = startChild("folder-lock", quoted(dir.path().wstring()));
-  const auto taken = [&] {
-    return std::any_of(fs::directory_iterator(dir.path()), fs::directory_iterator(),
-                       [](const fs::directory_entry& entry) { return entry.path().filename().wstring()[0] == L't'; });
+TEST(WindowsFiles, AFolderLockKeepsOutWhatItMustAndOnlyThat) {
+  using Mode = FolderLock::Mode;
+  const struct {
+    Mode held;
+    Mode other;  // what another process asks for meanwhile
+    bool waits;
+  } cases[] = {
+      {Mode::write, Mode::write, true},
+      {Mode::write, Mode::read, true},
+      {Mode::read, Mode::write, true},
+      {Mode::read, Mode::read, false},  // readers do not hold each other up
   };
-  EXPECT_EQ(::WaitForSingleObject(child, 500), static_cast<DWORD>(WAIT_TIMEOUT))
-      << "the other process took the lock while it was held";
-  EXPECT_FALSE(taken());
-  lock.reset();
-  ASSERT_EQ(::WaitForSingleObject(child, 20000), static_cast<DWORD>(WAIT_OBJECT_0)) << "it never got the lock";
-  DWORD code = 1;
-  ::GetExitCodeProcess(child, &code);
-  ::CloseHandle(child);
-  EXPECT_EQ(code, 0u);
-  EXPECT_TRUE(taken());
-  EXPECT_TRUE(fs::exists(dir.path() / ".vorquill-lock")) << "the lock file stays for the next run";
+  for (const auto& c : cases) {
+    const std::string what = std::string(c.held == Mode::write ? "write" : "read") + " held, " +
+                             (c.other == Mode::write ? "write" : "read") + " asked";
+    TempFolder dir;
+    std::optional<FolderLock> lock(std::in_place, dir.path().u8string(), c.held);
+    const HANDLE child = startChild(
+        "folder-lock", quoted(dir.path().wstring()) + (c.other == Mode::read ? L" read" : L" write"));
+    const auto taken = [&] {
+      return std::any_of(fs::directory_iterator(dir.path()), fs::directory_iterator(),
+                         [](const fs::directory_entry& entry) { return entry.path().filename().wstring()[0] == L't'; });
+    };
+    if (c.waits) {
+      EXPECT_EQ(::WaitForSingleObject(child, 500), static_cast<DWORD>(WAIT_TIMEOUT))
+          << what << ": the other process took the lock while it was held";
+      EXPECT_FALSE(taken()) << what;
+      lock.reset();
+    }
+    ASSERT_EQ(::WaitForSingleObject(child, 20000), static_cast<DWORD>(WAIT_OBJECT_0))
+        << what << ": it never got the lock";
+    DWORD code = 1;
+    ::GetExitCodeProcess(child, &code);
+    ::CloseHandle(child);
+    EXPECT_EQ(code, 0u) << what;
+    EXPECT_TRUE(taken()) << what;
+    EXPECT_TRUE(fs::exists(dir.path() / ".vorquill-lock")) << what << ": the lock file stays for the next run";
+  }
 }
 
 }  // namespace

@@ -325,6 +325,19 @@ fs::path existingFolder(const std::string& directory) {
   return folder;
 }
 
+const char* const kNothingWritten = "nothing was written";
+
+// The folder's lock, or a ToolError that names it and says `nothingDone`:
+// nobody goes on unlocked. `shownFolder` is the folder as the user named it.
+FolderLock lockFolder(const fs::path& folder, const fs::path& shownFolder, FolderLock::Mode mode,
+                      const std::string& nothingDone) {
+  try {
+    return FolderLock(folder.u8string(), mode);
+  } catch (const FolderLockError& failed) {
+    throw ToolError(failed.describe(shown(shownFolder)) + "; " + nothingDone);
+  }
+}
+
 // Writes the update record in place: from then on the replacement is
 // finished, by this run or the next.
 void writeJournal(const fs::path& folder, const std::vector<Replacement>& replacements) {
@@ -359,13 +372,13 @@ void refuseLibraryOutputs(const std::string& directory, bool force) {
 bool recoverLibraryFolder(const std::string& directory) {
   const fs::path folder = existingFolder(directory);
   const StopHold hold;
-  const FolderLock lock(folder.u8string());
+  const FolderLock lock = lockFolder(folder, givenFolder(directory), FolderLock::Mode::write, kNothingWritten);
   return recoverLocked(folder, givenFolder(directory));
 }
 
 void refuseUnfinishedUpdate(const std::string& directory) {
   const fs::path folder = existingFolder(directory);
-  const FolderLock lock(folder.u8string());
+  const FolderLock lock = lockFolder(folder, givenFolder(directory), FolderLock::Mode::read, "nothing was read");
   if (readJournal(folder, givenFolder(directory))) {
     const std::string prefix = directory.empty() || directory == "." ? "" : shownText(directory) + ": ";
     const std::string check = "vorquill-library check" + (prefix.empty() ? "" : " " + shownText(directory));
@@ -381,7 +394,7 @@ void writeFolderFiles(const std::string& directory, const std::vector<FolderFile
   if (error) throw ToolError("cannot make the folder " + shown(dir) + ": " + error.message());
   const fs::path folder = existingFolder(directory);
   const StopHold hold;
-  const FolderLock lock(folder.u8string());
+  const FolderLock lock = lockFolder(folder, dir, FolderLock::Mode::write, kNothingWritten);
   recoverLocked(folder, dir);
 
   std::vector<fs::path> paths;
@@ -451,7 +464,7 @@ void writeWholeFile(const std::string& path, const Bytes& bytes, bool force) {
   if (!force) refuseExisting(target, given, "it");
   const fs::path folder = folderOf(target.path);
   const StopHold hold;
-  const FolderLock lock(folder.u8string());
+  const FolderLock lock = lockFolder(folder, folderOf(given), FolderLock::Mode::write, kNothingWritten);
   removeLeftovers(folder, {target.path.filename().u8string()});
   const fs::path temporary = writeTemporary(target.path, bytes);
   try {
