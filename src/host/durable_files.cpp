@@ -1,8 +1,5 @@
 #include "host/durable_files.h"
 
-#include "common/errors.h"
-#include "host/library_files.h"
-
 namespace vorquill {
 
 std::string fileKindName(FileKind kind) {
@@ -24,26 +21,6 @@ std::string FolderLockError::describe(const std::string& shownFolder) const {
   const std::string lock = lockFile_.empty() ? (here ? "the current folder" : "the folder " + shownFolder)
                                              : (here ? lockFile_ : shownFolder + "/" + lockFile_);
   return "cannot lock " + lock + ": " + error_.message();
-}
-
-namespace {
-
-class FolderReadLock final : public ReadLock {
- public:
-  explicit FolderReadLock(const std::string& folder) : lock_(folder, FolderLock::Mode::read) {}
-
- private:
-  FolderLock lock_;
-};
-
-}  // namespace
-
-std::unique_ptr<ReadLock> folderReadLock(const std::string& directory) {
-  try {
-    return std::make_unique<FolderReadLock>(directory);
-  } catch (const FolderLockError& failed) {
-    throw ProgramError(failed.describe(directory));
-  }
 }
 
 }  // namespace vorquill

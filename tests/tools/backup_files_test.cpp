@@ -126,8 +126,10 @@ TEST(BackupFiles, WhatCannotBeReplacedIsRefusedBeforeTheK1IsAsked) {
   }
 }
 
-// Two K1s with different singles in IA1-ID8, for backups that differ.
-PtyK1::Options quickK1() { return PtyK1::Options{K1Settings{}, 1ms, false}; }
+// Two K1s with different singles in IA1-ID8, for backups that differ. Each
+// answers a request 10 ms after it has come, once the request has crossed
+// the wire, as a K1 does.
+PtyK1::Options quickK1() { return PtyK1::Options{K1Settings{}, 10ms, false}; }
 
 std::vector<std::string> backupInto(const std::string& folder, const PtyK1& k1) {
   return {"backup", "--force", "--channel", "1", "--midi", k1.slavePath(), "-o", folder};

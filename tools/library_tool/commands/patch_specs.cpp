@@ -264,12 +264,11 @@ std::vector<NamedRecord> PatchReader::fromK1(const PatchSpec& spec) {
       readProgram(session_->link(), channel, spec.memory, spec.number, kProgramRetries, session_->stop());
   if (read.problem == Problem::stopped) throw Interrupted("interrupted; nothing was shown");
   if (read.problem != Problem::none) {
-    std::string text = "could not read " + what + ": " + problemText(read.problem);
+    std::string text = "could not read " + what + ": " + readProblemText(read.problem, read.detail);
     if (read.problem == Problem::noAnswer || read.problem == Problem::interfaceTimedOut) {
       text += "; " + whatToCheck(read.problem);
       k1Problem_ = problemText(read.problem);
     }
-    if (!read.detail.empty()) text += "; " + read.detail;
     if (read.attempts > 1) text += " (asked " + std::to_string(read.attempts) + " times)";
     fail(lead + text);
     return {};

@@ -18,6 +18,7 @@ std::string problemText(Problem problem) {
     case Problem::noAnswer: return "K1 not responding";
     case Problem::cutOff: return "the K1's answer broke off";
     case Problem::badChecksum: return "a record's checksum does not match";
+    case Problem::wrongDump: return "the K1 answered with another dump";
     case Problem::writeError: return "K1 write error";
     case Problem::writeProtected: return "K1 memory protect on";
     case Problem::noCard: return "No card in K1";
@@ -27,13 +28,19 @@ std::string problemText(Problem problem) {
   return "";
 }
 
+std::string readProblemText(Problem problem, const std::string& detail) {
+  if (detail.empty()) return problemText(problem);
+  if (problem == Problem::badChecksum) return detail;
+  return problemText(problem) + "; " + detail;
+}
+
 bool isRefusal(Problem problem) {
   return problem == Problem::writeError || problem == Problem::writeProtected || problem == Problem::noCard;
 }
 
 std::string readFailure(const BankRead& read, const std::vector<Bank>& banks) {
   const Bank failed = banks.at(read.failedBank);
-  std::string text = "could not read the " + bankName(failed) + ": " + problemText(read.problem);
+  std::string text = "could not read the " + bankName(failed) + ": " + readProblemText(read.problem, read.detail);
   if (read.problem == Problem::noAnswer) {
     // The internal memory answered, so the K1 is there.
     text += failed.memory == sysex::kCard && read.failedBank > 0
@@ -41,7 +48,6 @@ std::string readFailure(const BankRead& read, const std::vector<Bank>& banks) {
                   "for it at all"
                 : "; " + std::string(kWhatToCheck);
   }
-  if (!read.detail.empty()) text += "; " + read.detail;
   if (read.attempts > 1) text += " (asked " + std::to_string(read.attempts) + " times)";
   return text;
 }
