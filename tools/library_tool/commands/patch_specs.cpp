@@ -25,6 +25,8 @@ const std::string kK1Prefix = "k1:";
 constexpr std::size_t kSingleCodeLength = 3;  // IA1
 // A bad one-program dump is asked for again this often.
 constexpr int kProgramRetries = 2;
+// More than any file can hold: every record that show lists can be named.
+constexpr int kMostFileRecords = 999999999;
 
 bool isDigits(const std::string& text) {
   return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
@@ -130,7 +132,7 @@ PatchSpec parsePatchSpec(const std::string& command, const std::string& text) {
   std::error_code error;
   if (colon != std::string::npos && colon > 0 && isDigits(text.substr(colon + 1)) &&
       !fs::exists(fs::u8path(text), error)) {
-    const auto n = wholeNumber(text.substr(colon + 1), 1, libraryFormat::maxPatchCount);
+    const auto n = wholeNumber(text.substr(colon + 1), 1, kMostFileRecords);
     if (!n) throw UsageError(command + ": records of a file count from 1, not '" + shownText(text) + "'");
     PatchSpec spec = specOf(PatchSpec::Form::fileRecord, text);
     spec.file = text.substr(0, colon);
