@@ -9,6 +9,7 @@
 #include "content/library_build.h"
 #include "files/input_files.h"
 #include "files/library_writer.h"
+#include "host/interrupts.h"
 
 namespace vorquill::tool {
 namespace {
@@ -75,6 +76,9 @@ int buildCommand(const Parsed& parsed, Io io) {
   }
   const std::string directory = parsed.value("output", ".");
   const bool force = parsed.has("force");
+  // A stop asked for before the write begins writes nothing; one during it
+  // waits for the files to be in place, and the line below says so.
+  const InterruptGuard interrupts;
   prepareLibraryFolder(directory, io, FolderUse::finishUpdate);
   writeShown([&] { refuseLibraryOutputs(directory, force); });  // before any work is done
 
@@ -85,11 +89,17 @@ int buildCommand(const Parsed& parsed, Io io) {
   options.skipDuplicates = parsed.has("skip-duplicates");
   LibraryBuilder builder(options);
   // One file at a time, its lines as soon as it is read.
-  for (const std::string& name : parsed.operands()) {
-    for (const Notice& notice : builder.add(readInput(name))) io.err << noticeLine(notice) << "\n";
+  const std::size_t files = parsed.operands().size();
+  for (std::size_t i = 0; i < files; ++i) {
+    if (InterruptGuard::requested()) {
+      throw Interrupted("interrupted after reading " + std::to_string(i) + " of " + std::to_string(files) +
+                        " files; nothing was written");
+    }
+    for (const Notice& notice : builder.add(readInput(parsed.operands()[i]))) io.err << noticeLine(notice) << "\n";
   }
   if (builder.patchCount() == 0) throw ToolError("no K1 single was found in the input; nothing was written");
   const LibraryImage image = builder.image();
+  if (InterruptGuard::requested()) throw Interrupted("interrupted; nothing was written");
   writeShown([&] { writeLibrary(directory, image.data, image.index, force); });
   const int problems = builder.problemCount();
   io.err << kProgramName << ": wrote " << builder.patchCount() << (builder.patchCount() == 1 ? " patch" : " patches")
