@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -234,6 +235,53 @@ TEST_F(OutputKinds, OutputsThatLeadToOneFileAreRefusedBeforeAnythingIsWritten) {
       EXPECT_EQ(dir.read("lib/k1Index.txt"), index) << what;
     }
   }
+}
+
+// `arguments` run in a child process whose files may grow to `limit` bytes
+// only: a write past it fails as on a full disk ("File too large"). Gives
+// the status and what went to stderr.
+std::string runWithFileSizeLimit(rlim_t limit, const std::vector<std::string>& arguments) {
+  int out[2];
+  if (::pipe(out) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(out[0]);
+    const rlimit small{limit, limit};
+    ::signal(SIGXFSZ, SIG_IGN);
+    std::string report = "could not set the limit";
+    if (::setrlimit(RLIMIT_FSIZE, &small) == 0) {
+      const Outcome outcome = runLibraryToolOnClock(arguments);
+      report = std::to_string(outcome.status) + " " + outcome.err;
+    }
+    [[maybe_unused]] const auto written = ::write(out[1], report.data(), report.size());
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  std::string report;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<std::size_t>(n));
+  ::close(out[0]);
+  ::waitpid(child, nullptr, 0);
+  return report;
+}
+
+TEST_F(OutputKinds, AFileThatCannotBeWrittenWholeIsNamedAsTheUserNamesIt) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string says;
+  } cases[] = {
+      {{"sample", "-o", dir.file("new"), "--count", "100"},
+       "1 vorquill-library: cannot write " + dir.file("new/k1Index.dat") + ": File too large\n"},
+      {{"export", "1", "--to", "IA1", "--library", dir.file("lib"), "-o", dir.file("one.syx")},
+       "1 vorquill-library: cannot write " + dir.file("one.syx") + ": File too large\n"},
+      {{"backup", "--midi", "sim", "--channel", "1", "-o", dir.file("bk")},
+       "1 vorquill-library: cannot write into " + dir.file("bk") + ": File too large; nothing was asked of the K1\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(runWithFileSizeLimit(50, c.arguments), c.says) << c.arguments[0];
+  }
+  EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"lib", "new"})) << "the folder sample made, and no file";
+  EXPECT_EQ(filesIn(dir.file("new")), std::vector<std::string>{}) << "no temporary file left behind";
 }
 
 // The states a replacement passes through, each as a kill would leave it,

@@ -5,6 +5,8 @@
 #include "common/shown_text.h"
 #include "content/backup_image.h"
 #include "files/backup_files.h"
+#include "files/library_writer.h"
+#include "library/library.h"
 #include "session/k1_session.h"
 #include "session/problem_texts.h"
 
@@ -30,6 +32,23 @@ const CommandHelp kBackupHelp = {
     "Exit status: 0 written, 1 not written, not all read, or a write error, 2\n"
     "usage error, 130 interrupted.\n"};
 
+namespace {
+
+// At most what a backup of `banks` writes: its blocks, and a library of
+// their singles with lines of the longest length.
+std::uint64_t backupSize(const std::vector<Bank>& banks) {
+  using namespace libraryFormat;
+  std::uint64_t bytes = 0;
+  std::uint64_t singles = 0;
+  for (const Bank& bank : banks) {
+    bytes += sysex::blockLength(bank.bank);
+    if (bank.bank != sysex::kMultiBank) singles += sysex::kRecordsPerBlock;
+  }
+  return bytes + singles * recordSize + (headerLineCount + singles) * maxLineLength;
+}
+
+}  // namespace
+
 int backupCommand(const Parsed& parsed, Io io) {
   refuseOperands("backup", parsed);
   if (!parsed.has("output")) throw UsageError("backup: -o DIR names the folder to write into");
@@ -40,10 +59,12 @@ int backupCommand(const Parsed& parsed, Io io) {
   const K1Options k1 = k1Options("backup", parsed);
   prepareLibraryFolder(directory, io, FolderUse::finishUpdate);
   refuseExistingBackup(directory, force);
+  const std::vector<Bank> banks = backupBanks(card);
+  // A read-only folder or a full disk is found before the K1 is read.
+  checkFolderTakes(directory, backupSize(banks), "nothing was asked of the K1");
 
   K1Session session(k1, io);
   const int channel = session.channel();
-  const std::vector<Bank> banks = backupBanks(card);
   const BankRead read = readWithProgress(session, channel, banks, "backup");
   // A stop asked for during the last block: the files are a step not begun.
   if (read.problem == Problem::stopped || (read.problem == Problem::none && session.stop()())) {

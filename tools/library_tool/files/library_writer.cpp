@@ -53,14 +53,15 @@ void syncFolder(const fs::path& folder) {
 }
 
 // Writes `bytes` to a new temporary file beside `target`, on disk when this
-// returns; returns its path.
-fs::path writeTemporary(const fs::path& target, const Bytes& bytes) {
+// returns; returns its path. A failure names the file being written as the
+// user names it, `shownTarget`, not the temporary one.
+fs::path writeTemporary(const fs::path& target, const fs::path& shownTarget, const Bytes& bytes) {
   const fs::path folder = folderOf(target);
   std::string path;
   const std::error_code error =
       writeNewFile((folder / fs::u8path("." + target.filename().u8string() + kTemporaryMark)).u8string(), bytes, path);
   if (error && path.empty()) throw ToolError(systemError("cannot create a file in", folder, error));
-  if (error) throw ToolError(systemError("cannot write", fs::u8path(path), error));
+  if (error) throw ToolError(systemError("cannot write", shownTarget, error));
   return fs::u8path(path);
 }
 
@@ -340,12 +341,13 @@ FolderLock lockFolder(const fs::path& folder, const fs::path& shownFolder, Folde
 
 // Writes the update record in place: from then on the replacement is
 // finished, by this run or the next.
-void writeJournal(const fs::path& folder, const std::vector<Replacement>& replacements) {
+void writeJournal(const fs::path& folder, const fs::path& shownFolder, const std::vector<Replacement>& replacements) {
   const fs::path journal = folder / updateJournalName;
-  const fs::path temporary = writeTemporary(journal, journalText(replacements));
+  const fs::path shownJournal = shownIn(shownFolder, updateJournalName);
+  const fs::path temporary = writeTemporary(journal, shownJournal, journalText(replacements));
   if (const std::error_code error = replaceFile(temporary.u8string(), journal.u8string())) {
     removeName(temporary);
-    throw ToolError(systemError("cannot write", journal, error));
+    throw ToolError(systemError("cannot write", shownJournal, error));
   }
   syncFolder(folder);
 }
@@ -411,9 +413,10 @@ void writeFolderFiles(const std::string& directory, const std::vector<FolderFile
   };
   try {
     for (std::size_t i = 0; i < files.size(); ++i) {
-      replacements.push_back({files[i].name, targets[i].path, writeTemporary(targets[i].path, files[i].bytes)});
+      replacements.push_back(
+          {files[i].name, targets[i].path, writeTemporary(targets[i].path, paths[i], files[i].bytes)});
     }
-    writeJournal(folder, replacements);
+    writeJournal(folder, dir, replacements);
   } catch (...) {
     removeTemporaries();
     throw;
@@ -454,6 +457,22 @@ void writeFolderFiles(const std::string& directory, const std::vector<FolderFile
   syncFolder(folder);
 }
 
+void checkFolderTakes(const std::string& directory, std::uint64_t bytes, const std::string& nothingDone) {
+  const fs::path given = givenFolder(directory);
+  fs::path folder = given;
+  std::error_code error;
+  while (!fs::is_directory(folder, error) && folder.has_parent_path() && folder.parent_path() != folder) {
+    folder = folder.parent_path();
+  }
+  if (!fs::is_directory(folder, error)) folder = ".";
+  std::string path;
+  const std::error_code failed =
+      writeNewFile((folder / fs::u8path("." + std::string(kBackupSyxName) + kTemporaryMark)).u8string(),
+                   Bytes(static_cast<std::size_t>(bytes), '\0'), path);
+  if (!path.empty()) removeFile(path);
+  if (failed) throw ToolError("cannot write into " + shown(given) + ": " + failed.message() + "; " + nothingDone);
+}
+
 void writeLibrary(const std::string& directory, const Bytes& data, const Bytes& index, bool force) {
   writeFolderFiles(directory, {{dataFileName, data}, {indexFileName, index}}, force, "the library");
 }
@@ -466,7 +485,7 @@ void writeWholeFile(const std::string& path, const Bytes& bytes, bool force) {
   const StopHold hold;
   const FolderLock lock = lockFolder(folder, folderOf(given), FolderLock::Mode::write, kNothingWritten);
   removeLeftovers(folder, {target.path.filename().u8string()});
-  const fs::path temporary = writeTemporary(target.path, bytes);
+  const fs::path temporary = writeTemporary(target.path, given, bytes);
   try {
     // What stands there now, should it have changed since the check.
     target = outputTarget(given);

@@ -44,6 +44,12 @@ void refuseLibraryOutputs(const std::string& directory, bool force);
 void writeFolderFiles(const std::string& directory, const std::vector<FolderFile>& files, bool force,
                       const std::string& what);
 
+// Throws ToolError, saying `nothingDone`, unless `directory`, or the folder
+// it would be made in, takes `bytes` more: a new file that size is written
+// there, on disk, and removed again. For a command that learns only after a
+// long read whether it can write what it read.
+void checkFolderTakes(const std::string& directory, std::uint64_t bytes, const std::string& nothingDone);
+
 // Writes k1Index.dat and k1Index.txt into `directory` as writeFolderFiles
 // does.
 void writeLibrary(const std::string& directory, const Bytes& data, const Bytes& index, bool force);
