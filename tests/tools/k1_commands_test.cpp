@@ -205,6 +205,30 @@ TEST_F(K1Commands, ABackupKeepsTheInternalMemoryWhenTheCardDoesNotCome) {
   EXPECT_TRUE(has(compared.err, "not compared: singles EA1-ED8 and singles eA1-eD8\n")) << compared.err;
 }
 
+TEST_F(K1Commands, ABackupThatLacksBanksKeepsTheOlderBackupItReplaces) {
+  ASSERT_EQ(run({"backup", "--card", "--midi", "sim", "--channel", "1", "-o", path("bk")}).status, 0);
+  const Bytes whole = dir.read("bk/k1-backup.syx");
+  ASSERT_EQ(whole.size(), 16182u);
+  const Outcome lacking =
+      run({"backup", "--card", "--force", "--midi", "sim:nocard", "--channel", "1", "-o", path("bk")});
+  EXPECT_EQ(lacking.status, 1);
+  EXPECT_TRUE(has(lacking.err, "vorquill-library: not backed up: singles EA1-ED8, singles eA1-eD8 and multis of the "
+                               "card\nvorquill-library: the older k1-backup.syx is kept as " +
+                                   path("bk/k1-backup.syx.previous") + "\n"))
+      << lacking.err;
+  EXPECT_EQ(dir.read("bk/k1-backup.syx").size(), 8091u) << "what was read now";
+  EXPECT_EQ(dir.read("bk/k1-backup.syx.previous"), whole) << "nothing of the older one is lost";
+
+  // A whole backup keeps nothing; one that lacks banks and replaces none
+  // has nothing to keep.
+  ASSERT_EQ(run({"backup", "--force", "--midi", "sim", "--channel", "1", "-o", path("bk")}).status, 0);
+  EXPECT_EQ(dir.read("bk/k1-backup.syx.previous"), whole);
+  const Outcome fresh = run({"backup", "--card", "--midi", "sim:nocard", "--channel", "1", "-o", path("new")});
+  EXPECT_EQ(fresh.status, 1);
+  EXPECT_FALSE(has(fresh.err, "kept")) << fresh.err;
+  EXPECT_EQ(filesIn(dir.path() / "new"), kBackupFiles);
+}
+
 TEST_F(K1Commands, CompareFindsTheK1sSinglesInTheLibrary) {
   ASSERT_EQ(run({"backup", "--midi", "sim", "--channel", "1", "-o", path("bk")}).status, 0);
   const Outcome same = run({"compare", "--library", path("bk"), "--midi", "sim", "--channel", "1"});

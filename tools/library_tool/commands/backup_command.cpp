@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <string>
 
 #include "base/tool_error.h"
@@ -22,8 +23,10 @@ const CommandHelp kBackupHelp = {
     "                            'vorquill-library restore' sends it back\n"
     "Every record's checksum is checked, and a bad block is asked for again, twice\n"
     "at most. When a block does not come whole (a K1 without a card may not answer\n"
-    "for it at all), the blocks before it are written all the same, and what is\n"
-    "missing is named, with exit status 1.\n"
+    "for it at all), the blocks before it are written all the same, what is\n"
+    "missing is named, with exit status 1, and an older k1-backup.syx that this one\n"
+    "replaces is kept as k1-backup.syx.previous. The folder is found to take the\n"
+    "files before the K1 is read.\n"
     "\n"
     "Options:\n"
     "  -o, --output DIR   the folder to write into (made if missing)\n"
@@ -79,11 +82,16 @@ int backupCommand(const Parsed& parsed, Io io) {
   if (!whole) io.err << kProgramName << ": " << readFailure(read, banks) << "\n";
   const BackupImage image = backupImage(read.blocks);
   for (const Notice& notice : image.notices) io.err << noticeLine(notice) << "\n";
-  writeBackup(directory, image, force);
+  // An older backup that this one replaces may hold what it lacks.
+  const bool keptOlder = writeBackup(directory, image, force, !whole);
   io.err << kProgramName << ": backed up " << image.singles << " singles and " << image.multis
          << " multis from the K1 on MIDI channel " << channel << " into " << shownText(directory) << "\n";
   if (whole) return 0;
   io.err << kProgramName << ": not backed up: " << banksNotRead(read, banks) << "\n";
+  if (keptOlder) {
+    io.err << kProgramName << ": the older " << kBackupSyxName << " is kept as "
+           << shownText((std::filesystem::u8path(directory) / kPreviousBackupName).generic_u8string()) << "\n";
+  }
   return kExitProblems;
 }
 

@@ -27,11 +27,13 @@ const std::string kJournalHeader = "vorquill-library update\n";
 const std::string kJournalEnd = "end\n";
 // Far more than a record of three replacements.
 constexpr std::uint64_t kMaxJournalSize = 64 * 1024;
+// Far more than a backup's blocks, with the card's.
+constexpr std::uint64_t kMaxCopied = 1 << 20;
 
 // The only files an update record may name: what this tool writes into a
 // library folder.
 const std::vector<std::string>& folderFileNames() {
-  static const std::vector<std::string> names = {dataFileName, indexFileName, kBackupSyxName};
+  static const std::vector<std::string> names = {dataFileName, indexFileName, kBackupSyxName, kPreviousBackupName};
   return names;
 }
 
@@ -388,8 +390,8 @@ void refuseUnfinishedUpdate(const std::string& directory) {
   }
 }
 
-void writeFolderFiles(const std::string& directory, const std::vector<FolderFile>& files, bool force,
-                      const std::string& what) {
+std::vector<bool> writeFolderFiles(const std::string& directory, std::vector<FolderFile> files, bool force,
+                                   const std::string& what) {
   const fs::path dir = givenFolder(directory);
   std::error_code error;
   fs::create_directories(dir, error);
@@ -398,6 +400,23 @@ void writeFolderFiles(const std::string& directory, const std::vector<FolderFile
   const StopHold hold;
   const FolderLock lock = lockFolder(folder, dir, FolderLock::Mode::write, kNothingWritten);
   recoverLocked(folder, dir);
+  // The copies, as the files are now that no other run can change them.
+  std::vector<bool> written;
+  std::vector<FolderFile> writing;
+  for (FolderFile& file : files) {
+    written.push_back(file.copyOf.empty() || hasName(folder / file.copyOf));
+    if (!written.back()) continue;
+    if (!file.copyOf.empty()) {
+      WholeFile read = readWholeFile((folder / file.copyOf).u8string(), kMaxCopied);
+      if (read.outcome != WholeFile::Outcome::read) {
+        throw ToolError("cannot read " + shown(dir / file.copyOf) + " to keep it" +
+                        (read.error ? ": " + read.error.message() : "") + "; " + kNothingWritten);
+      }
+      file.bytes = std::move(read.contents);
+    }
+    writing.push_back(std::move(file));
+  }
+  files = std::move(writing);
 
   std::vector<fs::path> paths;
   std::vector<OutputTarget> targets;
@@ -455,6 +474,7 @@ void writeFolderFiles(const std::string& directory, const std::vector<FolderFile
     throw ToolError(systemError("cannot remove", journal, failed));
   }
   syncFolder(folder);
+  return written;
 }
 
 void checkFolderTakes(const std::string& directory, std::uint64_t bytes, const std::string& nothingDone) {

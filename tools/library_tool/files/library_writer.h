@@ -17,8 +17,12 @@ namespace vorquill::tool {
 
 // One file that a command writes into a folder, by its name there.
 struct FolderFile {
-  std::string name;  // k1Index.dat, k1Index.txt or k1-backup.syx
+  std::string name;  // k1Index.dat, k1Index.txt, k1-backup.syx or k1-backup.syx.previous
   Bytes bytes;
+  // Not empty: `bytes` are instead those of the folder's file of this name
+  // as the write finds it, under the folder's lock; nothing is written when
+  // there is none.
+  std::string copyOf{};
 };
 
 // Throws ToolError when `directory` holds a file of `names` that may not be
@@ -41,8 +45,10 @@ void refuseLibraryOutputs(const std::string& directory, bool force);
 // the folder finishes (recoverLibraryFolder). Interrupting signals wait
 // until the files are in place or removed. Throws ToolError, refusing as
 // refuseOutputs does.
-void writeFolderFiles(const std::string& directory, const std::vector<FolderFile>& files, bool force,
-                      const std::string& what);
+// Returns whether each file was written (a copy of a file that was not
+// there is not).
+std::vector<bool> writeFolderFiles(const std::string& directory, std::vector<FolderFile> files, bool force,
+                                   const std::string& what);
 
 // Throws ToolError, saying `nothingDone`, unless `directory`, or the folder
 // it would be made in, takes `bytes` more: a new file that size is written
