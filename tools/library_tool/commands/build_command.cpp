@@ -9,7 +9,7 @@
 #include "content/library_build.h"
 #include "files/input_files.h"
 #include "files/library_writer.h"
-#include "host/interrupts.h"
+#include "session/stop_requests.h"
 
 namespace vorquill::tool {
 namespace {
@@ -78,7 +78,7 @@ int buildCommand(const Parsed& parsed, Io io) {
   const bool force = parsed.has("force");
   // A stop asked for before the write begins writes nothing; one during it
   // waits for the files to be in place, and the line below says so.
-  const InterruptGuard interrupts;
+  const StopRequests stops;
   prepareLibraryFolder(directory, io, FolderUse::finishUpdate);
   writeShown([&] { refuseLibraryOutputs(directory, force); });  // before any work is done
 
@@ -91,7 +91,7 @@ int buildCommand(const Parsed& parsed, Io io) {
   // One file at a time, its lines as soon as it is read.
   const std::size_t files = parsed.operands().size();
   for (std::size_t i = 0; i < files; ++i) {
-    if (InterruptGuard::requested()) {
+    if (stops.requested()) {
       throw Interrupted("interrupted after reading " + std::to_string(i) + " of " + std::to_string(files) +
                         " files; nothing was written");
     }
@@ -99,7 +99,7 @@ int buildCommand(const Parsed& parsed, Io io) {
   }
   if (builder.patchCount() == 0) throw ToolError("no K1 single was found in the input; nothing was written");
   const LibraryImage image = builder.image();
-  if (InterruptGuard::requested()) throw Interrupted("interrupted; nothing was written");
+  if (stops.requested()) throw Interrupted("interrupted; nothing was written");
   writeShown([&] { writeLibrary(directory, image.data, image.index, force); });
   const int problems = builder.problemCount();
   io.err << kProgramName << ": wrote " << builder.patchCount() << (builder.patchCount() == 1 ? " patch" : " patches")

@@ -5,7 +5,7 @@
 #include "common/shown_text.h"
 #include "content/sample_library.h"
 #include "files/library_writer.h"
-#include "host/interrupts.h"
+#include "session/stop_requests.h"
 
 namespace vorquill::tool {
 namespace {
@@ -35,11 +35,11 @@ int sampleCommand(const Parsed& parsed, Io io) {
   }
   // A stop asked for before the write begins writes nothing; one during it
   // waits for the files to be in place, and the line below says so.
-  const InterruptGuard interrupts;
+  const StopRequests stops;
   prepareLibraryFolder(directory, io, FolderUse::finishUpdate);
   refuseLibraryOutputs(directory, parsed.has("force"));
   const LibraryImage image = makeSampleLibrary(*count);
-  if (InterruptGuard::requested()) throw Interrupted("interrupted; nothing was written");
+  if (stops.requested()) throw Interrupted("interrupted; nothing was written");
   writeLibrary(directory, image.data, image.index, parsed.has("force"));
   io.err << kProgramName << ": wrote a sample library of " << *count << " patches into " << shownText(directory)
          << "\n";
