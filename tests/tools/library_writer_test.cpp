@@ -29,6 +29,7 @@
 #include "content/sample_library.h"
 #include "host/library_files.h"
 #include "library/library.h"
+#include "support/as_user.h"
 #include "support/k1_dumps.h"
 #include "support/library_update.h"
 #include "support/temp_dir.h"
@@ -241,28 +242,17 @@ TEST_F(OutputKinds, OutputsThatLeadToOneFileAreRefusedBeforeAnythingIsWritten) {
 // only: a write past it fails as on a full disk ("File too large"). Gives
 // the status and what went to stderr.
 std::string runWithFileSizeLimit(rlim_t limit, const std::vector<std::string>& arguments) {
-  int out[2];
-  if (::pipe(out) != 0) return "no pipe";
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(out[0]);
-    const rlimit small{limit, limit};
-    ::signal(SIGXFSZ, SIG_IGN);
-    std::string report = "could not set the limit";
-    if (::setrlimit(RLIMIT_FSIZE, &small) == 0) {
-      const Outcome outcome = runLibraryToolOnClock(arguments);
-      report = std::to_string(outcome.status) + " " + outcome.err;
-    }
-    [[maybe_unused]] const auto written = ::write(out[1], report.data(), report.size());
-    ::_exit(0);
-  }
-  ::close(out[1]);
-  std::string report;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<std::size_t>(n));
-  ::close(out[0]);
-  ::waitpid(child, nullptr, 0);
-  return report;
+  return runInChild(
+      [limit] {
+        const rlimit small{limit, limit};
+        ::signal(SIGXFSZ, SIG_IGN);
+        return ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+      },
+      [&] {
+        const Outcome outcome = runLibraryToolOnClock(arguments);
+        return std::to_string(outcome.status) + " " + outcome.err;
+      },
+      "could not set the limit");
 }
 
 TEST_F(OutputKinds, AFileThatCannotBeWrittenWholeIsNamedAsTheUserNamesIt) {

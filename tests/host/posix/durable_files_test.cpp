@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "host/interrupts.h"
+#include "support/folder_lock_cases.h"
 #include "support/as_user.h"
 #include "support/temp_dir.h"
 
@@ -113,20 +114,8 @@ TEST(DurableFiles, OneFileIsToldByWhatTheNamesLeadTo) {
 }
 
 TEST(DurableFiles, AFolderLockKeepsOutWhatItMustAndOnlyThat) {
-  using Mode = FolderLock::Mode;
-  const struct {
-    Mode held;
-    Mode other;  // what another process asks for meanwhile
-    bool waits;
-  } cases[] = {
-      {Mode::write, Mode::write, true},
-      {Mode::write, Mode::read, true},
-      {Mode::read, Mode::write, true},
-      {Mode::read, Mode::read, false},  // readers do not hold each other up
-  };
-  for (const auto& c : cases) {
-    const std::string what = std::string(c.held == Mode::write ? "write" : "read") + " held, " +
-                             (c.other == Mode::write ? "write" : "read") + " asked";
+  for (const FolderLockCase& c : folderLockCases()) {
+    const std::string what = c.what();
     TempDir dir;
     int go[2];
     int taken[2];

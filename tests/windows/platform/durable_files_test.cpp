@@ -15,6 +15,7 @@
 #include "common/errors.h"
 #include "host/library_files.h"
 #include "host/windows/win32_text.h"
+#include "support/folder_lock_cases.h"
 
 namespace vorquill {
 namespace {
@@ -329,24 +330,12 @@ const ChildRegistration lockChild("folder-lock", [](const std::vector<std::strin
 });
 
 TEST(WindowsFiles, AFolderLockKeepsOutWhatItMustAndOnlyThat) {
-  using Mode = FolderLock::Mode;
-  const struct {
-    Mode held;
-    Mode other;  // what another process asks for meanwhile
-    bool waits;
-  } cases[] = {
-      {Mode::write, Mode::write, true},
-      {Mode::write, Mode::read, true},
-      {Mode::read, Mode::write, true},
-      {Mode::read, Mode::read, false},  // readers do not hold each other up
-  };
-  for (const auto& c : cases) {
-    const std::string what = std::string(c.held == Mode::write ? "write" : "read") + " held, " +
-                             (c.other == Mode::write ? "write" : "read") + " asked";
+  for (const FolderLockCase& c : folderLockCases()) {
+    const std::string what = c.what();
     TempFolder dir;
     std::optional<FolderLock> lock(std::in_place, dir.path().u8string(), c.held);
     const HANDLE child = startChild(
-        "folder-lock", quoted(dir.path().wstring()) + (c.other == Mode::read ? L" read" : L" write"));
+        "folder-lock", quoted(dir.path().wstring()) + (c.other == FolderLock::Mode::read ? L" read" : L" write"));
     const auto taken = [&] {
       return std::any_of(fs::directory_iterator(dir.path()), fs::directory_iterator(),
                          [](const fs::directory_entry& entry) { return entry.path().filename().wstring()[0] == L't'; });
