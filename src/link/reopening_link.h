@@ -17,7 +17,9 @@ namespace vorquill {
 // their limits on the clock.
 class ReopeningLink final : public PortIo {
  public:
-  // Opens the device once more; nothing when it cannot be opened now.
+  // Opens the same device once more; nothing while it is not back, and
+  // nothing ever for one that cannot come back or a place that now holds
+  // another device.
   using Reopen = std::function<std::unique_ptr<MidiStream>()>;
 
   ReopeningLink(std::unique_ptr<MidiStream> stream, Reopen reopen, Clock& clock);

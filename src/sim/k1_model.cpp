@@ -57,18 +57,22 @@ Bytes K1Model::receive(const Bytes& bytes) {
 }
 
 Bytes K1Model::receive(std::uint8_t byte) {
+  if (isRealTime(byte)) return Bytes();  // interleaves with anything, changes nothing
   if (inSysex_) {
     if (byte == kSysexEnd) return endOfSysex();
-    if (sysex_.size() < kLongestKept) sysex_ += static_cast<char>(byte);
-    if (sysexLength_ >= kIdentityLength && isStatus(byte)) sysexHighByte_ = true;
-    ++sysexLength_;
-    return Bytes();
+    if (isData(byte)) {
+      if (sysex_.size() < kLongestKept) sysex_ += static_cast<char>(byte);
+      ++sysexLength_;
+      return Bytes();
+    }
+    // Any other status byte ends the message unfinished, as when an
+    // interface went away in the middle of a dump; the byte begins its own.
+    inSysex_ = false;
   }
   if (byte == kSysexStart) {
     inSysex_ = true;
     sysex_.assign(1, static_cast<char>(byte));
     sysexLength_ = 1;
-    sysexHighByte_ = false;
     runningStatus_ = 0;
     return Bytes();
   }
@@ -77,7 +81,6 @@ Bytes K1Model::receive(std::uint8_t byte) {
 }
 
 void K1Model::channelByte(std::uint8_t byte) {
-  if (isRealTime(byte)) return;  // interleaves with anything, changes nothing
   if (isStatus(byte)) {
     // System common messages (F1-F7) end running status.
     runningStatus_ = byte < kSysexStart ? byte : 0;
@@ -122,7 +125,7 @@ Bytes K1Model::answerTo(const Bytes& message) {
 // The answer code to a dump; the records are kept on write complete.
 int K1Model::takeDump(const Bytes& message) {
   using namespace sysex;
-  if (sysexHighByte_ || message.size() < kHeaderLength) return kWriteError;
+  if (message.size() < kHeaderLength) return kWriteError;
   const bool block = static_cast<unsigned char>(message[kFunctionOffset]) == kBlockDump;
   const int memory = static_cast<unsigned char>(message[kMemoryOffset]);
   const int number = static_cast<unsigned char>(message[kNumberOffset]);
@@ -167,7 +170,7 @@ int K1Model::takeDump(const Bytes& message) {
 // one, or nothing for a request the K1 does not know.
 Bytes K1Model::dumpFor(const Bytes& request) {
   using namespace sysex;
-  if (sysexLength_ != kRequestLength || sysexHighByte_) return Bytes();
+  if (sysexLength_ != kRequestLength) return Bytes();
   const bool block = static_cast<unsigned char>(request[kFunctionOffset]) == kBlockDumpRequest;
   const int memory = static_cast<unsigned char>(request[kMemoryOffset]);
   const int number = static_cast<unsigned char>(request[kNumberOffset]);

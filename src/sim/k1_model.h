@@ -43,16 +43,18 @@ struct K1Settings {
 // card 32-63), and on its own channel:
 // - takes one-program single and multi dumps and single and multi block
 //   dumps, and answers each with F0 40 0n cc 00 03 F7. The first problem
-//   found decides the answer: a malformed dump (length, a byte of 0x80 or
-//   more, a location it does not have, a checksum) is a write error, and
-//   nothing of it is kept; then a card location without a card; then memory
-//   protect;
+//   found decides the answer: a malformed dump (length, a location it does
+//   not have, a checksum) is a write error, and nothing of it is kept; then
+//   a card location without a card; then memory protect;
 // - answers one-program and block dump requests with the dump asked for, or
 //   "no card" for the card without one (or nothing, unless it saysNoCard);
 // - answers the machine ID request.
 // Messages for other channels, other makers, other machines or of other
-// kinds are ignored. Every byte between F0 and F7 counts as part of the
-// message.
+// kinds are ignored. As MIDI has it, any status byte but a real-time one
+// ends a System Exclusive message: one that ends so, before its F7 (a byte
+// of 0x80 or more in a record, an interface gone in the middle of a dump),
+// is dropped unanswered, and the byte begins a message of its own.
+// Real-time bytes (F8-FF) belong to no message, wherever they come.
 class K1Model {
  public:
   static constexpr int kSlots = 128;      // singles: internal 0-63, card 64-127
@@ -95,7 +97,6 @@ class K1Model {
   bool inSysex_ = false;
   Bytes sysex_;  // the message's bytes, as many as a single block has
   std::size_t sysexLength_ = 0;
-  bool sysexHighByte_ = false;  // a byte of 0x80 or more after the header
 
   std::uint8_t runningStatus_ = 0;  // 0: none
   Bytes channelData_;

@@ -11,6 +11,7 @@
 #include "e2e/tmux_session.h"
 #include "support/library_fixture.h"
 #include "support/pty_k1.h"
+#include "support/pty_pair.h"
 #include "support/shared_names.h"
 #include "support/temp_dir.h"
 
@@ -98,33 +99,28 @@ TEST_F(SendEndToEnd, ADeviceThatGoesAwayIsReportedAndNothingHangs) {
   EXPECT_EQ(dir.read("stty.after"), dir.read("stty.before"));
 }
 
-TEST_F(SendEndToEnd, AnInterfacePluggedInAgainIsUsedAtTheNextSend) {
-  // The same path, a new device behind it, as a USB interface plugged back.
+TEST_F(SendEndToEnd, APseudoTerminalThatWentAwayIsNotOpenedAgain) {
+  // By the next send its path may lead to another program's terminal.
   K1Settings settings;
   settings.channel = 3;
   auto first = std::make_unique<PtyK1>(settings);
   const std::string device = dir.file("interface");
   ASSERT_EQ(::symlink(first->slavePath().c_str(), device.c_str()), 0);
   auto session = startAtPatchPrompt(device);
-  // Unplugged, the path goes; the pty's own name may soon be another's.
   first.reset();
+  PtyPair stranger;
   ASSERT_EQ(::unlink(device.c_str()), 0);
+  ASSERT_EQ(::symlink(stranger.path.c_str(), device.c_str()), 0);
+  const std::string before = stranger.settings();
   session->sendKeys("Enter");
   ASSERT_TRUE(session->waitForText(13, "...MIDI interface not responding")) << session->dump();
-
-  PtyK1 second(settings);
-  ASSERT_EQ(::symlink(second.slavePath().c_str(), device.c_str()), 0);
-  session->sendKeys("Enter");
-  ASSERT_TRUE(session->waitForText(13, "...Sent to K1")) << session->dump();
-  EXPECT_EQ(second.single(63), record(1));
+  EXPECT_EQ(stranger.written(), "");
+  EXPECT_EQ(stranger.settings(), before);
   session->sendKeys("Escape");
   session->sendKeys("Escape");
   ASSERT_TRUE(waitForRecordedEnd(*session, dir)) << session->dump();
   EXPECT_EQ(dir.read("status.txt"), "0\n");
   EXPECT_EQ(dir.read("stty.after"), dir.read("stty.before"));
-  const auto line = second.slaveSettings();
-  ASSERT_TRUE(line.has_value());
-  EXPECT_EQ(line->c_lflag & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO)) << "the new line is put back";
 }
 
 // Each patch of a repeated name sends its own record: patch k goes to IA1 +

@@ -7,6 +7,10 @@
 #include <vector>
 
 #include "k1/mpu401.h"
+#include "k1/sysex.h"
+#include "k1/transfer.h"
+#include "sim/simulated_k1.h"
+#include "support/library_fixture.h"
 #include "support/manual_clock.h"
 
 namespace vorquill {
@@ -101,6 +105,49 @@ TEST(ReopeningLink, ADeviceThatStaysGoneReadsAsNoCardAndSleepsOutItsWaits) {
   EXPECT_EQ(f.reopens, 3);
   f.sendData("\xC0\x07");
   EXPECT_EQ(f.current->written, "\xC0\x07") << "plugged in again";
+}
+
+// The cable of an interface to a K1 that stays: pulled out once `left`
+// bytes have gone through it, with what had reached the K1 kept there.
+class Cable final : public MidiStream {
+ public:
+  Cable(SimulatedK1& k1, Clock& clock, std::size_t left) : k1_(k1), clock_(clock), left_(left) {}
+  bool canWrite() override { return !failed() && k1_.canWrite(); }
+  void write(std::string_view bytes) override {
+    const std::size_t through = std::min(bytes.size(), left_);
+    k1_.write(bytes.substr(0, through));
+    left_ -= through;
+  }
+  bool hasInput() override { return !failed() && k1_.hasInput(); }
+  std::uint8_t read() override { return failed() ? 0xFF : k1_.read(); }
+  bool failed() override { return left_ == 0; }
+  void waitForInput(Clock::Duration limit) override { failed() ? clock_.sleepFor(limit) : k1_.waitForInput(limit); }
+  void waitForOutput(Clock::Duration limit) override {
+    failed() ? clock_.sleepFor(limit) : k1_.waitForOutput(limit);
+  }
+
+ private:
+  SimulatedK1& k1_;
+  Clock& clock_;
+  std::size_t left_;
+};
+
+TEST(ReopeningLink, ADumpCutOffByAnInterfaceThatWentAwaySpoilsNotTheNextOne) {
+  testing::ManualClock clock;
+  clock.setStepPerReading(1us);
+  SimulatedK1 k1(clock);
+  // The program change and 48 bytes of the dump reach the K1.
+  ReopeningLink link(std::make_unique<Cable>(k1, clock, 50),
+                     [&]() -> std::unique_ptr<MidiStream> { return std::make_unique<Cable>(k1, clock, SIZE_MAX); },
+                     clock);
+  const Bytes cut = testing::fixtureRecord("Cut");
+  const Bytes next = testing::fixtureRecord("Next");
+  EXPECT_TRUE(sendSingle(link, clock, cut, Destination{1, 0}).interfaceTimedOut);
+  link.reopenIfGone();
+  const SendOutcome outcome = sendSingle(link, clock, next, Destination{1, 1});
+  EXPECT_EQ(outcome.replyText, Bytes("\xF0\x40\x00\x40\x00\x03\xF7", 7)) << "write complete";
+  EXPECT_EQ(k1.k1().single(1), next);
+  EXPECT_FALSE(k1.k1().single(0).has_value());
 }
 
 }  // namespace

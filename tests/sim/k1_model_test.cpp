@@ -65,9 +65,13 @@ TEST(K1Model, AnswersDumps) {
       {"bad checksum", {}, with(kDumpIA1, 95, static_cast<char>(kDumpIA1[95] ^ 1)), answer(0x41), kNone},
       {"one byte short", {}, kDumpIA1.substr(0, 40) + kDumpIA1.substr(41), answer(0x41), kNone},
       {"one byte long", {}, kDumpIA1.substr(0, 40) + '\x11' + kDumpIA1.substr(40), answer(0x41), kNone},
-      {"record byte 0x80", {}, dumpMessage(highRecord, 0, 1), answer(0x41), kNone},
+      // A status byte ends the message before its F7: it is not answered.
+      {"record byte 0x80", {}, dumpMessage(highRecord, 0, 1), "", kNone},
       {"0xF7 inside the record", {}, dumpMessage(endInRecord, 0, 1), answer(0x41), kNone},
-      {"checksum byte 0x80", {}, with(kDumpIA1, 95, '\x80'), answer(0x41), kNone},
+      {"checksum byte 0x80", {}, with(kDumpIA1, 95, '\x80'), "", kNone},
+      // Real-time bytes belong to no message.
+      {"a clock inside", {}, kDumpIA1.substr(0, 40) + '\xF8' + kDumpIA1.substr(40), answer(0x40), 0},
+      {"active sensing before the F7", {}, kDumpIA1.substr(0, 96) + '\xFE' + '\xF7', answer(0x40), 0},
       {"pp 64, a multi", {}, with(kDumpIA1, 7, 64), answer(0x41), kNone},
       {"ss 2", {}, with(kDumpIA1, 6, 2), answer(0x41), kNone},
       {"protect, internal", settings(true, true), kDumpIA1, answer(0x42), kNone},
@@ -98,6 +102,44 @@ TEST(K1Model, AnswersDumps) {
       }
     }
   }
+}
+
+// An interface that went away in the middle of a dump leaves it unfinished
+// at the K1; the next send begins with a status byte, which ends it.
+TEST(K1Model, AStatusByteEndsAMessageLeftUnfinished) {
+  const Bytes cut = kDumpIA1.substr(0, 48);
+  const Bytes next = fixtureRecord("Next");
+  const Bytes nextDump = dumpMessage(next, 9, 1);
+  const struct {
+    const char* what;
+    Bytes bytes;
+    Bytes expected;
+    int storedSlot;  // holds `next`
+    std::optional<int> program;
+  } cases[] = {
+      {"the next send's program change", cut + "\xC0\x0A" + nextDump, answer(0x40), 9, 10},
+      {"the next dump at once", cut + nextDump, answer(0x40), 9, std::nullopt},
+      {"a note on", cut + "\x90\x40\x7F" + nextDump, answer(0x40), 9, std::nullopt},
+      {"song select", cut + "\xF3\x01" + nextDump, answer(0x40), 9, std::nullopt},
+      {"tune request", cut + "\xF6" + nextDump, answer(0x40), 9, std::nullopt},
+      // Answered with the record it holds there, in the dump a send makes of it.
+      {"a request after it", cut + Bytes("\xF0\x40\x00\x00\x00\x03\x00\x09\xF7", 9), nextDump, kNone,
+       std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    K1Model k1;
+    k1.setSingle(9, next);
+    EXPECT_EQ(k1.receive(c.bytes), c.expected);
+    EXPECT_FALSE(k1.single(0).has_value()) << "the cut dump is not kept";
+    EXPECT_EQ(k1.single(9), c.storedSlot == 9 ? std::optional<Bytes>(next) : std::nullopt);
+    EXPECT_EQ(k1.programChange(), c.program);
+  }
+
+  // A real-time byte does not end it: the rest of the dump completes it.
+  K1Model k1;
+  EXPECT_EQ(k1.receive(cut + "\xF8" + kDumpIA1.substr(48)), answer(0x40));
+  EXPECT_EQ(k1.single(0), kRecord);
 }
 
 TEST(K1Model, AnswersOnlyAtTheEndOfTheMessage) {

@@ -36,7 +36,9 @@ inline constexpr wchar_t kPortName[] = L"VQ-1 USB MIDI";
 // Once the interface has gone, whatever the program had queued comes back
 // done, and every call on its open ports, the caps and the opens return
 // MMSYSERR_NODRIVER; closing still works. Bytes that had not crossed the
-// wire to the K1 when it went never reach it. Wine's winmm hands the driver's
+// wire to the K1 when it went never reach it: a dump cut off so stays
+// unfinished at the K1 until a status byte ends it, as the first byte of
+// the next message after the interface is back does. Wine's winmm hands the driver's
 // answers back unchanged, but it counts the ports once, when it starts:
 // midiOutGetNumDevs stays 1 after the interface has gone (Windows counts
 // again), and "unplugged" gives 0 only if it is set before winmm's first

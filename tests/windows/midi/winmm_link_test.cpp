@@ -187,27 +187,37 @@ TEST_F(WinMmLink, ShortMessagesComeInAsTheirBytes) {
   ports->writePort(mpuCommandPort, mpuReset);
 }
 
-// The interface goes away right after a dump and comes back: the send is
-// the interface's fault, and the next one opens it again by its name and
-// finds the K1 as it was.
+// The interface goes away after a dump or in the middle of one and comes
+// back: the send is the interface's fault, and the next one opens it again
+// by its name and finds the K1 as it was. A dump cut off is left
+// unfinished at the K1, and the next send's first byte ends it.
 TEST_F(WinMmLink, AnInterfaceThatComesBackIsOpenedAgain) {
-  useSettings("unplug-after=99,back-after=2500");  // the program change and the dump cross
-  auto ports = openMidiLink(kName, clock);
-  const Bytes record = plausibleSingle("Gone", 4);
-  const auto start = clock.now();
-  const SendOutcome gone = sendSingle(*ports, clock, record, {1, 2});
-  EXPECT_TRUE(gone.interfaceTimedOut);
-  ports->reopenIfGone();
-  ASSERT_LT(secondsSince(start), 2.5);
-  EXPECT_EQ(ports->readPort(mpuStatusPort), 0xFF) << "not back yet";
-  while (ports->readPort(mpuStatusPort) == 0xFF && secondsSince(start) < 6.0) {
-    clock.sleepFor(100ms);
+  const Bytes gone = plausibleSingle("Gone", 4);
+  const Bytes asItWas = K1Model().singleRecord(2);
+  const struct {
+    const char* settings;
+    const Bytes& held;  // in the location of the send that went
+  } cases[] = {
+      {"unplug-after=99,back-after=2500", gone},     // the program change and the dump cross
+      {"unplug-after=50,back-after=2500", asItWas},  // half of the dump
+  };
+  for (const auto& c : cases) {
+    useSettings(c.settings);
+    auto ports = openMidiLink(kName, clock);
+    const auto start = clock.now();
+    EXPECT_TRUE(sendSingle(*ports, clock, gone, {1, 2}).interfaceTimedOut) << c.settings;
     ports->reopenIfGone();
+    ASSERT_LT(secondsSince(start), 2.5) << c.settings;
+    EXPECT_EQ(ports->readPort(mpuStatusPort), 0xFF) << c.settings << ": not back yet";
+    while (ports->readPort(mpuStatusPort) == 0xFF && secondsSince(start) < 6.0) {
+      clock.sleepFor(100ms);
+      ports->reopenIfGone();
+    }
+    const Bytes next = plausibleSingle("Again", 5);
+    EXPECT_EQ(sendSingle(*ports, clock, next, {1, 3}).replyCode, 0x40) << c.settings;
+    EXPECT_EQ(readBack(*ports, 3), next) << c.settings;
+    EXPECT_EQ(readBack(*ports, 2), c.held) << c.settings;
   }
-  EXPECT_EQ(readBack(*ports, 2), record) << "the K1 took the dump before the interface went";
-  const Bytes next = plausibleSingle("Again", 5);
-  EXPECT_EQ(sendSingle(*ports, clock, next, {1, 3}).replyCode, 0x40);
-  EXPECT_EQ(readBack(*ports, 3), next);
 }
 
 TEST_F(WinMmLink, AnInterfaceThatIsNotThereIsAClearErrorNamingIt) {

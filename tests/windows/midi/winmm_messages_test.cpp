@@ -152,5 +152,30 @@ TEST(WinMmPorts, ADeviceIsItsExactNameOrItsNumber) {
   }
 }
 
+// Once the interface a link had is back, it is looked for by its name:
+// a number may be another interface's by then.
+TEST(WinMmPorts, TheInterfaceALinkHadIsFoundAgainByItsNameAlone) {
+  const auto pairs = pairPorts({"UM-ONE", "Twin", "Twin", "Keys"}, {"UM-ONE", "Twin", "Twin", "Keys"});
+  ASSERT_TRUE(findPortPair(pairs, "3").has_value()) << "a number as the user gives it";
+  const struct {
+    const char* name;
+    int found;  // the pair's index, -1 for none
+    bool several;
+  } cases[] = {
+      {"UM-ONE", 0, false},
+      {"Keys", 3, false},
+      {"3", -1, false},  // the pair that was named "3" has not come back
+      {"um-one", -1, false},
+      {"Twin", -1, true},  // either could be another
+  };
+  for (const auto& c : cases) {
+    bool several = false;
+    const auto pair = findPortPairNamed(pairs, c.name, &several);
+    EXPECT_EQ(several, c.several) << '"' << c.name << '"';
+    EXPECT_EQ(pair ? pair->outId : -1, c.found < 0 ? -1 : pairs[static_cast<std::size_t>(c.found)].outId)
+        << '"' << c.name << '"';
+  }
+}
+
 }  // namespace
 }  // namespace vorquill

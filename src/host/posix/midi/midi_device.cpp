@@ -145,8 +145,19 @@ std::string midiOpenFailure(const std::string& name, const std::string& path, in
   return "cannot open MIDI device " + quoted(name, path) + ": " + std::strerror(error) + "; " + advice;
 }
 
-MidiDevice::MidiDevice(std::string name, std::string path, const std::optional<AlsaSubdevice>& subdevice)
+MidiDevice::MidiDevice(std::string name, std::string path, const std::optional<AlsaSubdevice>& subdevice,
+                       const DeviceIdentity* expected)
     : name_(std::move(name)), path_(std::move(path)) {
+  const auto another = [&] {
+    return MidiLinkError("cannot open " + quoted(name_, path_) + " again: it leads to another device now");
+  };
+  // Another device is not even opened: an open raises a serial line's
+  // modem lines, and the close of a terminal's last descriptor hangs it up.
+  struct stat status {};
+  if (expected && (::stat(path_.c_str(), &status) != 0 || !S_ISCHR(status.st_mode) ||
+                   !expected->matches(identifyDevice(major(status.st_rdev), minor(status.st_rdev))))) {
+    throw another();
+  }
   if (subdevice) {
     fd_ = openSubdevice(name_, path_, *subdevice);
   } else {
@@ -157,9 +168,14 @@ MidiDevice::MidiDevice(std::string name, std::string path, const std::optional<A
     ::close(fd_);
     throw MidiLinkError("cannot use " + quoted(name_, path_) + " as a MIDI device: " + why);
   };
-  struct stat status {};
   if (::fstat(fd_, &status) != 0 || !S_ISCHR(status.st_mode)) {
     refuse(std::string("it is not a device file; ") + kListMidiHint);
+  }
+  identity_ = identifyDevice(major(status.st_rdev), minor(status.st_rdev));
+  // The path may have changed between the look and the open.
+  if (expected && !expected->matches(identity_)) {
+    ::close(fd_);
+    throw another();
   }
   if (major(status.st_rdev) == kMemoryDevices && minor(status.st_rdev) == kNullDevice) {
     refuse(std::string("it is the null device, which takes every byte and never answers, not a MIDI device; ") +
@@ -181,6 +197,17 @@ MidiDevice::MidiDevice(std::string name, std::string path, const std::optional<A
     }
   }
   receive();  // an ALSA port starts its input on the first read or poll
+}
+
+std::unique_ptr<MidiStream> reopenMidiDevice(const std::string& name, const std::string& path,
+                                             const std::optional<AlsaSubdevice>& subdevice,
+                                             const DeviceIdentity& was) {
+  if (!was.canComeBack) return nullptr;
+  try {
+    return std::make_unique<MidiDevice>(name, path, subdevice, &was);
+  } catch (const MidiLinkError&) {
+    return nullptr;
+  }
 }
 
 MidiDevice::~MidiDevice() {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "common/bytes.h"
+#include "host/posix/midi/device_identity.h"
 #include "host/posix/midi/serial_line.h"
 #include "link/midi_stream.h"
 
@@ -29,9 +30,13 @@ struct AlsaSubdevice {
 class MidiDevice final : public MidiStream {
  public:
   // `name` is what the user chose (for messages), `path` the file, with
-  // `subdevice` the ALSA subdevice of it to take. Throws MidiLinkError when
-  // the device cannot be opened or set up.
-  MidiDevice(std::string name, std::string path, const std::optional<AlsaSubdevice>& subdevice = std::nullopt);
+  // `subdevice` the ALSA subdevice of it to take. With `expected`, only that
+  // device is taken: the path is looked at before it is opened, and the
+  // device opened is checked again before anything is set on it. Throws
+  // MidiLinkError when the device cannot be opened or set up, or is
+  // another.
+  MidiDevice(std::string name, std::string path, const std::optional<AlsaSubdevice>& subdevice = std::nullopt,
+             const DeviceIdentity* expected = nullptr);
   ~MidiDevice() override;
   MidiDevice(const MidiDevice&) = delete;
   MidiDevice& operator=(const MidiDevice&) = delete;
@@ -41,6 +46,8 @@ class MidiDevice final : public MidiStream {
   bool hasInput() override;
   std::uint8_t read() override;
   bool failed() override { return failed_; }
+  // What was opened, to know it again.
+  const DeviceIdentity& identity() const { return identity_; }
   // Sleep in ppoll(2) until the device is ready or the limit has passed;
   // bytes held back go out meanwhile as the driver takes them.
   void waitForInput(Clock::Duration limit) override;
@@ -56,11 +63,19 @@ class MidiDevice final : public MidiStream {
   std::string name_;
   std::string path_;
   int fd_ = -1;
+  DeviceIdentity identity_;
   std::unique_ptr<SerialLine> serialLine_;
   std::deque<std::uint8_t> input_;
   Bytes output_;  // bytes the driver has not taken yet
   bool failed_ = false;
 };
+
+// `path` opened again after its device went away, if it leads to that same
+// device `was` and it can come back (a pseudo-terminal never does); nothing
+// otherwise, and nothing is set on or written to what the path leads to.
+std::unique_ptr<MidiStream> reopenMidiDevice(const std::string& name, const std::string& path,
+                                             const std::optional<AlsaSubdevice>& subdevice,
+                                             const DeviceIdentity& was);
 
 // The message for a device that did not open, by errno.
 std::string midiOpenFailure(const std::string& name, const std::string& path, int error);

@@ -58,19 +58,16 @@ std::unique_ptr<PortIo> openMidiDevice(const std::string& device, Clock& clock) 
   const auto choice = parseMidiDevice(device);
   if (!choice) return nullptr;
   if (choice->backend == MidiBackend::directPorts) return openSystemDirectPorts();
-  // The first open reports why it failed; a later one, after the device
-  // has gone, finds it back or leaves it gone.
+  // The first open reports why it failed. A later one, after the device
+  // has gone, finds that same device back or leaves it gone: the path may
+  // lead to another one by then.
   std::optional<AlsaSubdevice> subdevice;
   if (choice->subdevice) subdevice = AlsaSubdevice{choice->controlPath, *choice->subdevice};
-  auto reopen = [name = choice->name, path = choice->path, subdevice]() -> std::unique_ptr<MidiStream> {
-    try {
-      return std::make_unique<MidiDevice>(name, path, subdevice);
-    } catch (const MidiLinkError&) {
-      return nullptr;
-    }
+  auto stream = std::make_unique<MidiDevice>(choice->name, choice->path, subdevice);
+  auto reopen = [name = choice->name, path = choice->path, subdevice, was = stream->identity()] {
+    return reopenMidiDevice(name, path, subdevice, was);
   };
-  return std::make_unique<ReopeningLink>(std::make_unique<MidiDevice>(choice->name, choice->path, subdevice), reopen,
-                                         clock);
+  return std::make_unique<ReopeningLink>(std::move(stream), reopen, clock);
 }
 
 }  // namespace platform

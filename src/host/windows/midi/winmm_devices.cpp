@@ -54,11 +54,12 @@ std::string simulatedNames() {
   return names;
 }
 
-// The stream for the pair `device` names now; throws MidiLinkError.
-std::unique_ptr<MidiStream> openPair(const std::string& device) {
+// The stream for the pair `device` names now, by its name or number, or
+// `byNameOnly`; throws MidiLinkError.
+std::unique_ptr<MidiStream> openPair(const std::string& device, bool byNameOnly = false) {
   const auto pairs = findPortPairs();
   bool several = false;
-  const auto pair = findPortPair(pairs, device, &several);
+  const auto pair = byNameOnly ? findPortPairNamed(pairs, device, &several) : findPortPair(pairs, device, &several);
   const std::string name = "\"" + shownText(device) + "\"";
   if (several) {
     throw MidiLinkError("several MIDI devices are named " + name + "; choose one by its number with --midi N:\n" +
@@ -131,12 +132,14 @@ const std::vector<MidiDeviceName>& midiDeviceNames() {
 
 std::unique_ptr<PortIo> openMidiDevice(const std::string& device, Clock& clock) {
   // The first open says why it failed. A later one, after the interface
-  // has gone, looks for it by its name again: the numbers may have moved.
+  // has gone, looks for it by its name alone: the numbers may have moved,
+  // and another interface may have the one it had. Two of the name now
+  // leave it gone, as either could be another.
   std::unique_ptr<MidiStream> stream = openPair(device);
   const std::string name = static_cast<WinMmStream&>(*stream).name();
   auto reopen = [name]() -> std::unique_ptr<MidiStream> {
     try {
-      return openPair(name);
+      return openPair(name, true);
     } catch (const MidiLinkError&) {
       return nullptr;
     }

@@ -136,19 +136,29 @@ std::vector<WinMmPortPair> pairPorts(const std::vector<std::string>& inNames,
   return pairs;
 }
 
-std::optional<WinMmPortPair> findPortPair(const std::vector<WinMmPortPair>& pairs, const std::string& device,
-                                          bool* several) {
+std::optional<WinMmPortPair> findPortPairNamed(const std::vector<WinMmPortPair>& pairs, const std::string& name,
+                                               bool* several) {
   if (several != nullptr) *several = false;
   std::optional<WinMmPortPair> found;
   for (const auto& pair : pairs) {
-    if (pair.name != device) continue;
+    if (pair.name != name) continue;
     if (found) {
       if (several != nullptr) *several = true;
       return std::nullopt;
     }
     found = pair;
   }
-  if (found) return found;
+  return found;
+}
+
+std::optional<WinMmPortPair> findPortPair(const std::vector<WinMmPortPair>& pairs, const std::string& device,
+                                          bool* several) {
+  bool named = false;
+  if (const auto found = findPortPairNamed(pairs, device, &named); found || named) {
+    if (several != nullptr) *several = named;
+    return found;
+  }
+  if (several != nullptr) *several = false;
   if (device.empty() || device.size() > 4 || device.find_first_not_of("0123456789") != std::string::npos ||
       device[0] == '0') {
     return std::nullopt;

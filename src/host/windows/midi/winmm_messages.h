@@ -69,6 +69,10 @@ std::vector<WinMmPortPair> pairPorts(const std::vector<std::string>& inNames, co
 // the name is that of more than one pair.
 std::optional<WinMmPortPair> findPortPair(const std::vector<WinMmPortPair>& pairs, const std::string& device,
                                           bool* several = nullptr);
+// The pair of that name only, never by a number: how the link finds the
+// interface it had once it is back, whose number may be another's now.
+std::optional<WinMmPortPair> findPortPairNamed(const std::vector<WinMmPortPair>& pairs, const std::string& name,
+                                               bool* several = nullptr);
 
 // The lines of --list-midi and of the message that lists several: number,
 // name, and what the pair has.

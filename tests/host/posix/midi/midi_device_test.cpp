@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -148,6 +149,44 @@ TEST(MidiDevice, TheFarEndClosingReadsAsNoInterface) {
   EXPECT_EQ(mpu.readPort(mpuDataPort), 0xFF);
   mpu.writePort(mpuDataPort, 0x12);
   EXPECT_EQ(mpu.readPort(mpuStatusPort), 0xFF);
+}
+
+TEST(MidiDevice, OpensAgainOnlyTheDeviceItHadAndOneThatCanComeBack) {
+  // Devices anyone may open stand in for an interface plugged back: the
+  // path it was opened by leads to the same device again, or elsewhere.
+  testing::TempDir dir;
+  const std::string path = dir.file("interface");
+  const auto leadTo = [&](const std::string& target) {
+    std::filesystem::remove(path);
+    return ::symlink(target.c_str(), path.c_str()) == 0;
+  };
+  ASSERT_TRUE(leadTo("/dev/zero"));
+  const DeviceIdentity zero = MidiDevice(path, path).identity();
+  testing::PtyPair stranger;  // another program's terminal
+  const std::string strangerBefore = stranger.settings();
+  const struct {
+    const char* what;
+    std::string target;
+    bool opens;
+  } cases[] = {
+      {"the same device back", "/dev/zero", true},
+      {"another device", "/dev/full", false},
+      {"another program's terminal", stranger.path, false},
+      {"nothing there", dir.file("none"), false},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(leadTo(c.target)) << c.what;
+    EXPECT_EQ(reopenMidiDevice(path, path, std::nullopt, zero) != nullptr, c.opens) << c.what;
+  }
+  EXPECT_EQ(stranger.settings(), strangerBefore);
+  EXPECT_EQ(stranger.written(), "");
+
+  // A pseudo-terminal is never opened again, not even while it is still there.
+  PtyK1 far;
+  ASSERT_TRUE(leadTo(far.slavePath()));
+  const DeviceIdentity pty = MidiDevice(path, path).identity();
+  EXPECT_FALSE(pty.canComeBack);
+  EXPECT_EQ(reopenMidiDevice(path, path, std::nullopt, pty), nullptr);
 }
 
 TEST(MidiDevice, OpenFailuresNameTheDeviceAndWhatToDo) {

@@ -1,5 +1,5 @@
 // The names both programs take for a MIDI link on POSIX, and the link to a
-// device file that went away and came back.
+// device file that went away.
 #include "host/midi_link.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +20,7 @@
 #include "support/library_fixture.h"
 #include "support/manual_clock.h"
 #include "support/pty_k1.h"
+#include "support/pty_pair.h"
 #include "support/temp_dir.h"
 
 namespace vorquill {
@@ -178,8 +179,10 @@ TEST(MidiLinkNames, HwNamesOpenTheirDeviceFile) {
   }
 }
 
-TEST(MidiDeviceLink, ADeviceThatWentAwayIsOpenedAgainAtTheNextSendOnceItIsBack) {
-  // A USB interface unplugged and plugged in again: the same path, a new device.
+TEST(MidiDeviceLink, APseudoTerminalWhoseFarEndWentAwayIsNotOpenedAgain) {
+  // Pseudo-terminal numbers go to whichever program asks next: once the far
+  // end has gone, the path the link opened may lead to another program's
+  // terminal.
   testing::TempDir dir;
   const std::string path = dir.file("interface");
   auto first = std::make_unique<testing::PtyK1>();
@@ -192,22 +195,18 @@ TEST(MidiDeviceLink, ADeviceThatWentAwayIsOpenedAgainAtTheNextSendOnceItIsBack) 
     return sendSingle(*link, clock, record, Destination{1, 5}, nullptr);
   };
   EXPECT_EQ(send().replyCode, sysex::kWriteComplete);
-  link->reopenIfGone();
   EXPECT_EQ(send().replyCode, sysex::kWriteComplete) << "a live device is kept";
   EXPECT_EQ(first->single(5), record);
 
-  // Unplugged, the path goes; the pty's own name may soon be another's.
   first.reset();
+  testing::PtyPair stranger;
   ASSERT_EQ(::unlink(path.c_str()), 0);
-  EXPECT_TRUE(send().interfaceTimedOut) << "unplugged";
-  EXPECT_TRUE(send().interfaceTimedOut) << "still unplugged: nothing to open";
-
-  testing::PtyK1 second;
-  ASSERT_EQ(::symlink(second.slavePath().c_str(), path.c_str()), 0);
-  const SendOutcome again = send();
-  EXPECT_FALSE(again.interfaceTimedOut);
-  EXPECT_EQ(again.replyCode, sysex::kWriteComplete) << "plugged in again";
-  EXPECT_EQ(second.single(5), record);
+  ASSERT_EQ(::symlink(stranger.path.c_str(), path.c_str()), 0);
+  const std::string before = stranger.settings();
+  EXPECT_TRUE(send().interfaceTimedOut);
+  EXPECT_TRUE(send().interfaceTimedOut) << "asked again at the next send: still gone";
+  EXPECT_EQ(stranger.written(), "") << "nothing written into another program's terminal";
+  EXPECT_EQ(stranger.settings(), before) << "nothing set on it";
 }
 
 }  // namespace

@@ -139,12 +139,15 @@ TEST_P(PortIoContract, SendsToInternalAndCardAndGetsTheK1sAnswers) {
   }
 }
 
-TEST_P(PortIoContract, ARecordByteOf0x80OrMoreIsAWriteError) {
+// The K1 takes such a byte as the MIDI command it is, which breaks the dump
+// off unanswered; the program change after the dump still reaches it.
+TEST_P(PortIoContract, ARecordByteOf0x80OrMoreBreaksTheDumpOff) {
   SCOPED_TRACE(backend.name);
   Bytes record = fixtureRecord("Broken");
   record[30] = '\xC5';
-  EXPECT_EQ(send(record, 0), answer(backend.internalAnswer == 0 ? 0 : 0x41));
-  EXPECT_FALSE(link.single(0).has_value());
+  EXPECT_EQ(send(record, 3), "");
+  EXPECT_FALSE(link.single(3).has_value());
+  EXPECT_EQ(link.programChange(), 3);
 }
 
 // With a far end that can send on its own.
