@@ -248,6 +248,12 @@ TEST_F(CommandFiles, CheckAndListSayWhetherTheLibraryIsSound) {
   const Outcome noFolder = run({"check", path("nowhere")});
   EXPECT_EQ(noFolder.status, 1);
   EXPECT_EQ(noFolder.err, "vorquill-library: " + path("nowhere") + ": no such folder\n");
+  // A library folder that is not there has no lock to take: its files are
+  // what is missing.
+  const Outcome noLibrary = run({"export", "1", "--to", "IA1", "--library", path("nowhere"), "-o", path("x.syx")});
+  EXPECT_EQ(noLibrary.status, 1);
+  EXPECT_EQ(noLibrary.err, "vorquill-library: " + path("nowhere") +
+                               ": k1Index.dat -- missing file. ('vorquill-library check' tells more)\n");
 }
 
 TEST_F(CommandFiles, ExportWritesTheProgramsDumpAndKeepsExistingFiles) {
