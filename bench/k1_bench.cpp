@@ -34,10 +34,12 @@ constexpr double kByteSeconds = 320e-6;
 // Three block dump requests (27 bytes) and the three blocks (8091 bytes).
 constexpr double kBackupWire = (3 * 9 + 8091) * kByteSeconds;
 constexpr double kBackupDelays = 3 * 0.010;
-// A bank as one block dump; the answer is its delay and 7 bytes, and the
-// K1 is given its time after the program change before it.
-constexpr double kBlockWire = 2825 * kByteSeconds;
-constexpr double kBlockAnswer = 0.010 + 7 * kByteSeconds;
+// A bank as one block dump, after the machine ID request (5 bytes) that
+// makes sure a K1 answers on the channel given; each of the two answers is
+// its delay and 7 bytes, and the K1 is given its time after the program
+// change before the block.
+constexpr double kBlockWire = (5 + 2825) * kByteSeconds;
+constexpr double kBlockAnswers = 2 * (0.010 + 7 * kByteSeconds);
 const double kSettle = std::chrono::duration<double>(kAfterProgramChange).count();
 
 struct Run {
@@ -139,8 +141,9 @@ std::vector<Target> targets() {
        (longest(backups) - kBackupDelays) / kBackupWire, 1.1, "x"},
       {"CPU of the backup's process / its wall time, most of 3", mostCpu(backups) * 100, 5.0, "%"},
       {"a bank sent as one block dump, longest of 5", longest(bankWrites), none, "s"},
-      {"(that - the answer, 12.2 ms, - 150 ms after the program change) / its wire time (0.904 s)",
-       (longest(bankWrites) - kBlockAnswer - kSettle) / kBlockWire, 1.05, "x"},
+      {"(that - the 2 answers, 24.5 ms, - 150 ms after the program change) / the wire time of the block and "
+       "the machine ID request (0.906 s)",
+       (longest(bankWrites) - kBlockAnswers - kSettle) / kBlockWire, 1.05, "x"},
       {"find, a K1 on channel 16 answering 30 ms late, longest of 5", longest(finds), 1.0, "s"},
   };
 }

@@ -109,7 +109,7 @@ _vorquill_library()
     local cur prev words cword split
     _init_completion -s -n : || return
 
-    local commands="build check list show diff export sample find backup send restore compare help"
+    local commands="build check list show diff export sample find backup send restore compare doctor help"
     local subcommand="" i
     for ((i = 1; i < cword; i++)); do
         if [[ ${words[i]} != -* ]]; then
@@ -140,6 +140,7 @@ _vorquill_library()
         send) options="--to --library $midi" ;;
         restore) options="$midi" ;;
         compare) options="--library --card --detail $midi" ;;
+        doctor) options="--write-test $midi" ;;
         help)
             ((cword == i + 1)) && COMPREPLY=($(compgen -W "${commands% help}" -- "$cur"))
             return

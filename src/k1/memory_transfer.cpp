@@ -47,6 +47,25 @@ std::string dumpWhat(const sysex::Header& header) {
   }
 }
 
+Kind blockKind(Bank bank) { return bank.bank == sysex::kMultiBank ? Kind::multiBlockDump : Kind::singleBlockDump; }
+
+Awaited writeAnswerOn(int midiChannel) {
+  return [midiChannel](const sysex::Header& header) {
+    return header.kind == Kind::writeAnswer && header.midiChannel == midiChannel;
+  };
+}
+
+// Why a write's answer stops a run: none for write complete.
+Problem problemOfWriteAnswer(const Answer& answer) {
+  switch (answer.reception) {
+    case Reception::received: return problemOfAnswer(answer.header.number);
+    case Reception::interfaceTimedOut: return Problem::interfaceTimedOut;
+    case Reception::cutOff: return Problem::cutOff;
+    case Reception::noAnswer: break;
+  }
+  return Problem::noAnswer;
+}
+
 // The dump a request asks for.
 struct DumpWanted {
   Kind kind;
@@ -218,7 +237,7 @@ BankRead readBanks(K1Link& link, int midiChannel, const std::vector<Bank>& banks
   BankRead result;
   for (std::size_t i = 0; i < banks.size(); ++i) {
     const Bank bank = banks[i];
-    const Kind wanted = bank.bank == sysex::kMultiBank ? Kind::multiBlockDump : Kind::singleBlockDump;
+    const Kind wanted = blockKind(bank);
     const ByteCount received = [&](std::size_t bytes) {
       if (progress) progress(i, bytes);
     };
@@ -233,6 +252,24 @@ BankRead readBanks(K1Link& link, int midiChannel, const std::vector<Bank>& banks
     result.blocks.push_back(std::move(read.message));
   }
   result.attempts = 0;
+  return result;
+}
+
+BlockAsReceived readBlockOnce(K1Link& link, int midiChannel, Bank bank, const StopRequested& stop) {
+  // What is wrong with the block is kept aside, so that the block is kept too.
+  std::string fault;
+  DumpRead read =
+      readDump(link, midiChannel, sysex::blockDumpRequest(bank.memory, bank.bank, midiChannel),
+               {blockKind(bank), bank.memory, bank.bank}, "block", 0, nullptr, stop, [&](const Answer& answer) {
+                 fault = blockFault(answer, bank);
+                 return std::string();
+               });
+  BlockAsReceived result{std::move(read.message), read.problem, std::move(read.detail)};
+  if (result.problem == Problem::none && !fault.empty()) {
+    result.problem =
+        sysex::isWhole(result.block, sysex::identify(result.block)) ? Problem::badChecksum : Problem::cutOff;
+    result.detail = std::move(fault);
+  }
   return result;
 }
 
@@ -306,9 +343,7 @@ WriteRun writeDumps(K1Link& link, int midiChannel, const std::vector<Bytes>& mes
     }
     link.clock().sleepFor(kAfterProgramChange);
   }
-  const Awaited writeAnswer = [midiChannel](const sysex::Header& header) {
-    return header.kind == Kind::writeAnswer && header.midiChannel == midiChannel;
-  };
+  const Awaited writeAnswer = writeAnswerOn(midiChannel);
   int firstSingle = -1;
   for (std::size_t i = 0; i < messages.size(); ++i) {
     if (stop && stop()) {
@@ -320,14 +355,8 @@ WriteRun writeDumps(K1Link& link, int midiChannel, const std::vector<Bytes>& mes
       if (progress) progress(i, bytes);
     };
     const Answer answer = link.exchange(messages[i], writeAnswer, kAnswerBound, sent);
-    if (answer.reception != Reception::received) {
-      run.problem = answer.reception == Reception::interfaceTimedOut ? Problem::interfaceTimedOut
-                    : answer.reception == Reception::cutOff          ? Problem::cutOff
-                                                                     : Problem::noAnswer;
-      break;
-    }
-    run.answerCode = answer.header.number;
-    run.problem = problemOfAnswer(run.answerCode);
+    run.problem = problemOfWriteAnswer(answer);
+    if (answer.reception == Reception::received) run.answerCode = answer.header.number;
     if (run.problem != Problem::none) break;
     ++run.written;
     const auto written = singleLocationsOf(messages[i]);
@@ -339,6 +368,10 @@ WriteRun writeDumps(K1Link& link, int midiChannel, const std::vector<Bytes>& mes
     run.problem = Problem::interfaceTimedOut;
   }
   return run;
+}
+
+Problem writeDump(K1Link& link, int midiChannel, const Bytes& message) {
+  return problemOfWriteAnswer(link.exchange(message, writeAnswerOn(midiChannel)));
 }
 
 }  // namespace vorquill

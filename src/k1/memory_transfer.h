@@ -95,6 +95,18 @@ struct ProgramRead {
 ProgramRead readProgram(K1Link& link, int midiChannel, int memory, int number, int retries = 2,
                         const StopRequested& stop = nullptr);
 
+// One block asked for once and kept exactly as it came, whatever its
+// checksums say: for a check of the link itself, which asking again would
+// hide. When what came is not a right block, `problem` is badChecksum or
+// cutOff and `detail` says what is wrong; `block` holds what came, as long
+// as it ended with its F7.
+struct BlockAsReceived {
+  Bytes block;
+  Problem problem = Problem::none;
+  std::string detail;
+};
+BlockAsReceived readBlockOnce(K1Link& link, int midiChannel, Bank bank, const StopRequested& stop = nullptr);
+
 // One dump of a plan: `count` records of the input from `firstRecord`
 // (0-based) to the locations from `firstLocation`.
 struct PlannedDump {
@@ -132,6 +144,11 @@ using WriteProgress = std::function<void(std::size_t done, std::size_t bytes)>;
 // plays.
 WriteRun writeDumps(K1Link& link, int midiChannel, const std::vector<Bytes>& messages,
                     const WriteProgress& progress = nullptr, const StopRequested& stop = nullptr);
+
+// Writes one whole K1 dump with no program change around it and takes the
+// K1's answer to it: Problem::none for write complete. For writing a
+// location with the very bytes it holds, which changes nothing that plays.
+Problem writeDump(K1Link& link, int midiChannel, const Bytes& message);
 
 // The single locations (0-127) a dump writes, in order; none for multis.
 std::vector<int> singleLocationsOf(const Bytes& message);

@@ -81,7 +81,8 @@ TEST_F(Completion, CommandsOptionsAndTheirValues) {
     const char* line;
     const char* expected;
   } cases[] = {
-      {"vorquill-library ", "backup build check compare diff export find help list restore sample send show"},
+      {"vorquill-library ", "backup build check compare diff doctor export find help list restore sample send show"},
+      {"vorquill-library doctor --", "--channel --help --midi --write-test"},
       {"vorquill-library b", "backup build"},
       {"vorquill-library --", "--help --version"},
       {"vorquill-library help c", "check compare"},

@@ -313,6 +313,49 @@ TEST(ReadProgram, ABadDumpIsAskedForAgainAndNoCardOrSilenceStopsAtOnce) {
   EXPECT_EQ(quiet.ports->written().size(), sysex::kRequestLength) << "silence is not asked again";
 }
 
+TEST(ReadBlockOnce, KeepsABadBlockAsItCameAndAsksOnce) {
+  const Bank bank{0, 0x20};  // iA1-iD8
+  SimulatedLink good;
+  BlockAsReceived read = readBlockOnce(*good.link, 1, bank);
+  EXPECT_EQ(read.problem, Problem::none) << read.detail;
+  EXPECT_EQ(read.block, heldBlock(good.k1->k1(), 32));
+
+  SimulatedLink damaged;
+  damaged.ports->corruptAnswers(1);
+  read = readBlockOnce(*damaged.link, 1, bank);
+  EXPECT_EQ(read.problem, Problem::badChecksum);
+  EXPECT_EQ(read.detail, "the checksum of record 1 (iA1) does not match");
+  Bytes expected = heldBlock(damaged.k1->k1(), 32);
+  expected[sysex::kHeaderLength + 20] ^= 0x01;
+  EXPECT_EQ(read.block, expected) << "the block as it came, the changed byte in it";
+  EXPECT_EQ(damaged.ports->written(), sysex::blockDumpRequest(0, 0x20, 1)) << "not asked again";
+
+  SimulatedLink quiet(K1Settings::midiOutUnplugged());
+  read = readBlockOnce(*quiet.link, 1, bank);
+  EXPECT_EQ(read.problem, Problem::noAnswer);
+  EXPECT_TRUE(read.block.empty());
+}
+
+TEST(WriteDump, OneDumpAndItsAnswerWithNoProgramChangeAround) {
+  const Bytes dump = sysex::oneSingleDump(testing::k1Record("Same"), 70, 1);  // EB7
+  const struct {
+    const char* what;
+    K1Settings k1;
+    Problem problem;
+  } cases[] = {
+      {"written", {}, Problem::none},
+      {"memory protect", K1Settings::memoryProtected(), Problem::writeProtected},
+      {"no card", K1Settings::withoutCard(), Problem::noCard},
+      {"silent", K1Settings::midiOutUnplugged(), Problem::noAnswer},
+  };
+  for (const auto& c : cases) {
+    SimulatedLink sim(c.k1);
+    EXPECT_EQ(writeDump(*sim.link, 1, dump), c.problem) << c.what;
+    EXPECT_EQ(sim.ports->written(), dump) << c.what;
+    EXPECT_EQ(sim.k1->k1().programChange(), std::nullopt) << c.what << ": what plays stays as it was";
+  }
+}
+
 TEST(PlanSingleWrites, WholeBanksGoAsBlocksTheRestAsOneProgramDumps) {
   const struct {
     const char* first;

@@ -155,6 +155,12 @@ class PtyK1 {
     std::lock_guard<std::mutex> lock(mutex_);
     hangUpSentCount_ = count;
   }
+  // Its MIDI OUT is pulled out once it has sent `count` bytes: it still
+  // takes and keeps what it is sent, but nothing more comes back.
+  void muteAfterSending(std::size_t count) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    muteSentCount_ = count;
+  }
   // The n-th dump the K1 sends (1 for the first) has one data byte changed,
   // so that a record's checksum no longer matches.
   void corruptDump(int n) {
@@ -285,6 +291,7 @@ class PtyK1 {
         goesAway = due.size() >= left;
         due.resize(std::min(left, due.size()));
       }
+      if (muteSentCount_ > 0) due.resize(std::min(muteSentCount_ - std::min(muteSentCount_, sent_.size()), due.size()));
     }
     writeAll(due);
     {
@@ -363,6 +370,7 @@ class PtyK1 {
   std::function<void()> trigger_;
   std::size_t hangUpCount_ = 0;
   std::size_t hangUpSentCount_ = 0;
+  std::size_t muteSentCount_ = 0;
   int corruptDump_ = 0;
   std::function<Bytes(const Bytes&)> rewrite_;
   int dumpsSent_ = 0;

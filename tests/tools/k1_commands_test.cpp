@@ -70,6 +70,8 @@ TEST(K1CommandUsage, MistakesAreUsageErrorsBeforeTheK1IsTouched) {
       {{"find", "extra"}, "find: unknown argument 'extra'"},
       {{"restore", "--midi", "sim"}, "restore: name at least one SysEx file"},
       {{"compare", "--bogus"}, "compare: unknown option '--bogus'"},
+      {{"doctor", "sim", "--midi", "sim"}, "doctor: unknown argument 'sim'"},
+      {{"doctor", "--card", "--midi", "sim"}, "doctor: unknown option '--card'"},
   };
   for (const auto& c : cases) {
     const Outcome result = run(c.arguments);
@@ -98,6 +100,35 @@ TEST_F(K1Commands, FindNamesTheChannelOrSaysWhatToCheck) {
   EXPECT_EQ(other.status, 1);
   EXPECT_TRUE(has(other.err, "no K1 answered on MIDI channel 2;")) << other.err;
   EXPECT_LT(other.seconds, 0.5) << "one channel asked";
+}
+
+TEST_F(K1Commands, GivenAChannelWhereNoK1AnswersEachCommandNamesTheOneWhereOneDoes) {
+  library({"P1", "P2"});
+  dir.write("one.syx", oneSingleDump(k1Record("Back"), 3));
+  const std::string says = "no K1 answered on channel 2; a K1 answered on channel 1: use --channel 1";
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    std::string ending;  // after `says`
+  } cases[] = {
+      {{"send", "1-2", "--to", "IA1", "--library", path("lib")}, 1, "; nothing was written\n"},
+      {{"restore", path("one.syx")}, 1, "; nothing was written\n"},
+      {{"backup", "-o", path("bk")}, 1, "\n"},
+      {{"compare", "--library", path("lib")}, 1, "\n"},
+      {{"show", "k1:IA1"}, 1, "\n"},
+      {{"diff", "1", "k1:IA1", "--library", path("lib")}, 2, "\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.end(), {"--midi", "sim", "--channel", "2"});
+    const Outcome result = run(arguments);
+    EXPECT_EQ(result.status, c.status) << c.arguments[0] << ": " << result.err;
+    EXPECT_EQ(result.out, "") << c.arguments[0];
+    const std::string line = "vorquill-library: " + says + c.ending;
+    EXPECT_EQ(result.err.substr(result.err.size() - std::min(result.err.size(), line.size())), line)
+        << c.arguments[0] << ": " << result.err;
+  }
+  EXPECT_FALSE(fs::exists(path("bk")));
 }
 
 TEST_F(K1Commands, BackupWritesALibraryInLocationOrderAndTheBlocksAsReceived) {
@@ -188,7 +219,8 @@ TEST_F(K1Commands, ABackupKeepsTheInternalMemoryWhenTheCardDoesNotCome) {
   const Outcome result = run({"backup", "--card", "--midi", "sim:nocard", "--channel", "1", "-o", path("bk")});
   EXPECT_EQ(result.status, 1);
   EXPECT_TRUE(has(result.err,
-                  "vorquill-library: could not read the singles EA1-ED8: No card in K1\n"
+                  "vorquill-library: could not read the singles EA1-ED8: No card in K1; check that a card is in "
+                  "the K1's card slot\n"
                   "vorquill-library: backed up 64 singles and 32 multis from the K1 on MIDI channel 1 into " +
                       path("bk") +
                       "\n"
@@ -287,19 +319,20 @@ TEST_F(K1Commands, SendSaysWhatWasWrittenAndWhatWasNot) {
   const Outcome protect = with("sim:protect");
   EXPECT_EQ(protect.status, 1);
   EXPECT_TRUE(has(protect.err,
-                  "K1 memory protect on: the K1 did not write patch 1 'P1        ' to ID1\n"
+                  "K1 memory protect on: the K1 did not write patch 1 'P1        ' to ID1; turn INT PROTECT off "
+                  "among the K1's SYSTEM settings to write its internal memory\n"
                   "vorquill-library: written: nothing\n"
                   "vorquill-library: not written: patches 1-40 to ID1-iD8\n"))
       << protect.err;
 
+  // Nothing is written where no K1 answers.
   const Outcome silent = with("sim:silent");
   EXPECT_EQ(silent.status, 1);
-  EXPECT_TRUE(
-      has(silent.err, "K1 not responding after patch 1 'P1        ' to ID1; whether the K1 wrote it is not known"))
-      << silent.err;
-  EXPECT_TRUE(has(silent.err, "not known: patch 1 to ID1\nvorquill-library: not written: patches 2-40 to ID2-iD8"))
-      << silent.err;
-  EXPECT_LT(silent.seconds, 1.5) << "stopped at the first silence";
+  EXPECT_EQ(silent.err,
+            "vorquill-library: no K1 answered on channel 1, nor on any other channel; check that the K1's MIDI OUT "
+            "is connected to the interface's MIDI IN, and that the K1 has MIDI exclusive receive on (RCV EXCL, "
+            "among its MIDI settings); nothing was written\n");
+  EXPECT_LT(silent.seconds, 1.0) << "channel 1, then all 16 at once";
 }
 
 TEST_F(K1Commands, RestoreSkipsWhatIsNoDumpAndRefusesDamagedOnes) {
@@ -387,7 +420,7 @@ TEST_F(K1Commands, RestoreSaysWhatWasWrittenAndWhatWasNotAsSendDoes) {
   const Outcome refused = run({"restore", path("two.syx"), "--midi", "sim:nocard", "--channel", "1"});
   EXPECT_EQ(refused.status, 1);
   EXPECT_TRUE(has(refused.err, "No card in K1: the K1 did not write the single EA1 of " + path("two.syx") +
-                                   " (offset 97)\n"
+                                   " (offset 97); check that a card is in the K1's card slot\n"
                                    "vorquill-library: written: single IA3\n"
                                    "vorquill-library: not written: single EA1\n"
                                    "vorquill-library: IA3 is selected\n"))
@@ -395,14 +428,8 @@ TEST_F(K1Commands, RestoreSaysWhatWasWrittenAndWhatWasNotAsSendDoes) {
 
   const Outcome silent = run({"restore", path("two.syx"), "--midi", "sim:silent", "--channel", "1"});
   EXPECT_EQ(silent.status, 1);
-  EXPECT_TRUE(has(silent.err, "K1 not responding after the single IA3 of " + path("two.syx") +
-                                  " (offset 0); whether the K1 wrote it is not known; check that"))
-      << silent.err;
-  EXPECT_TRUE(has(silent.err,
-                  "vorquill-library: written: nothing\n"
-                  "vorquill-library: not known: single IA3\n"
-                  "vorquill-library: not written: single EA1\n"))
-      << silent.err;
+  EXPECT_TRUE(has(silent.err, "no K1 answered on channel 1, nor on any other channel; check that")) << silent.err;
+  EXPECT_TRUE(has(silent.err, "; nothing was written\n")) << silent.err;
 }
 
 TEST_F(K1Commands, ProgressIsALineRedrawnOnATerminalAndPlainLinesOtherwise) {

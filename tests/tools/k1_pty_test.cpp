@@ -17,6 +17,7 @@
 #include "host/posix/posix_files.h"
 #include "k1/sysex.h"
 #include "library/library.h"
+#include "sim/k1_model.h"
 #include "support/k1_dumps.h"
 #include "support/library_fixture.h"
 #include "support/pty_k1.h"
@@ -71,6 +72,13 @@ Bytes heldBlock(const PtyK1& k1, int memory, int bank, int channel) {
 
 Bytes programChange(int program, int channel = 1) { return byteString({0xC0 + channel - 1, program}); }
 
+// The machine ID request on channels 1 to 16, as find sends it.
+Bytes everyChannelAsked() {
+  Bytes requests;
+  for (int channel = 1; channel <= 16; ++channel) requests += sysex::machineIdRequest(channel);
+  return requests;
+}
+
 class K1OverAPty : public ::testing::Test {
  protected:
   std::string path(const std::string& name) const { return dir.file(name); }
@@ -104,6 +112,36 @@ TEST_F(K1OverAPty, BackupFindsTheK1OnItsChannelAndKeepsItsBlocksAsSent) {
   EXPECT_LT(result.seconds, 8.0);
 }
 
+TEST_F(K1OverAPty, AK1OnAnotherChannelIsNamedAndNothingIsWrittenOnTheOneGiven) {
+  libraryOf(2, "W");
+  const struct {
+    std::vector<std::string> arguments;
+    std::string says;
+    Bytes asked;  // all the K1 receives: the first request on channel 5, then the search
+  } cases[] = {
+      // A write is preceded by the machine ID request on the channel given.
+      {{"send", "1-2", "--to", "IA1", "--library", path("lib")},
+       "no K1 answered on channel 5; a K1 answered on channel 3: use --channel 3; nothing was written\n",
+       sysex::machineIdRequest(5)},
+      // A read is its own first request.
+      {{"backup", "-o", path("bk")},
+       "no K1 answered on channel 5; a K1 answered on channel 3: use --channel 3\n",
+       sysex::blockDumpRequest(0, 0x00, 5)},
+  };
+  for (const auto& c : cases) {
+    PtyK1 k1(atWireRate(onChannel(3)));
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.end(), {"--channel", "5"});
+    const Outcome result = run(arguments, k1);
+    EXPECT_EQ(result.status, 1) << c.arguments[0];
+    EXPECT_EQ(result.err, "vorquill-library: " + c.says) << c.arguments[0];
+    EXPECT_EQ(k1.received(), c.asked + everyChannelAsked()) << c.arguments[0];
+    EXPECT_FALSE(k1.single(0).has_value()) << c.arguments[0];
+    EXPECT_EQ(k1.programChange(), std::nullopt) << c.arguments[0];
+  }
+  EXPECT_FALSE(fs::exists(path("bk")));
+}
+
 TEST_F(K1OverAPty, FindAsksAllChannelsAtOnceAndTakesALateAnswer) {
   // A K1 that answers 30 ms after a request has reached it.
   for (const int channel : {1, 16}) {
@@ -111,9 +149,7 @@ TEST_F(K1OverAPty, FindAsksAllChannelsAtOnceAndTakesALateAnswer) {
     const Outcome result = run({"find"}, k1);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "K1 found on MIDI channel " + std::to_string(channel) + "\n");
-    Bytes requests;
-    for (int c = 1; c <= 16; ++c) requests += sysex::machineIdRequest(c);
-    EXPECT_EQ(k1.received(), requests);
+    EXPECT_EQ(k1.received(), everyChannelAsked());
     EXPECT_LT(result.seconds, 1.0) << channel;
   }
 }
@@ -135,15 +171,18 @@ TEST_F(K1OverAPty, ABankGoesAsOneBlockAndARangeAcrossBanksAsOneProgramDumps) {
   ASSERT_EQ(bank.status, 0) << bank.err;
   const std::vector<Bytes> first32(records.begin(), records.begin() + 32);
   const Bytes block = sysex::blockDump(first32, 0, 0x20, 1);
-  // The last bytes may still be on their way when the command ends.
-  EXPECT_TRUE(k1.waitForBytes(2 + block.size() + 2));
-  EXPECT_EQ(k1.received(), programChange(0) + block + programChange(32));
+  // Before anything is written, one machine ID request makes sure that the
+  // K1 answers on channel 1. The last bytes may still be on their way when
+  // the command ends.
+  const Bytes probe = sysex::machineIdRequest(1);
+  EXPECT_TRUE(k1.waitForBytes(probe.size() + 2 + block.size() + 2));
+  EXPECT_EQ(k1.received(), probe + programChange(0) + block + programChange(32));
   for (int i = 0; i < 32; ++i) EXPECT_EQ(k1.single(32 + i), records[static_cast<std::size_t>(i)]) << i;
 
   const std::size_t before = k1.received().size();
   const Outcome across = run({"send", "34-40", "--to", "ID6", "--library", path("lib"), "--channel", "1"}, k1);
   ASSERT_EQ(across.status, 0) << across.err;
-  Bytes expected = programChange(36);  // after iA4's number, 35
+  Bytes expected = probe + programChange(36);  // after iA4's number, 35
   for (int i = 0; i < 7; ++i) expected += oneSingleDump(records[static_cast<std::size_t>(33 + i)], 29 + i);
   expected += programChange(29);
   EXPECT_TRUE(k1.waitForBytes(before + expected.size()));
@@ -158,8 +197,8 @@ TEST_F(K1OverAPty, ASendThatWritesEverySingleNumberMovesTheK1ToAMultiFirst) {
   PtyK1 k1(atWireRate());
   const Outcome sent = run({"send", "1-66", "--to", "iD7", "--library", path("lib"), "--channel", "1"}, k1);
   ASSERT_EQ(sent.status, 0) << sent.err;
-  EXPECT_EQ(k1.received().substr(0, 2), programChange(64)) << "multi 1: iD7 to eD8 take every number";
-  EXPECT_TRUE(k1.waitForBytes(2 + 2 * 97 + 2 * 2825 + 2));
+  EXPECT_EQ(k1.received().substr(5, 2), programChange(64)) << "multi 1: iD7 to eD8 take every number";
+  EXPECT_TRUE(k1.waitForBytes(5 + 2 + 2 * 97 + 2 * 2825 + 2));
   EXPECT_EQ(k1.received().substr(k1.received().size() - 2), programChange(62)) << "iD7 plays";
   EXPECT_EQ(k1.single(127), records[65]);
 }
@@ -167,8 +206,9 @@ TEST_F(K1OverAPty, ASendThatWritesEverySingleNumberMovesTheK1ToAMultiFirst) {
 TEST_F(K1OverAPty, AnInterruptStopsASendBetweenTwoDumpsAndSaysWhatWasWritten) {
   libraryOf(12, "S");
   PtyK1 k1(atWireRate());
-  // Ctrl-C while the K1 takes the fourth dump: that one is finished first.
-  k1.atByteCount(2 + 3 * 97 + 50, [] { ::kill(::getpid(), SIGINT); });
+  // Ctrl-C while the K1 takes the fourth dump (after the machine ID request,
+  // 5 bytes): that one is finished first.
+  k1.atByteCount(5 + 2 + 3 * 97 + 50, [] { ::kill(::getpid(), SIGINT); });
   const Outcome result = run({"send", "1-12", "--to", "IA1", "--library", path("lib"), "--channel", "1"}, k1);
   EXPECT_EQ(result.status, 130);
   EXPECT_EQ(interruptingSignal(), SIGINT);
@@ -178,7 +218,7 @@ TEST_F(K1OverAPty, AnInterruptStopsASendBetweenTwoDumpsAndSaysWhatWasWritten) {
                   "vorquill-library: not written: patches 5-12 to IA5-IB4\n"
                   "vorquill-library: IA1 is selected\n"))
       << result.err;
-  EXPECT_TRUE(k1.waitForBytes(2 + 4 * 97 + 2));
+  EXPECT_TRUE(k1.waitForBytes(5 + 2 + 4 * 97 + 2));
   EXPECT_EQ(k1.programChange(), 0);
   EXPECT_FALSE(k1.single(4).has_value());
 }
@@ -191,17 +231,44 @@ TEST_F(K1OverAPty, TheK1sRefusalsAndSilenceStopTheRun) {
   const struct {
     const char* what;
     K1Settings settings;
+    std::size_t mutedAfter;  // bytes sent, then its MIDI OUT is pulled out; 0: never
     const char* to;
     const char* says;
     std::vector<int> written;  // what the K1 holds afterwards
   } cases[] = {
-      {"protect", protect, "IA1", "K1 memory protect on: the K1 did not write patch 1 'F1        ' to IA1", {}},
-      {"no card", noCard, "iD8", "No card in K1: the K1 did not write patch 2 'F2        ' to EA1", {63}},
-      // It took the dump, but no answer came back: the run stops all the same.
-      {"silent", silent, "IA1", "K1 not responding after patch 1 'F1        ' to IA1", {0}},
+      {"protect",
+       protect,
+       0,
+       "IA1",
+       "K1 memory protect on: the K1 did not write patch 1 'F1        ' to IA1; turn INT PROTECT off among the "
+       "K1's SYSTEM settings to write its internal memory",
+       {}},
+      {"no card",
+       noCard,
+       0,
+       "iD8",
+       "No card in K1: the K1 did not write patch 2 'F2        ' to EA1; check that a card is in the K1's card slot",
+       {63}},
+      // Nothing is written on a channel where no K1 answered.
+      {"silent",
+       silent,
+       0,
+       "IA1",
+       "no K1 answered on channel 1, nor on any other channel; check that the K1's MIDI OUT is connected to the "
+       "interface's MIDI IN",
+       {}},
+      // It answered the machine ID request and took the dump, but no answer
+      // came back: the run stops all the same.
+      {"silent after its first answer",
+       {},
+       sysex::kAnswerLength,
+       "IA1",
+       "K1 not responding after patch 1 'F1        ' to IA1; whether the K1 wrote it is not known",
+       {0}},
   };
   for (const auto& c : cases) {
     PtyK1 k1(atWireRate(c.settings));
+    if (c.mutedAfter > 0) k1.muteAfterSending(c.mutedAfter);
     const Outcome result = run({"send", "1-3", "--to", c.to, "--library", path("lib"), "--channel", "1"}, k1);
     EXPECT_EQ(result.status, 1) << c.what;
     EXPECT_TRUE(has(result.err, c.says)) << c.what << ": " << result.err;
@@ -533,6 +600,90 @@ TEST_F(K1OverAPty, CompareDetailShowAndDiffSayWhatWasChangedOnTheK1SinceItsBacku
   EXPECT_TRUE(has(shown.out, "Single IA7  Fretless\n")) << shown.out;
   EXPECT_TRUE(has(shown.out, "\n  attack                       12             30             14              7\n"))
       << shown.out;
+}
+
+TEST_F(K1OverAPty, DoctorABankThatComesBackOtherwiseTheSecondTimeIsAFaultOfTheLinkAndNothingIsWritten) {
+  const std::string advice =
+      "; the cable or the MIDI interface loses or changes bytes: try another cable or interface; an interface that "
+      "loses bytes of long messages may take writes that go slower, in small pieces with pauses between them "
+      "(--pace 30 on the commands that write)\n";
+  const struct {
+    const char* what;
+    std::function<void(PtyK1&)> fault;
+    std::string says;
+  } cases[] = {
+      // IA1's dump, the bank, then the bank again: one byte of its first record.
+      {"a byte changed", [](PtyK1& k1) { k1.corruptDump(3); },
+       "FAILED: the singles IA1-ID8, read twice, differ in 1 byte; the second time the checksum of record 1 (IA1) "
+       "does not match" +
+           advice},
+      // The machine ID answer, IA1's dump, the bank, and a part of it again.
+      {"the rest of a block lost", [](PtyK1& k1) { k1.muteAfterSending(7 + 97 + 2825 + 1000); },
+       "FAILED: the singles IA1-ID8, read twice, did not come whole both times; the second time the block stopped "
+       "coming" +
+           advice},
+  };
+  for (const auto& c : cases) {
+    PtyK1 k1(atWireRate(onChannel(3)));
+    c.fault(k1);
+    const Outcome result = run({"doctor"}, k1);
+    EXPECT_EQ(result.status, 1) << c.what << ": " << result.out << result.err;
+    EXPECT_TRUE(has(result.out, "ok: a K1 answers on MIDI channel 3\n")) << c.what << ": " << result.out;
+    EXPECT_TRUE(has(result.out, c.says)) << c.what << ": " << result.out;
+    EXPECT_TRUE(has(result.out, "\n1 check failed\n")) << c.what << ": the checks after it go on: " << result.out;
+    // Requests only, each once: a bad block is not asked for again.
+    EXPECT_EQ(k1.received(), everyChannelAsked() + sysex::oneDumpRequest(0, 0, 3) +
+                                 sysex::blockDumpRequest(0, 0x00, 3) + sysex::blockDumpRequest(0, 0x00, 3) +
+                                 sysex::oneDumpRequest(1, 0, 3))
+        << c.what;
+    EXPECT_EQ(k1.programChange(), std::nullopt) << c.what;
+  }
+}
+
+TEST_F(K1OverAPty, DoctorTheWriteTestWritesBackExactlyWhatItReadAndNothingElse) {
+  // Asked on channel 5, the K1 on channel 3 is found and checked.
+  PtyK1 k1(atWireRate(onChannel(3)));
+  const K1Model start(onChannel(3));
+  const Outcome result = run({"doctor", "--channel", "5", "--write-test"}, k1);
+  EXPECT_EQ(result.status, 1) << result.out << result.err;
+  EXPECT_TRUE(has(result.out,
+                  "FAILED: no K1 answered on channel 5; a K1 answered on channel 3: use --channel 3; the checks below "
+                  "are of the K1 on channel 3\n"))
+      << result.out;
+  EXPECT_TRUE(has(result.out,
+                  "ok: IA1 was written with the sound it held and reads back the same: memory protect is off for "
+                  "the internal memory\n"
+                  "ok: EA1 was written with the sound it held and reads back the same: memory protect is off for "
+                  "the card\n"
+                  "1 check failed\n"))
+      << result.out;
+
+  const Bytes ia1 = sysex::oneDumpRequest(0, 0, 3);
+  const Bytes ea1 = sysex::oneDumpRequest(1, 0, 3);
+  const Bytes ia1Dump = sysex::oneSingleDump(start.singleRecord(0), 0, 3);
+  const Bytes ea1Dump = sysex::oneSingleDump(start.singleRecord(64), 64, 3);
+  EXPECT_EQ(k1.received(), sysex::machineIdRequest(5) + everyChannelAsked() + ia1 +
+                               sysex::blockDumpRequest(0, 0x00, 3) + sysex::blockDumpRequest(0, 0x00, 3) + ea1 + ia1 +
+                               ia1Dump + ia1 + ea1 + ea1Dump + ea1)
+      << "each location read, written with the very dump the K1 sent for it, and read again";
+  EXPECT_EQ(k1.single(0), start.singleRecord(0));
+  EXPECT_EQ(k1.single(64), start.singleRecord(64));
+  EXPECT_EQ(k1.programChange(), std::nullopt) << "what plays stays as it was";
+}
+
+TEST_F(K1OverAPty, DoctorAK1ThatDoesNotAnswerForTheCardHasNone) {
+  K1Settings settings = K1Settings::withoutCard();
+  settings.saysNoCard = false;
+  PtyK1 k1(atWireRate(settings));
+  const Outcome result = run({"doctor", "--channel", "1"}, k1);
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_TRUE(has(result.out,
+                  "note: no card in the K1, it seems: it did not answer for EA1, as a K1 without a card may not; check "
+                  "that a card is in the K1's card slot to use EA1 to eD8\n"))
+      << result.out;
+  EXPECT_TRUE(has(result.out, "\nevery check passed\n")) << result.out;
+  EXPECT_EQ(k1.received().substr(0, sysex::kMachineIdRequestLength), sysex::machineIdRequest(1))
+      << "the channel given is asked alone";
 }
 
 }  // namespace

@@ -161,6 +161,13 @@ const std::vector<Command>& commandTable() {
        true,
        {{"library", 0, true}, {"card", 0, false}, {"detail", 0, false}},
        &kCompareHelp},
+      {"doctor",
+       doctorCommand,
+       {{"[--write-test]"}, kMidiPart, kChannelPart},
+       "check the link to the K1 step by step, and say what to do about a fault",
+       true,
+       {{"write-test", 0, false}},
+       &kDoctorHelp},
   };
   return table;
 }

@@ -40,10 +40,12 @@ int backupCommand(const Parsed& parsed, Io io);
 int sendCommand(const Parsed& parsed, Io io);
 int restoreCommand(const Parsed& parsed, Io io);
 int compareCommand(const Parsed& parsed, Io io);
+int doctorCommand(const Parsed& parsed, Io io);
 extern const CommandHelp kFindHelp;
 extern const CommandHelp kBackupHelp;
 extern const CommandHelp kSendHelp;
 extern const CommandHelp kRestoreHelp;
 extern const CommandHelp kCompareHelp;
+extern const CommandHelp kDoctorHelp;
 
 }  // namespace vorquill::tool

@@ -264,6 +264,7 @@ std::vector<NamedRecord> PatchReader::fromK1(const PatchSpec& spec) {
   const int channel = session_->channel();
   const ProgramRead read =
       readProgram(session_->link(), channel, spec.memory, spec.number, kProgramRetries, session_->stop());
+  session_->heard(read.problem);
   if (read.problem == Problem::stopped) throw Interrupted("interrupted; nothing was shown");
   if (read.problem != Problem::none) {
     std::string text = "could not read " + what + ": " + readProblemText(read.problem, read.detail);
@@ -271,6 +272,7 @@ std::vector<NamedRecord> PatchReader::fromK1(const PatchSpec& spec) {
       text += "; " + whatToCheck(read.problem);
       k1Problem_ = problemText(read.problem);
     }
+    if (read.problem == Problem::noCard) text += "; " + whatToCheck(read.problem, spec.memory);
     if (read.attempts > 1) text += " (asked " + std::to_string(read.attempts) + " times)";
     fail(lead + text);
     return {};

@@ -95,7 +95,7 @@ int restoreCommand(const Parsed& parsed, Io io) {
   const RestoreRequest request = parseRestore(parsed);
   const WritePlan plan = planRestore(request, io);
   K1Session session(request.k1, io);
-  const int channel = session.channel();
+  const int channel = session.channelToWrite();
   const WriteRun run = runWrites(session, channel, plan);
   return reportWrites(io, channel, plan, run);
 }

@@ -164,7 +164,7 @@ int sendCommand(const Parsed& parsed, Io io) {
   const SendRequest request = parseSend(parsed);
   const WritePlan plan = planSend(request, io);
   K1Session session(request.k1, io);
-  const int channel = session.channel();
+  const int channel = session.channelToWrite();
   const WriteRun run = runWrites(session, channel, plan);
   return reportWrites(io, channel, plan, run);
 }

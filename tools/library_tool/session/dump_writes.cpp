@@ -76,8 +76,10 @@ int reportWrites(Io io, int channel, const WritePlan& plan, const WriteRun& run)
   }
   const PlannedWrite& failed = plan.dumps[run.written];
   if (isRefusal(run.problem)) {
+    const std::string advice = whatToCheck(run.problem, sysex::identify(failed.message).memory);
     throw ToolError(problemText(run.problem) + ": the K1 did not write " + failed.stoppedAt +
-                    outcomeLines(plan, run.written, run.written) + selectedLine);
+                    (advice.empty() ? "" : "; " + advice) + outcomeLines(plan, run.written, run.written) +
+                    selectedLine);
   }
   throw ToolError(problemText(run.problem) + " after " + failed.stoppedAt + "; whether the K1 wrote " +
                   (failed.several ? "them" : "it") + " is not known; " + whatToCheck(run.problem) +

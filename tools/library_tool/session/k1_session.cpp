@@ -16,14 +16,6 @@ namespace {
 // A bad block is asked for again this often.
 constexpr int kBlockRetries = 2;
 
-std::string channelList(const std::vector<int>& channels) {
-  std::string text;
-  for (std::size_t i = 0; i < channels.size(); ++i) {
-    text += (i == 0 ? "" : i + 1 == channels.size() ? " and " : ", ") + std::to_string(channels[i]);
-  }
-  return text;
-}
-
 // The records of the banks read so far, with the part of the bank being
 // read, for a Progress in records.
 double recordsRead(const std::vector<Bank>& banks, std::size_t bank, std::size_t bytes) {
@@ -49,9 +41,8 @@ std::string k1OptionsHelp() {
 K1Session::K1Session(const K1Options& options, Io io)
     : given_(options.channel), channel_(given_), io_(io), clock_(io.clock ? *io.clock : systemClock()) {
   try {
-    const std::string device =
-        chooseMidiDevice(options.midi, std::getenv("VORQUILL_MIDI"));
-    ports_ = openMidiLink(device, clock_);
+    device_ = chooseMidiDevice(options.midi, std::getenv("VORQUILL_MIDI"));
+    ports_ = openMidiLink(device_, clock_);
   } catch (const MidiLinkError& error) {
     throw ToolError(shownLines(error.what()), kExitUsage);
   }
@@ -78,16 +69,57 @@ int K1Session::channel() {
                     "; choose one with --channel C; nothing was sent to them");
   }
   channel_ = found.channels.front();
+  answered_ = true;
   io_.err << kProgramName << ": K1 found on MIDI channel " << *channel_ << "\n";
   return *channel_;
+}
+
+int K1Session::channelToWrite() {
+  const int given = channel();
+  if (answered_) return given;
+  const FoundK1 here = findK1(*link_, stop(), given);
+  if (here.stopped) throw Interrupted("interrupted while looking for the K1; nothing was written");
+  if (here.interfaceTimedOut) throw ToolError("MIDI interface not responding while looking for the K1");
+  if (here.channels.empty()) lookElsewhere(true);
+  answered_ = true;
+  return given;
+}
+
+void K1Session::heard(Problem problem) {
+  if (answered_ || !given_) return;
+  switch (problem) {
+    case Problem::noAnswer: lookElsewhere(false); return;
+    case Problem::interfaceTimedOut:
+    case Problem::stopped: return;
+    default: answered_ = true;  // whatever came, a K1 sent it
+  }
+}
+
+void K1Session::lookElsewhere(bool writing) {
+  const FoundK1 found = findK1(*link_, stop());
+  const std::string nothing = writing ? "; nothing was written" : "";
+  if (found.stopped) throw Interrupted("interrupted while looking for the K1" + nothing);
+  if (found.interfaceTimedOut) throw ToolError("MIDI interface not responding while looking for the K1" + nothing);
+  std::vector<int> others;
+  for (const int channel : found.channels) {
+    if (channel == *given_) answered_ = true;  // to the machine ID request, at least
+    if (channel != *given_) others.push_back(channel);
+  }
+  if (!others.empty()) throw ToolError(wrongChannel(*given_, others) + nothing);
+  if (writing && !answered_) {
+    throw ToolError("no K1 answered on channel " + std::to_string(*given_) + ", nor on any other channel; " +
+                    kWhatToCheck + nothing);
+  }
 }
 
 BankRead readWithProgress(K1Session& session, int channel, const std::vector<Bank>& banks, const std::string& what) {
   Progress progress(session.io(), session.clock(), what, static_cast<int>(banks.size()) * sysex::kRecordsPerBlock,
                     "records");
-  return readBanks(
+  BankRead read = readBanks(
       session.link(), channel, banks, kBlockRetries,
       [&](std::size_t bank, std::size_t bytes) { progress.show(recordsRead(banks, bank, bytes)); }, session.stop());
+  session.heard(read.blocks.empty() ? read.problem : Problem::none);
+  return read;
 }
 
 }  // namespace vorquill::tool

@@ -43,8 +43,22 @@ class K1Session {
   // do, and Interrupted.
   int channel();
 
+  // The channel to write on: channel(), once a K1 has answered there. A
+  // --channel that nothing has answered on yet is asked with the machine ID
+  // request alone (12 bytes on the wire, and the K1's answer time); when no
+  // K1 answers there, all 16 channels are asked, and ToolError names the one
+  // where a K1 did, or says that none did. Throws Interrupted too.
+  int channelToWrite();
+  // How the first request on channel() went: the problem of a read,
+  // Problem::none when its dump came. After no answer on a given --channel,
+  // all 16 channels are asked, and ToolError names the one where a K1
+  // answered; when none did, the caller says why its read failed.
+  void heard(Problem problem);
+
   // --channel, if given.
   std::optional<int> givenChannel() const { return given_; }
+  // The device the link was opened by.
+  const std::string& device() const { return device_; }
   Io io() const { return io_; }
   K1Link& link() { return *link_; }
   Clock& clock() { return clock_; }
@@ -54,8 +68,14 @@ class K1Session {
   }
 
  private:
+  // Asks all 16 channels after no answer on the given one; throws ToolError
+  // when a K1 answered on another, or, when `writing`, on none.
+  void lookElsewhere(bool writing);
+
   std::optional<int> given_;
   std::optional<int> channel_;
+  bool answered_ = false;  // a K1 has answered on channel_
+  std::string device_;
   Io io_;
   Clock& clock_;
   InterruptGuard interrupts_;

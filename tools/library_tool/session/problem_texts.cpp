@@ -4,12 +4,30 @@
 
 namespace vorquill::tool {
 
+// The K1's settings by the names its display gives them.
 const char* const kWhatToCheck =
     "check that the K1's MIDI OUT is connected to the interface's MIDI IN, and that the K1 has MIDI exclusive "
-    "receive on";
+    "receive on (RCV EXCL, among its MIDI settings)";
 
-std::string whatToCheck(Problem problem) {
-  return problem == Problem::interfaceTimedOut ? "check that the MIDI interface is plugged in and works" : kWhatToCheck;
+std::string whatToCheck(Problem problem, int memory) {
+  switch (problem) {
+    case Problem::interfaceTimedOut: return "check that the MIDI interface is plugged in and works";
+    case Problem::writeProtected:
+      return memory == sysex::kCard
+                 ? "turn CARD PROTECT off among the K1's SYSTEM settings to write the card"
+                 : "turn INT PROTECT off among the K1's SYSTEM settings to write its internal memory";
+    case Problem::noCard: return "check that a card is in the K1's card slot";
+    case Problem::wrongDump:
+      return "check that nothing between the K1 and the interface (a merger, a MIDI thru box) repeats or mixes "
+             "messages";
+    case Problem::writeError:
+    case Problem::none:
+    case Problem::stopped: return "";
+    case Problem::noAnswer:
+    case Problem::cutOff:
+    case Problem::badChecksum: break;
+  }
+  return kWhatToCheck;
 }
 
 std::string problemText(Problem problem) {
@@ -38,9 +56,27 @@ bool isRefusal(Problem problem) {
   return problem == Problem::writeError || problem == Problem::writeProtected || problem == Problem::noCard;
 }
 
+std::string channelList(const std::vector<int>& channels) {
+  std::string text;
+  for (std::size_t i = 0; i < channels.size(); ++i) {
+    text += (i == 0 ? "" : i + 1 == channels.size() ? " and " : ", ") + std::to_string(channels[i]);
+  }
+  return text;
+}
+
+std::string wrongChannel(int given, const std::vector<int>& answered) {
+  const std::string head = "no K1 answered on channel " + std::to_string(given) + "; ";
+  if (answered.size() == 1) {
+    const std::string other = std::to_string(answered.front());
+    return head + "a K1 answered on channel " + other + ": use --channel " + other;
+  }
+  return head + "K1s answered on channels " + channelList(answered) + ": choose one with --channel C";
+}
+
 std::string readFailure(const BankRead& read, const std::vector<Bank>& banks) {
   const Bank failed = banks.at(read.failedBank);
   std::string text = "could not read the " + bankName(failed) + ": " + readProblemText(read.problem, read.detail);
+  if (read.problem == Problem::noCard) text += "; " + whatToCheck(read.problem, failed.memory);
   if (read.problem == Problem::noAnswer) {
     // The internal memory answered, so the K1 is there.
     text += failed.memory == sysex::kCard && read.failedBank > 0

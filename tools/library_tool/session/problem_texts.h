@@ -4,13 +4,16 @@
 #include <vector>
 
 #include "k1/memory_transfer.h"
+#include "k1/sysex.h"
 
 namespace vorquill::tool {
 
-// What to check when a K1 does not answer.
+// What to check when a K1 does not answer: the cable and the setting.
 extern const char* const kWhatToCheck;
-// What to check after a problem: the interface, or the K1's connection.
-std::string whatToCheck(Problem problem);
+// What to check after a problem with `memory` (internal or card): the
+// interface, the K1's connection, its protect setting for that memory, the
+// card; "" after a problem that has no such advice (a write error).
+std::string whatToCheck(Problem problem, int memory = sysex::kInternal);
 
 // The text for why a run with the K1 stopped, in the program's words where
 // it has them ("K1 memory protect on").
@@ -24,6 +27,13 @@ std::string readProblemText(Problem problem, const std::string& detail);
 // Whether the K1 said no (write error, memory protect, no card), so that
 // what was sent is known not to be written.
 bool isRefusal(Problem problem);
+
+// "3", "3 and 9", "1, 3 and 9".
+std::string channelList(const std::vector<int>& channels);
+// Why nothing was done on channel `given`, where no K1 answered, when K1s
+// answered on `answered` (not empty): "no K1 answered on channel 5; a K1
+// answered on channel 3: use --channel 3".
+std::string wrongChannel(int given, const std::vector<int>& answered);
 
 // Why a read of banks stopped, naming the bank: "could not read the
 // singles IA1-ID8: K1 not responding; check ...".

@@ -127,7 +127,7 @@ DeviceCalls callsOn(const std::string& log, const std::string& device) {
 
 // A one-program dump and its two program changes, 101 bytes, reach the
 // device in a few writes, not one a byte: from the text-mode program and
-// from the librarian.
+// from the librarian, which asks first whether a K1 answers on the channel.
 TEST_F(MidiEndToEnd, ASendReachesTheDeviceInAFewWrites) {
   writeLibrary();
   {
@@ -157,7 +157,10 @@ TEST_F(MidiEndToEnd, ASendReachesTheDeviceInAFewWrites) {
         shellOutput(tracedBy(log) + kLibraryTool + " send 1 --to IA1 --channel 1 --library " +
                     shellQuote(dir.path().string()) + " --midi " + k1.slavePath() + " 2>&1; echo status=$?");
     ASSERT_NE(output.find("status=0"), std::string::npos) << output;
-    EXPECT_EQ(k1.received().size(), 2 + sysex::kOneSingleLength + 2);
+    // The last bytes may still be on their way to the K1 when the command ends.
+    const std::size_t sent = sysex::kMachineIdRequestLength + 2 + sysex::kOneSingleLength + 2;
+    EXPECT_TRUE(k1.waitForBytes(sent));
+    EXPECT_EQ(k1.received().size(), sent);
     const DeviceCalls calls = callsOn(dir.read("library.strace"), k1.slavePath());
     EXPECT_GT(calls.writes, 0) << "strace saw the device";
     EXPECT_LE(calls.writes, 8) << "polls " << calls.polls << ", reads " << calls.reads;
