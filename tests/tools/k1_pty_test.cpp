@@ -364,7 +364,9 @@ TEST_F(K1OverAPty, AnAnswerHeardTwiceIsNotTakenForTheNextDumps) {
     PtyK1::Options options = atWireRate();
     options.repeatWriteAnswersAfter = 20ms;
     PtyK1 k1(options);
-    k1.atByteCount(c.secondBegins + 1, [&k1] { k1.setMemoryProtect(true); });
+    // The K1 is asked on its channel before the first write.
+    const std::size_t asked = sysex::machineIdRequest(1).size();
+    k1.atByteCount(asked + c.secondBegins + 1, [&k1] { k1.setMemoryProtect(true); });
     std::vector<std::string> arguments = c.arguments;
     arguments.insert(arguments.end(), {"--channel", "1"});
     const Outcome result = run(arguments, k1);
