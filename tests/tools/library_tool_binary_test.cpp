@@ -57,7 +57,7 @@ TEST(LibraryToolBinary, OutputThatCannotBeWrittenIsNoSuccess) {
   const std::string full = "vorquill-library: standard output: No space left on device\n";
   const std::string sim = " --midi sim --channel 1";
   // Each command in turn: 1, the status of a failure, or 2 where 1 is an
-  // answer (different sounds, problems found, no K1).
+  // answer (different sounds, problems found, a check failed, no K1).
   const struct {
     std::string line;
     int status;
@@ -70,6 +70,7 @@ TEST(LibraryToolBinary, OutputThatCannotBeWrittenIsNoSuccess) {
       {"TOOL diff twins.syx:1 twins.syx:2 > /dev/full", 2, full},
       {"TOOL diff 1 2 --library lib > /dev/full", 2, full},
       {"TOOL find --midi sim > /dev/full", 2, full},
+      {"TOOL doctor" + sim + " > /dev/full", 2, full},
       {"TOOL compare --library lib" + sim + " > /dev/full", 1, full},
       {"TOOL --version > /dev/full", 1, full},
       {"TOOL list --help > /dev/full", 1, full},

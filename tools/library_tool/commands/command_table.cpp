@@ -27,7 +27,7 @@ const char* const kOverviewTail =
     "'vorquill-library COMMAND --help' tells more about a command.\n"
     "Exit status: 0 success, 1 problems found, 2 usage error, 130 interrupted. A\n"
     "write error (output that standard output or error did not take) gives 1,\n"
-    "and 2 with check, diff and find, whose 1 is an answer.\n";
+    "and 2 with check, diff, doctor and find, whose 1 is an answer.\n";
 
 // The overview's lines under a command's synopsis.
 constexpr std::size_t kOverviewIndent = 8;
