@@ -12,14 +12,15 @@ WINE_JOBS    ?= $(shell n=$(JOBS); [ "$$n" -gt 8 ] 2>/dev/null && n=8; echo $$n)
 
 BUILD_PACKAGES := cmake make g++ libncurses-dev
 DEB_PACKAGES   := $(BUILD_PACKAGES) dpkg-dev file
-# man-db and groff check the manual pages, bash-completion runs the
-# completion, and the package test builds, lints and installs a package.
-TEST_PACKAGES  := $(DEB_PACKAGES) libgtest-dev tmux procps strace clang libclang-rt-dev \
-                  man-db groff-base bash-completion lintian fakeroot $(WINDOWS_PACKAGES)
-
 # The Windows build: mingw-w64 (posix threads), GoogleTest's source, wine
 # to run the tests, NSIS for the installer.
 WINDOWS_PACKAGES := cmake make g++-mingw-w64-x86-64-posix mingw-w64-tools googletest wine wine64 nsis
+# man-db and groff check the manual pages, bash-completion runs the
+# completion, and the package test builds, lints and installs a package.
+LINUX_TEST_PACKAGES := $(DEB_PACKAGES) libgtest-dev tmux procps strace clang libclang-rt-dev \
+                       man-db groff-base bash-completion lintian fakeroot
+TEST_PACKAGES       := $(LINUX_TEST_PACKAGES) $(WINDOWS_PACKAGES)
+
 WINDOWS_BUILD    := build-windows
 WINDOWS_CMAKE    := cmake -S . -B $(WINDOWS_BUILD) --toolchain cmake/mingw-w64-x86_64.cmake \
                     -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DVORQUILL_LINUX_BUILD=$(abspath $(BUILD))
@@ -43,8 +44,8 @@ CMAKE_EXTRA  ?=
 MAKEFLAGS += --no-print-directory
 CMAKE := cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_EXTRA)
 
-.PHONY: all build test demo bench fuzz fuzz-run asan clean install uninstall deb windows windows-test \
-        packages-build packages-test packages-bench packages-deb packages-windows
+.PHONY: all build test test-linux linux-stage demo bench fuzz fuzz-run asan clean install uninstall deb windows \
+        windows-test packages-build packages-test packages-test-linux packages-bench packages-deb packages-windows
 
 all: build
 
@@ -53,6 +54,9 @@ packages-build:
 
 packages-test:
 	@scripts/ensure-packages $(TEST_PACKAGES)
+
+packages-test-linux:
+	@scripts/ensure-packages $(LINUX_TEST_PACKAGES)
 
 packages-bench:
 	@scripts/ensure-packages $(BUILD_PACKAGES) libbenchmark-dev
@@ -93,12 +97,21 @@ deb: packages-deb
 STAGE := scripts/test-stage
 
 test: packages-test
+	@$(MAKE) --no-print-directory linux-stage
+	@$(MAKE) --no-print-directory fuzz-run SECONDS=$(FUZZ_CHECK_SECONDS)
+	@$(MAKE) --no-print-directory windows-test
+
+# The Linux and fuzz stages alone, for a machine without wine: nothing of
+# the Windows build is installed or built.
+test-linux: packages-test-linux
+	@$(MAKE) --no-print-directory linux-stage
+	@$(MAKE) --no-print-directory fuzz-run SECONDS=$(FUZZ_CHECK_SECONDS)
+
+linux-stage:
 	@$(STAGE) Linux $(BUILD)/logs \
 	  configure "$(CMAKE)" \
 	  build "cmake --build $(BUILD) -j $(JOBS)" \
 	  tests "cd $(BUILD) && ctest --output-on-failure -j $(JOBS)"
-	@$(MAKE) --no-print-directory fuzz-run SECONDS=$(FUZZ_CHECK_SECONDS)
-	@$(MAKE) --no-print-directory windows-test
 
 # Cross-builds for Windows into $(WINDOWS_BUILD) with mingw-w64: both
 # programs, their installer and zip, and the tests.
@@ -118,7 +131,7 @@ windows-test: packages-windows packages-build
 
 # Each fuzz target (libFuzzer, address and undefined sanitizers) for as
 # long as asked: make fuzz FUZZ_SECONDS=3600
-fuzz: packages-test
+fuzz: packages-test-linux
 	@$(MAKE) --no-print-directory fuzz-run SECONDS=$(FUZZ_SECONDS)
 
 # Only the fuzz targets are built there, not the programs.

@@ -23,4 +23,51 @@ std::string FolderLockError::describe(const std::string& shownFolder) const {
   return "cannot lock " + lock + ": " + error_.message();
 }
 
+namespace {
+
+class HeldFolderLock final : public DurableFiles::Lock {
+ public:
+  HeldFolderLock(const std::string& folder, FolderLock::Mode mode) : lock_(folder, mode) {}
+
+ private:
+  FolderLock lock_;
+};
+
+}  // namespace
+
+FileKind DurableFiles::kindOf(const std::string& path, bool followLinks, std::error_code& error) {
+  return fileKindOf(path, followLinks, error);
+}
+
+bool DurableFiles::sameFile(const std::string& a, const std::string& b, std::error_code& error) {
+  return vorquill::sameFile(a, b, error);
+}
+
+WholeFile DurableFiles::readWhole(const std::string& path, std::uint64_t maxSize) {
+  return readWholeFile(path, maxSize);
+}
+
+std::error_code DurableFiles::writeNew(const std::string& pathPrefix, const Bytes& bytes, std::string& path) {
+  return writeNewFile(pathPrefix, bytes, path);
+}
+
+std::error_code DurableFiles::putInPlace(const std::string& from, const std::string& to) {
+  return vorquill::putInPlace(from, to);
+}
+
+std::error_code DurableFiles::replace(const std::string& from, const std::string& to) { return replaceFile(from, to); }
+
+std::error_code DurableFiles::remove(const std::string& path) { return removeFile(path); }
+
+std::error_code DurableFiles::flushFolder(const std::string& folder) { return vorquill::flushFolder(folder); }
+
+std::unique_ptr<DurableFiles::Lock> DurableFiles::lock(const std::string& folder, FolderLock::Mode mode) {
+  return std::make_unique<HeldFolderLock>(folder, mode);
+}
+
+DurableFiles& systemDurableFiles() {
+  static DurableFiles files;
+  return files;
+}
+
 }  // namespace vorquill

@@ -122,4 +122,35 @@ class FolderLock {
 // that another run of the tool would not choose at the same time.
 std::int64_t processId();
 
+// The operations above as one object, for the code that replaces files:
+// the system's own (systemDurableFiles()), or a test's, which records the
+// order of a replacement's steps and can cut it off between any two.
+class DurableFiles {
+ public:
+  // What holds a folder's lock for as long as it lives.
+  class Lock {
+   public:
+    virtual ~Lock() = default;
+  };
+
+  DurableFiles() = default;
+  virtual ~DurableFiles() = default;
+  DurableFiles(const DurableFiles&) = delete;
+  DurableFiles& operator=(const DurableFiles&) = delete;
+
+  virtual FileKind kindOf(const std::string& path, bool followLinks, std::error_code& error);
+  virtual bool sameFile(const std::string& a, const std::string& b, std::error_code& error);
+  virtual WholeFile readWhole(const std::string& path, std::uint64_t maxSize);
+  virtual std::error_code writeNew(const std::string& pathPrefix, const Bytes& bytes, std::string& path);
+  virtual std::error_code putInPlace(const std::string& from, const std::string& to);
+  virtual std::error_code replace(const std::string& from, const std::string& to);
+  virtual std::error_code remove(const std::string& path);
+  virtual std::error_code flushFolder(const std::string& folder);
+  // A FolderLock. Throws FolderLockError.
+  virtual std::unique_ptr<Lock> lock(const std::string& folder, FolderLock::Mode mode);
+};
+
+// The system's files.
+DurableFiles& systemDurableFiles();
+
 }  // namespace vorquill

@@ -31,6 +31,8 @@ TEST(CommandLine, DoubleDashEndsTheOptions) {
   EXPECT_TRUE(line.has("force"));
   EXPECT_FALSE(line.has("output"));
   EXPECT_EQ(line.operands, (std::vector<std::string>{"-o", "--force", "-"}));
+  // However wrong they would be as options.
+  EXPECT_EQ(parseCommandLine({"--", "--fo", "-hz"}, kCloseNames).operands, (std::vector<std::string>{"--fo", "-hz"}));
 }
 
 TEST(CommandLine, OperandsKeepTheirOrderAndTheLastValueWins) {
@@ -67,59 +69,41 @@ TEST(CommandLine, PrefixesAndShortFlagsRunTogether) {
   EXPECT_TRUE(parseCommandLine({"-hf"}, kCloseNames).has("help"));
 }
 
-TEST(CommandLine, ProblemsNameTheOptionAsTyped) {
+TEST(CommandLine, ProblemsNameTheOptionAsTypedAndTheFirstMistakeCounts) {
   using Problem = CommandLineError::Problem;
   const struct {
+    const std::vector<OptionSpec>& specs;
     std::vector<std::string> arguments;
     Problem problem;
     const char* option;
   } cases[] = {
-      {{"--bogus"}, Problem::unknownOption, "--bogus"},
-      {{"--bogus=1"}, Problem::unknownOption, "--bogus"},
-      {{"-x"}, Problem::unknownOption, "-x"},
-      {{"a", "-o"}, Problem::missingValue, "-o"},
-      {{"--output"}, Problem::missingValue, "--output"},
-      {{"--force=yes"}, Problem::unexpectedValue, "--force"},
-      {{"--for=yes"}, Problem::unexpectedValue, "--for"},
-      {{"--force="}, Problem::unexpectedValue, "--force"},
-      {{"--out"}, Problem::missingValue, "--out"},
+      {kSpecs, {"--bogus"}, Problem::unknownOption, "--bogus"},
+      {kSpecs, {"--bogus=1"}, Problem::unknownOption, "--bogus"},
+      {kSpecs, {"-x"}, Problem::unknownOption, "-x"},
+      {kSpecs, {"a", "-o"}, Problem::missingValue, "-o"},
+      {kSpecs, {"--output"}, Problem::missingValue, "--output"},
+      {kSpecs, {"--force=yes"}, Problem::unexpectedValue, "--force"},
+      {kSpecs, {"--for=yes"}, Problem::unexpectedValue, "--for"},
+      {kSpecs, {"--force="}, Problem::unexpectedValue, "--force"},
+      {kSpecs, {"--out"}, Problem::missingValue, "--out"},
+      // An ambiguous prefix is unknown.
+      {kCloseNames, {"--fo"}, Problem::unknownOption, "--fo"},  // force or format
+      {kCloseNames, {"--t=1"}, Problem::unknownOption, "--t"},  // to or toggle
+      {kCloseNames, {"-hz"}, Problem::unknownOption, "-z"},
+      {kCloseNames, {"-ho"}, Problem::missingValue, "-o"},
+      // The first mistake is the one named.
+      {kCloseNames, {"--bogus", "--to"}, Problem::unknownOption, "--bogus"},
+      {kCloseNames, {"--toggle=no", "--bogus"}, Problem::unexpectedValue, "--toggle"},
   };
   for (const auto& c : cases) {
     try {
-      parseCommandLine(c.arguments, kSpecs);
+      parseCommandLine(c.arguments, c.specs);
       ADD_FAILURE() << c.arguments[0] << " was accepted";
     } catch (const CommandLineError& error) {
       EXPECT_EQ(error.problem(), c.problem) << c.arguments[0];
       EXPECT_EQ(error.option(), c.option) << c.arguments[0];
     }
   }
-}
-
-TEST(CommandLine, AnAmbiguousPrefixIsUnknownAndTheFirstMistakeCounts) {
-  using Problem = CommandLineError::Problem;
-  const struct {
-    std::vector<std::string> arguments;
-    Problem problem;
-    const char* option;
-  } cases[] = {
-      {{"--fo"}, Problem::unknownOption, "--fo"},  // force or format
-      {{"--t=1"}, Problem::unknownOption, "--t"},  // to or toggle
-      {{"-hz"}, Problem::unknownOption, "-z"},
-      {{"-ho"}, Problem::missingValue, "-o"},
-      {{"--bogus", "--to"}, Problem::unknownOption, "--bogus"},
-      {{"--toggle=no", "--bogus"}, Problem::unexpectedValue, "--toggle"},
-  };
-  for (const auto& c : cases) {
-    try {
-      parseCommandLine(c.arguments, kCloseNames);
-      ADD_FAILURE() << c.arguments[0] << " was accepted";
-    } catch (const CommandLineError& error) {
-      EXPECT_EQ(error.problem(), c.problem) << c.arguments[0];
-      EXPECT_EQ(error.option(), c.option) << c.arguments[0];
-    }
-  }
-  // Nothing after "--" is read as an option, however wrong it would be.
-  EXPECT_EQ(parseCommandLine({"--", "--fo", "-hz"}, kCloseNames).operands, (std::vector<std::string>{"--fo", "-hz"}));
 }
 
 }  // namespace

@@ -4,8 +4,6 @@
 
 #include <stdexcept>
 
-#include "host/midi_link.h"
-#include "host/midi_platform.h"
 #include "host/text_console.h"
 
 namespace vorquill {
@@ -28,16 +26,29 @@ TEST(Options, UsageErrors) {
   }
 }
 
-// "ports" is in the usage only where the platform has it; the platform's
-// note ends the text.
+// "ports" is in the usage only where the platform has it, and its note on
+// sudo ends the text there.
 TEST(Options, UsageOffersOnlyThePlatformsOwnDevices) {
   const std::string usage = usageText();
-  bool ports = false;
-  for (const auto& name : platform::midiDeviceNames()) ports = ports || name.name == "ports";
-  EXPECT_EQ(usage.find("\"ports\"") != std::string::npos, ports) << usage;
-  EXPECT_EQ(usage.find("\n  ports ") != std::string::npos, ports) << usage;
-  const std::string last = std::string("lists them and ends.") + midiDeviceNote() + "\n";
-  EXPECT_EQ(usage.substr(usage.size() - last.size()), last);
+  const std::string simulated =
+      "  sim             a simulated K1 on channel 1, with a card, memory protect off\n"
+      "  sim:protect     the simulated K1 with memory protect on\n"
+      "  sim:nocard      the simulated K1 without a card\n"
+      "  sim:silent      the simulated K1 with its MIDI OUT not connected\n";
+#ifdef _WIN32
+  const std::string end = simulated +
+                          "Without --midi or VORQUILL_MIDI, the one MIDI device found is used; when there\n"
+                          "are none or several, vorquill lists them and ends.\n";
+#else
+  const std::string end = simulated +
+                          "  ports           an MPU-401 at I/O ports 0x330-0x331 (x86 Linux; root or\n"
+                          "                  CAP_SYS_RAWIO)\n"
+                          "Without --midi or VORQUILL_MIDI, the one MIDI device found is used; when there\n"
+                          "are none or several, vorquill lists them and ends. Under sudo, \"ports\" gives\n"
+                          "up root once the ports are granted.\n";
+#endif
+  ASSERT_GE(usage.size(), end.size()) << usage;
+  EXPECT_EQ(usage.substr(usage.size() - end.size()), end) << usage;
 }
 
 TEST(TerminalProblem, NeedsTwoTerminalsOfAtLeast80By19) {

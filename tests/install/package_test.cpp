@@ -43,9 +43,11 @@ class DebianPackage : public ::testing::Test {
   }
 
   // dpkg on `root`, as root or else under fakeroot, with its log there too.
+  // It wants ldconfig and start-stop-daemon in PATH, where a user's PATH
+  // often has no sbin.
   CommandResult dpkg(const TempDir& root, const std::string& arguments) {
     const std::string asRoot = ::geteuid() == 0 ? "" : "fakeroot ";
-    return runCommand(asRoot + "dpkg --force-not-root --root=" + quotedForShell(root.path().string()) +
+    return runCommand("PATH=\"$PATH:/usr/local/sbin:/usr/sbin:/sbin\" " + asRoot + "dpkg --force-not-root --root=" + quotedForShell(root.path().string()) +
                       " --log=" + quotedForShell(root.file("var/log/dpkg.log")) + " " + arguments);
   }
 
@@ -101,7 +103,6 @@ TEST_F(DebianPackage, InstallsOnAStagingRootAndPurgesToNothing) {
   const std::string admin = root.path().string() + "/var/lib/dpkg";
   fs::create_directories(admin + "/info");
   fs::create_directories(admin + "/updates");
-  fs::create_directories(root.path() / "var/log");
   fs::create_directories(root.path() / "var/log");
   fs::copy_file("/var/lib/dpkg/status", admin + "/status");
   ASSERT_EQ(runCommand("cp /var/lib/dpkg/info/*.list " + quotedForShell(admin + "/info/")).status, 0);

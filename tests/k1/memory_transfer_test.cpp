@@ -238,7 +238,7 @@ TEST(ReadBanks, ABadBlockIsAskedForTwiceMoreAtMost) {
       EXPECT_TRUE(read.blocks.empty());
       EXPECT_EQ(read.detail, "the checksum of record 1 (IA1) does not match");
     } else {
-      EXPECT_EQ(read.blocks.size(), 3u);
+      ASSERT_EQ(read.blocks.size(), 3u) << c.corrupted;
       EXPECT_EQ(read.blocks[0], heldBlock(sim.k1->k1(), 0)) << "the good one is kept";
     }
   }
@@ -388,7 +388,9 @@ TEST(PlanSingleWrites, WholeBanksGoAsBlocksTheRestAsOneProgramDumps) {
         EXPECT_EQ(formatLocation(dump.firstLocation), expected[i].second) << c.first;
       }
       EXPECT_EQ(dump.firstLocation, location) << "consecutive";
-      EXPECT_EQ(singleLocationsOf(dump.message).front(), location) << "the message goes where the plan says";
+      const std::vector<int> locations = singleLocationsOf(dump.message);
+      ASSERT_FALSE(locations.empty()) << c.first << " dump " << i;
+      EXPECT_EQ(locations.front(), location) << "the message goes where the plan says";
       EXPECT_EQ(dump.message.size(), dump.count == 32 ? sysex::kSingleBlockLength : sysex::kOneSingleLength);
       location += dump.count;
     }
@@ -400,6 +402,7 @@ TEST(WriteDumps, FramedByAProgramChangeAwayAndOneToTheFirstLocation) {
   std::vector<Bytes> records;
   for (int i = 0; i < 34; ++i) records.push_back(testing::k1Record("W" + std::to_string(i), 0x22));
   const auto plan = planSingleWrites(records, *parseLocation("ID8"), 1);  // ID8, iA1-iD8, EA1
+  ASSERT_EQ(plan.size(), 3u);
   std::vector<Bytes> messages;
   for (const auto& dump : plan) messages.push_back(dump.message);
   const WriteRun run = writeDumps(*sim.link, 1, messages);
@@ -422,6 +425,7 @@ TEST(WriteDumps, WithEverySingleNumberWrittenTheFirstChangeSelectsAMulti) {
   SimulatedLink sim;
   std::vector<Bytes> records(64, testing::k1Record("All", 0x23));
   const auto plan = planSingleWrites(records, *parseLocation("iA1"), 1);  // iA1 .. ED8: numbers 0-63
+  ASSERT_EQ(plan.size(), 2u);
   const WriteRun run = writeDumps(*sim.link, 1, {plan[0].message, plan[1].message});
   EXPECT_EQ(run.problem, Problem::none);
   EXPECT_EQ(sim.ports->written().substr(0, 2), byteString({0xC0, 64})) << "multi 1";

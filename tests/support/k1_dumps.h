@@ -36,14 +36,22 @@ inline std::optional<Bytes> k1TestFile(const std::string& name) {
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// That folder as the skips name it: the environment's, or the one beside
+// the repository, as a clone without it reads best (and alike on every
+// platform, whatever the build's absolute path).
+inline std::string k1TestDataShown() {
+  if (const char* folder = std::getenv("VORQUILL_K1_TESTDATA")) return folder;
+  return "../shared/testdata/k1";
+}
+
 // Skips a test whose real dumps are not there; under CI (the environment
 // variable CI set), where they must be, their absence fails it instead.
-#define VORQUILL_NEEDS_K1_TESTDATA(present)                                                     \
-  do {                                                                                          \
-    if (present) break;                                                                         \
-    if (std::getenv("CI") != nullptr)                                                           \
-      FAIL() << "no real K1 dumps in " << ::vorquill::testing::k1TestDataFolder() << " (CI is set)"; \
-    GTEST_SKIP() << "no real K1 dumps in " << ::vorquill::testing::k1TestDataFolder();          \
+#define VORQUILL_NEEDS_K1_TESTDATA(present)                                                         \
+  do {                                                                                              \
+    if (present) break;                                                                             \
+    if (std::getenv("CI") != nullptr)                                                               \
+      FAIL() << "no real K1 dumps in " << ::vorquill::testing::k1TestDataShown() << " (CI is set)"; \
+    GTEST_SKIP() << "no real K1 dumps in " << ::vorquill::testing::k1TestDataShown();               \
   } while (false)
 
 // One record of the real dumps, with where its dump puts it.

@@ -20,6 +20,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "common/bytes.h"
 #include "k1/sysex.h"
@@ -162,10 +163,10 @@ class PtyK1 {
     muteSentCount_ = count;
   }
   // The n-th dump the K1 sends (1 for the first) has one data byte changed,
-  // so that a record's checksum no longer matches.
+  // so that a record's checksum no longer matches; each call names one more.
   void corruptDump(int n) {
     std::lock_guard<std::mutex> lock(mutex_);
-    corruptDump_ = n;
+    corruptDumps_.push_back(n);
   }
 
   // Every answer of the K1 goes through `rewrite` before it is sent: a K1,
@@ -234,7 +235,8 @@ class PtyK1 {
         answer = k1_.receive(static_cast<std::uint8_t>(arrived.byte));
         if (trigger_ && received_.size() >= triggerCount_) trigger = std::exchange(trigger_, nullptr);
         hangUpNow = hangUpCount_ > 0 && received_.size() >= hangUpCount_;
-        if (answer.size() > sysex::kAnswerLength && ++dumpsSent_ == corruptDump_) {
+        if (answer.size() > sysex::kAnswerLength &&
+            std::find(corruptDumps_.begin(), corruptDumps_.end(), ++dumpsSent_) != corruptDumps_.end()) {
           answer[sysex::kHeaderLength + 20] ^= 0x01;
         }
         if (rewrite_ && !answer.empty()) answer = rewrite_(answer);
@@ -371,7 +373,7 @@ class PtyK1 {
   std::size_t hangUpCount_ = 0;
   std::size_t hangUpSentCount_ = 0;
   std::size_t muteSentCount_ = 0;
-  int corruptDump_ = 0;
+  std::vector<int> corruptDumps_;
   std::function<Bytes(const Bytes&)> rewrite_;
   int dumpsSent_ = 0;
   bool hungUpByItself_ = false;  // read after the thread has ended

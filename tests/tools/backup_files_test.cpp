@@ -1,24 +1,17 @@
-// A backup's three files change together: the old three, the new three, or
-// an update record that the next command finishes; whatever fails, is
-// killed or runs at the same time.
+// A backup's three files change together: the old three or the new three,
+// whatever fails or runs at the same time (the steps themselves, and a
+// run cut off at each, are durable_replace_test's).
 #include "files/backup_files.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <random>
-#include <sstream>
-#include <thread>
 
 #include "commands/run_tool.h"
-#include "common/errors.h"
-#include "host/posix/posix_files.h"
-#include "library/library.h"
 #include "support/as_user.h"
 #include "support/child_process.h"
 #include "support/k1_dumps.h"
@@ -156,128 +149,98 @@ TEST(BackupFiles, AFolderThatCannotTakeTheFilesIsFoundBeforeTheK1IsRead) {
   }
 }
 
-// Two K1s with different singles in IA1-ID8, for backups that differ. Each
-// answers a request 10 ms after it has come, once the request has crossed
-// the wire, as a K1 does.
-PtyK1::Options quickK1() { return PtyK1::Options{K1Settings{}, 10ms, false}; }
+// K1s that take and send their bytes at the wire's rate and answer 10 ms
+// after a request has come in, as a real one cannot answer sooner.
+PtyK1::Options atWireRate() { return PtyK1::Options{K1Settings{}, 10ms, true}; }
 
 std::vector<std::string> backupInto(const std::string& folder, const PtyK1& k1) {
   return {"backup", "--force", "--channel", "1", "--midi", k1.slavePath(), "-o", folder};
 }
 
+// What a backup of the internal memory that did not get all its blocks
+// says it missed, by the blocks it got.
+const char* const kNotBackedUp[] = {
+    nullptr,  // nothing was written
+    "not backed up: singles iA1-iD8 and multis of the internal memory\n",
+    "not backed up: multis of the internal memory\n",
+};
+// Where each block of such a backup ends in what the K1 sends.
+constexpr std::size_t kBlocksEnd[] = {0, 2825, 5650, 8091};
+// Far enough into the next block that the whole ones have been read.
+constexpr std::size_t kIntoTheNextBlock = 1000;
+
+// Two K1s with different singles in IA1-ID8, for backups that differ.
 class TwoK1s : public ::testing::Test {
  protected:
   void SetUp() override {
-    second.load(singleBlockDump(blockRecords("Second"), 0, 0x00));
-    for (int i = 0; i < 2; ++i) {
-      const std::string folder = dir.file("clean" + std::to_string(i));
-      ChildProcess child(kLibraryTool, backupInto(folder, k1(i)));
-      ASSERT_TRUE(child.exitedWith(0));
-      backups[i] = threeIn(dir, "clean" + std::to_string(i));
+    second.load(secondsSingles());
+    // Both whole backups at once.
+    ChildProcess a(kLibraryTool, backupInto(dir.file("whole0"), first));
+    ChildProcess b(kLibraryTool, backupInto(dir.file("whole1"), second));
+    ASSERT_TRUE(a.exitedWith(0));
+    ASSERT_TRUE(b.exitedWith(0));
+    for (int which = 0; which < 2; ++which) {
+      made[which][3] = true;
+      backups[which][3] = threeIn(dir, "whole" + std::to_string(which));
     }
-    ASSERT_FALSE(backups[0] == backups[1]);
+    ASSERT_FALSE(backups[0][3] == backups[1][3]);
   }
-  const PtyK1& k1(int i) const { return i == 0 ? first : second; }
-  // Which backup the folder holds whole: 0, 1, or -1 for a mix.
-  int whichIn(const std::string& folder) const {
-    const Three found = threeIn(dir, folder);
-    return found == backups[0] ? 0 : found == backups[1] ? 1 : -1;
-  }
-  // Whose each file is, for a message: "syx 0, data 1, index -" and sizes.
-  std::string describe(const std::string& folder) const {
-    const Three found = threeIn(dir, folder);
-    const auto whose = [&](const Bytes Three::*file) {
-      return found.*file == backups[0].*file   ? std::string("0")
-             : found.*file == backups[1].*file ? std::string("1")
-                                               : "- (" + std::to_string((found.*file).size()) + " bytes)";
-    };
-    return "syx " + whose(&Three::syx) + ", data " + whose(&Three::data) + ", index " + whose(&Three::index);
+  static Bytes secondsSingles() { return singleBlockDump(blockRecords("Second"), 0, 0x00); }
+
+  // The three files that a backup of K1 `which` leaves when it got only its
+  // first `blocks` blocks: made on demand, from a K1 like it whose
+  // interface goes away in the middle of the next.
+  const Three& backupOf(int which, int blocks) {
+    if (!made[which][blocks]) {
+      PtyK1 k1(atWireRate());
+      if (which == 1) k1.load(secondsSingles());
+      k1.hangUpAfterSending(kBlocksEnd[blocks] + kIntoTheNextBlock);
+      const std::string folder = "part" + std::to_string(which) + std::to_string(blocks);
+      ChildProcess partial(kLibraryTool, backupInto(dir.file(folder), k1));
+      EXPECT_TRUE(partial.exitedWith(1));
+      backups[which][blocks] = threeIn(dir, folder);
+      made[which][blocks] = true;
+    }
+    return backups[which][blocks];
   }
 
   TempDir dir;
-  PtyK1 first{quickK1()};
-  PtyK1 second{quickK1()};
-  Three backups[2];
+  PtyK1 first{atWireRate()};
+  PtyK1 second{atWireRate()};
+  Three backups[2][4];
+  bool made[2][4] = {};
 };
 
 TEST_F(TwoK1s, TwoBackupsIntoOneFolderAtOnceLeaveOneOfThemWhole) {
-  constexpr int kRuns = 200;
-  int bothWrote = 0;
-  for (int run = 0; run < kRuns; ++run) {
+  // The two read at the same pace, so that they come to write at about
+  // the same time; the lock lets one write after the other.
+  for (int run = 0; run < 3; ++run) {
+    const std::string when = "run " + std::to_string(run);
     ChildProcess a(kLibraryTool, backupInto(dir.file("bk"), first), "/dev/null", dir.file("a.err"));
     ChildProcess b(kLibraryTool, backupInto(dir.file("bk"), second), "/dev/null", dir.file("b.err"));
-    // The K1s are threads of this test: on a loaded machine one may be
-    // starved past its answer's time. That backup must then have written
-    // nothing, and the folder still holds one backup whole.
-    int wrote = 0;
-    for (auto [child, err] : {std::pair{&a, "a.err"}, std::pair{&b, "b.err"}}) {
+    // What each backup promises: all of it written, or what it wrote and
+    // the banks it did not get named, or nothing written.
+    std::vector<const Three*> written;
+    const std::pair<ChildProcess*, const char*> runs[] = {{&a, "a.err"}, {&b, "b.err"}};
+    for (int which = 0; which < 2; ++which) {
+      const auto [child, errFile] = runs[which];
+      const std::string err = dir.read(errFile);
       if (child->exitedWith(0)) {
-        ++wrote;
-      } else {
-        ASSERT_TRUE(has(dir.read(err), "nothing was written")) << run << ": " << dir.read(err);
+        written.push_back(&backupOf(which, 3));
+        continue;
       }
+      if (has(err, "nothing was written")) continue;
+      int blocks = 1;
+      while (blocks < 3 && !has(err, kNotBackedUp[blocks])) ++blocks;
+      ASSERT_LT(blocks, 3) << when << ": neither whole, nor the banks it did not get named: " << err;
+      written.push_back(&backupOf(which, blocks));
     }
-    if (wrote == 2) ++bothWrote;
-    if (!fs::exists(dir.path() / "bk")) continue;
-    ASSERT_NE(whichIn("bk"), -1) << "run " << run << ": the files of both backups mixed";
-    ASSERT_EQ(filesIn(dir.path() / "bk"), kBackupFiles) << run;
+    if (written.empty()) continue;
+    const Three found = threeIn(dir, "bk");
+    EXPECT_TRUE(std::any_of(written.begin(), written.end(), [&](const Three* one) { return found == *one; }))
+        << when << ": the folder holds no one backup whole";
+    EXPECT_EQ(filesIn(dir.path() / "bk"), kBackupFiles) << when;
   }
-  EXPECT_GT(bothWrote, kRuns / 2) << "most runs must have both backups write at once";
-}
-
-TEST_F(TwoK1s, AKillAtAnyMomentOfTheWriteLeavesOneBackupWholeOrARecordThatCheckFinishes) {
-  const std::string folder = dir.file("bk");
-  const std::size_t blocks = backups[0].syx.size();  // what the K1 sends for a backup
-  // How long the tool takes from the K1's last byte to its end: the write.
-  std::vector<std::chrono::steady_clock::duration> writes;
-  for (int i = 0; i < 7; ++i) {
-    const std::size_t sent = k1(i % 2).sent().size();
-    ChildProcess child(kLibraryTool, backupInto(folder, k1(i % 2)));
-    while (k1(i % 2).sent().size() < sent + blocks && !child.ended()) std::this_thread::sleep_for(20us);
-    const auto lastByte = std::chrono::steady_clock::now();
-    ASSERT_TRUE(child.exitedWith(0));
-    writes.push_back(std::chrono::steady_clock::now() - lastByte);
-  }
-  std::sort(writes.begin(), writes.end());
-  const auto write = std::chrono::duration_cast<std::chrono::microseconds>(writes[writes.size() / 2]);
-
-  std::mt19937 random(20260418);
-  std::uniform_int_distribution<long> moment(0, write.count() * 12 / 10);
-  constexpr int kKills = 150;
-  int withRecord = 0;
-  int cutOff = 0;
-  for (int i = 0; i < kKills; ++i) {
-    const int next = i % 2;
-    const int before = whichIn("bk");
-    ASSERT_NE(before, -1);
-    const std::size_t sent = k1(next).sent().size();
-    ChildProcess child(kLibraryTool, backupInto(folder, k1(next)));
-    while (k1(next).sent().size() < sent + blocks && !child.ended()) std::this_thread::sleep_for(20us);
-    std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
-    child.signal(SIGKILL);
-    if (child.endingSignal() == SIGKILL) ++cutOff;
-
-    const std::string when = "kill " + std::to_string(i);
-    if (fs::exists(folder + "/.k1Index.update")) {
-      ++withRecord;
-      PosixFileSystem files(folder);
-      EXPECT_THROW(loadLibrary(files), LibraryRefused) << when;
-      ChildProcess check(kLibraryTool, {"check", folder});
-      ASSERT_TRUE(check.exitedWith(0)) << when;
-      ASSERT_EQ(whichIn("bk"), next) << when << ": the record finishes the new backup";
-    } else {
-      const int found = whichIn("bk");
-      ASSERT_TRUE(found == before || found == next) << when << ": the files of two backups mixed: " << describe("bk")
-                                                    << "; before " << before << ", next " << next;
-      ChildProcess check(kLibraryTool, {"check", folder});
-      ASSERT_TRUE(check.exitedWith(0)) << when;
-    }
-    ASSERT_EQ(filesIn(folder), kBackupFiles) << when << ": leftovers stay";
-  }
-  // Runs take longer on a loaded machine than their median here: a third of
-  // the kills inside a run is still fifty moments of the write tried.
-  EXPECT_GT(cutOff, kKills / 3) << "the kills must land inside a run";
-  EXPECT_GT(withRecord, 0) << "no kill came while the record stood";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "commands/command_table.h"
 #include "commands/run_tool.h"
 #include "content/patch_export.h"
 #include "content/program_library.h"
@@ -31,8 +32,9 @@ TEST(Commands, HelpForTheToolAndForEachCommand) {
   EXPECT_EQ(overview.status, 0);
   EXPECT_EQ(overview.out.rfind("Usage: vorquill-library COMMAND", 0), 0u) << overview.out;
   EXPECT_EQ(overview.err, "");
-  for (const std::string command :
-       {"build", "check", "list", "export", "sample", "find", "backup", "send", "restore", "compare"}) {
+  ASSERT_FALSE(tool::commandTable().empty());
+  for (const tool::Command& each : tool::commandTable()) {
+    const std::string command = each.name;
     const Outcome help = run({command, "--help"});
     EXPECT_EQ(help.status, 0) << command;
     EXPECT_EQ(help.out.rfind("Usage: vorquill-library " + command + " ", 0), 0u) << help.out;

@@ -283,16 +283,28 @@ TEST_F(K1Commands, SendRefusesPatchesTheK1CouldNotTakeBeforeSendingAnything) {
   dir.write("lib/k1Index.dat",
             fixtureRecord("Good") + high + fixtureRecord("Other") + fixtureRecord("Cut").substr(0, 50));
   dir.write("lib/k1Index.txt", fixtureIndexFile(fixturePatches({"Good", "High", "Gone", "Cut"})));
-  const Outcome result = run({"send", "1-4", "--to", "IA1", "--library", path("lib"), "--midi", "sim"});
-  EXPECT_EQ(result.status, 1);
-  EXPECT_TRUE(
-      has(result.err, "patch 2 'High      ' is record 2 of k1Index.dat, whose byte 40 is 0x90: no MIDI data byte"))
-      << result.err;
-  EXPECT_TRUE(has(result.err, "patch 3 'Gone      ' is in no record of k1Index.dat")) << result.err;
-  EXPECT_TRUE(has(result.err, "patch 4 'Cut       ' is record 4 of k1Index.dat, which has only 50 of its 87 bytes"))
-      << result.err;
-  EXPECT_TRUE(has(result.err, "3 patches of the range cannot be sent; nothing was sent")) << result.err;
-  EXPECT_EQ(result.seconds, 0.0) << "the K1 was not even looked for";
+  const char* const highLine =
+      "patch 2 'High      ' is record 2 of k1Index.dat, whose byte 40 is 0x90: no MIDI data byte, so the K1 would "
+      "take it as a MIDI command and break the dump off there\n";
+  const char* const goneLine =
+      "patch 3 'Gone      ' is in no record of k1Index.dat (Vorquill shows \"Patch not in data file\")\n";
+  const char* const cutLine = "patch 4 'Cut       ' is record 4 of k1Index.dat, which has only 50 of its 87 bytes\n";
+  const struct {
+    const char* range;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"1-4", {highLine, goneLine, cutLine, "3 patches of the range cannot be sent; nothing was sent\n"}},
+      // One is enough.
+      {"1-2", {highLine, "1 patch of the range cannot be sent; nothing was sent\n"}},
+  };
+  for (const auto& c : cases) {
+    const Outcome result = run({"send", c.range, "--to", "IA1", "--library", path("lib"), "--midi", "sim"});
+    EXPECT_EQ(result.status, 1) << c.range;
+    std::string said;
+    for (const std::string& line : c.lines) said += "vorquill-library: " + line;
+    EXPECT_EQ(result.err, said) << c.range;
+    EXPECT_EQ(result.seconds, 0.0) << c.range << ": the K1 was not even looked for";
+  }
 
   const Outcome beyond = run({"send", "1-5", "--to", "IA1", "--library", path("lib"), "--midi", "sim"});
   EXPECT_EQ(beyond.status, 1);

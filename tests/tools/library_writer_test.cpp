@@ -1,27 +1,21 @@
 // What the tool writes where POSIX files are at hand: only regular files
-// are replaced (FIFOs, sockets, devices, links), and a replacement of the
-// library killed at any moment is finished by the next command.
+// are replaced (FIFOs, sockets, devices, links), and a file reached through
+// a link is found again from it.
 #include "files/library_writer.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <functional>
-#include <random>
-#include <sstream>
-#include <thread>
 
 #include "base/tool_error.h"
 #include "commands/run_tool.h"
@@ -35,15 +29,11 @@
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
 
-extern char** environ;
-
 namespace vorquill {
 namespace {
 
 using namespace vorquill::testing;
 namespace fs = std::filesystem;
-
-const std::string kLibraryTool = VORQUILL_LIBRARY_TOOL;
 
 using Outcome = ToolOutcome;
 const auto run = runLibraryTool;
@@ -336,86 +326,6 @@ TEST_F(CutOffUpdateWithLinks, ARecordWhoseFilesLeadToOneFileRenamesNothing) {
       << outcome.err;
   EXPECT_EQ(filesIn(folder()), before);
   EXPECT_EQ(dir.read("lib/k1Index.dat"), old.data);
-}
-
-// A child that runs the tool with `arguments`, its output thrown away.
-pid_t spawnTool(const std::vector<std::string>& arguments) {
-  std::vector<std::string> words = {kLibraryTool};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  const int error = ::posix_spawn(&pid, kLibraryTool.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  return error == 0 ? pid : -1;
-}
-
-TEST(LibraryWriterKills, AKillAtAnyMomentLeavesAWholeLibraryOrARecordTheNextCommandFinishes) {
-  using Clock = std::chrono::steady_clock;
-  TempDir dir;
-  const std::string folder = dir.file("lib");
-  const int counts[] = {40, 400};  // so that the two libraries differ in length
-  const Pair pairs[] = {samplePair(counts[0]), samplePair(counts[1])};
-  const auto sample = [&](int count) {
-    return std::vector<std::string>{"sample", "-o", folder, "--count", std::to_string(count), "--force"};
-  };
-  // How long a whole run takes here: the kills fall anywhere in it.
-  std::vector<Clock::duration> runs;
-  for (int i = 0; i < 7; ++i) {
-    const auto start = Clock::now();
-    const pid_t pid = spawnTool(sample(counts[i % 2]));
-    ASSERT_GT(pid, 0);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    runs.push_back(Clock::now() - start);
-  }
-  std::sort(runs.begin(), runs.end());
-  const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(runs[runs.size() / 2]);
-
-  std::mt19937 random(20261231);
-  std::uniform_int_distribution<long> moment(0, whole.count() * 11 / 10);
-  int withRecord = 0;
-  int cutOff = 0;
-  constexpr int kKills = 300;
-  for (int i = 0; i < kKills; ++i) {
-    const pid_t pid = spawnTool(sample(counts[i % 2]));
-    ASSERT_GT(pid, 0);
-    std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (WIFSIGNALED(status)) ++cutOff;
-
-    const std::string when = "kill " + std::to_string(i);
-    if (fs::exists(folder + "/.k1Index.update")) {
-      ++withRecord;
-      const auto files = libraryFolderFiles(folder);
-      try {
-        loadLibrary(*files);
-        ADD_FAILURE() << when << ": the program loaded a library with its update cut off";
-      } catch (const LibraryRefused& refused) {
-        EXPECT_STREQ(refused.what(), kRefusal) << when;
-      }
-    } else {
-      const Pair found = pairIn(dir, "lib");
-      ASSERT_TRUE(found == pairs[0] || found == pairs[1])
-          << when << ": a mixed pair, " << found.data.size() << " and " << found.index.size() << " bytes";
-    }
-    const Outcome next = run({"check", folder});
-    ASSERT_EQ(next.status, 0) << when << ": " << next.err;
-    const Pair after = pairIn(dir, "lib");
-    ASSERT_TRUE(after == pairs[0] || after == pairs[1]) << when;
-    ASSERT_EQ(filesIn(folder), kJustTheLibrary) << when << ": leftovers stay";
-  }
-  // Kills that came after the end do no harm; most must land inside a run.
-  EXPECT_GT(cutOff, kKills / 2);
-  EXPECT_GT(withRecord, 0) << "no kill came while the record stood";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -15,8 +16,10 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <thread>
 
 #include "k1/sysex.h"
@@ -47,6 +50,21 @@ bool sameSettings(const termios& a, const termios& b) {
 }
 
 PtyK1::Options atWireRate() { return PtyK1::Options{K1Settings{}, 10ms, true}; }
+
+// Whether process `pid` waits for a lock on the file `inode`, as the
+// kernel lists the waiters ("-> FLOCK ...") in /proc/locks.
+bool waitsForLock(pid_t pid, ino_t inode) {
+  std::ifstream locks("/proc/locks");
+  for (std::string line; std::getline(locks, line);) {
+    std::istringstream words(line);
+    std::string number, arrow, kind, advisory, mode, device;
+    pid_t holder = 0;
+    if (!(words >> number >> arrow >> kind >> advisory >> mode >> holder >> device)) continue;
+    if (arrow != "->" || kind != "FLOCK" || holder != pid) continue;
+    if (device.substr(device.rfind(':') + 1) == std::to_string(inode)) return true;
+  }
+  return false;
+}
 
 class ToolSignals : public ::testing::Test {
  protected:
@@ -165,21 +183,21 @@ TEST_F(ToolSignals, AStopSignalWhileTheFilesArePutInPlaceEndsTheBackupByItOnceTh
     ChildProcess child(kLibraryTool,
                        {"backup", "--channel", "1", "--midi", k1.slavePath(), "-o", dir.file("bk")}, "/dev/null",
                        dir.file("stderr.txt"));
-    while (k1.sent().size() < kBackupBytes && !child.ended()) std::this_thread::sleep_for(1ms);
-    std::this_thread::sleep_for(300ms);
+    struct stat folderStatus {};
+    ASSERT_EQ(::fstat(folder, &folderStatus), 0);
+    const auto giveUp = std::chrono::steady_clock::now() + 20s;
+    while (!waitsForLock(child.pid(), folderStatus.st_ino) && !child.ended() &&
+           std::chrono::steady_clock::now() < giveUp) {
+      std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_TRUE(waitsForLock(child.pid(), folderStatus.st_ino)) << "the tool came to write: " << err();
     child.signal(signalNumber);
-    std::this_thread::sleep_for(50ms);
     ::flock(folder, LOCK_UN);
     ::close(folder);
     EXPECT_EQ(child.endingSignal(), signalNumber) << err();
-    if (has(err(), "nothing was written")) {
-      // The signal came before the write began, on a slow machine.
-      EXPECT_FALSE(fs::exists(dir.path() / "bk/k1-backup.syx")) << err();
-    } else {
-      EXPECT_TRUE(has(err(), "backed up 64 singles and 32 multis")) << err();
-      EXPECT_EQ(dir.read("bk/k1-backup.syx").size(), kBackupBytes);
-      EXPECT_TRUE(fs::exists(dir.path() / "bk/k1Index.dat"));
-    }
+    EXPECT_TRUE(has(err(), "backed up 64 singles and 32 multis")) << err();
+    EXPECT_EQ(dir.read("bk/k1-backup.syx").size(), kBackupBytes);
+    EXPECT_TRUE(fs::exists(dir.path() / "bk/k1Index.dat"));
   }
 }
 

@@ -53,10 +53,18 @@ step() {
   done
 }
 
-# The real dumps, beside the libraries made from them, under their own names.
+# The real dumps, beside the libraries made from them, under their own
+# names. Without them the case is skipped (status 77), as GoogleTest words
+# it; under CI, where they must be, it fails.
 real_dumps() {
-  for dump in "$testdata"/*.syx; do
-    [ -f "$dump" ] || fail "no real K1 dumps in $testdata"
+  set -- "$testdata"/*.syx
+  if [ ! -f "$1" ]; then
+    [ -z "${CI:-}" ] || fail "no real K1 dumps in $testdata (CI is set)"
+    echo "same_as_linux.sh: Skipped"
+    echo "no real K1 dumps in ../shared/testdata/k1"
+    exit 77
+  fi
+  for dump in "$@"; do
     cp "$dump" "$work/linux/" && cp "$dump" "$work/windows/"
   done
 }

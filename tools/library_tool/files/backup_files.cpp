@@ -33,10 +33,11 @@ void refuseExistingBackup(const std::string& directory, bool force) {
                 kWhatForceReplaces);
 }
 
-bool writeBackup(const std::string& directory, const BackupImage& image, bool force, bool keepOlder) {
+bool writeBackup(const std::string& directory, const BackupImage& image, bool force, bool keepOlder,
+                 DurableFiles& disk) {
   std::vector<FolderFile> files = backupFiles(image);
   if (keepOlder) files.insert(files.begin(), {kPreviousBackupName, {}, kBackupSyxName});
-  const std::vector<bool> written = writeFolderFiles(directory, files, force, kWhatForceReplaces);
+  const std::vector<bool> written = writeFolderFiles(directory, files, force, kWhatForceReplaces, disk);
   return keepOlder && written.front();
 }
 

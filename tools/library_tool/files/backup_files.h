@@ -3,6 +3,7 @@
 #include <string>
 
 #include "content/backup_image.h"
+#include "host/durable_files.h"
 
 namespace vorquill::tool {
 
@@ -18,7 +19,9 @@ void refuseExistingBackup(const std::string& directory, bool force);
 // and on disk, and a failure leaves them as they were. With `keepOlder`
 // (a backup that lacks banks) an older k1-backup.syx that it replaces is
 // kept beside it, in the same update, as k1-backup.syx.previous; returns
-// whether there was one. Throws ToolError.
-bool writeBackup(const std::string& directory, const BackupImage& image, bool force, bool keepOlder);
+// whether there was one. Throws ToolError. The disk is reached through
+// `disk`.
+bool writeBackup(const std::string& directory, const BackupImage& image, bool force, bool keepOlder,
+                 DurableFiles& disk = systemDurableFiles());
 
 }  // namespace vorquill::tool

@@ -48,8 +48,8 @@ std::string systemError(const std::string& what, const fs::path& path, const std
 fs::path folderOf(const fs::path& path) { return path.parent_path().empty() ? fs::path(".") : path.parent_path(); }
 
 // Writes the folder's entries to disk, so that renames in it survive a crash.
-void syncFolder(const fs::path& folder) {
-  if (const std::error_code error = flushFolder(folder.u8string())) {
+void syncFolder(DurableFiles& disk, const fs::path& folder) {
+  if (const std::error_code error = disk.flushFolder(folder.u8string())) {
     throw ToolError(systemError("cannot write", folder, error));
   }
 }
@@ -57,11 +57,11 @@ void syncFolder(const fs::path& folder) {
 // Writes `bytes` to a new temporary file beside `target`, on disk when this
 // returns; returns its path. A failure names the file being written as the
 // user names it, `shownTarget`, not the temporary one.
-fs::path writeTemporary(const fs::path& target, const fs::path& shownTarget, const Bytes& bytes) {
+fs::path writeTemporary(DurableFiles& disk, const fs::path& target, const fs::path& shownTarget, const Bytes& bytes) {
   const fs::path folder = folderOf(target);
   std::string path;
   const std::error_code error =
-      writeNewFile((folder / fs::u8path("." + target.filename().u8string() + kTemporaryMark)).u8string(), bytes, path);
+      disk.writeNew((folder / fs::u8path("." + target.filename().u8string() + kTemporaryMark)).u8string(), bytes, path);
   if (error && path.empty()) throw ToolError(systemError("cannot create a file in", folder, error));
   if (error) throw ToolError(systemError("cannot write", shownTarget, error));
   return fs::u8path(path);
@@ -77,14 +77,14 @@ struct OutputTarget {
   std::string refusal;  // "is a FIFO, not a regular file"
   bool leadsNowhere = false;
 };
-OutputTarget lookAtOutput(const fs::path& path) {
+OutputTarget lookAtOutput(DurableFiles& disk, const fs::path& path) {
   std::error_code error;
-  const FileKind kind = fileKindOf(path.u8string(), false, error);
+  const FileKind kind = disk.kindOf(path.u8string(), false, error);
   if (error) throw ToolError(systemError("cannot look at", path, error));
   if (kind == FileKind::missing) return {path, false, "", false};
   if (kind == FileKind::regular) return {path, true, "", false};
   if (kind != FileKind::symbolicLink) return {path, true, "is " + fileKindName(kind) + ", not a regular file", false};
-  const FileKind target = fileKindOf(path.u8string(), true, error);
+  const FileKind target = disk.kindOf(path.u8string(), true, error);
   if (error || target == FileKind::missing) {
     return {path, true, "is a symbolic link that leads nowhere, not to a regular file", true};
   }
@@ -96,8 +96,8 @@ OutputTarget lookAtOutput(const fs::path& path) {
   return {resolved, true, "", false};
 }
 
-OutputTarget outputTarget(const fs::path& path) {
-  OutputTarget target = lookAtOutput(path);
+OutputTarget outputTarget(DurableFiles& disk, const fs::path& path) {
+  OutputTarget target = lookAtOutput(disk, path);
   if (!target.refusal.empty()) {
     throw ToolError(shown(path) + " " + target.refusal + "; nothing was written" +
                     (target.leadsNowhere ? "" : " (only a regular file is replaced)"));
@@ -107,21 +107,22 @@ OutputTarget outputTarget(const fs::path& path) {
 
 // Whether two outputs are one file: one a symbolic link to the other, two
 // links to one file, or two names of it.
-bool oneFile(const OutputTarget& a, const OutputTarget& b) {
+bool oneFile(DurableFiles& disk, const OutputTarget& a, const OutputTarget& b) {
   if (a.path == b.path) return true;
   if (!a.exists || !b.exists) return false;
   std::error_code error;
-  const bool same = sameFile(a.path.u8string(), b.path.u8string(), error);
+  const bool same = disk.sameFile(a.path.u8string(), b.path.u8string(), error);
   if (error) throw ToolError(systemError("cannot look at", a.path, error));
   return same;
 }
 
 // Throws ToolError when two of the outputs (`shownPaths` as the user names
 // them) lead to one file: writing both would leave one of them in neither.
-void refuseSharedFile(const std::vector<fs::path>& shownPaths, const std::vector<OutputTarget>& targets) {
+void refuseSharedFile(DurableFiles& disk, const std::vector<fs::path>& shownPaths,
+                      const std::vector<OutputTarget>& targets) {
   for (std::size_t i = 0; i < targets.size(); ++i) {
     for (std::size_t j = i + 1; j < targets.size(); ++j) {
-      if (oneFile(targets[i], targets[j])) {
+      if (oneFile(disk, targets[i], targets[j])) {
         throw ToolError(shown(shownPaths[i]) + " and " + shown(shownPaths[j]) +
                         " lead to one file; nothing was written (each must be a file of its own)");
       }
@@ -135,13 +136,13 @@ void refuseExisting(const OutputTarget& target, const fs::path& path, const std:
   }
 }
 
-void removeName(const fs::path& path) { removeFile(path.u8string()); }
+void removeName(DurableFiles& disk, const fs::path& path) { disk.remove(path.u8string()); }
 
 // Whether anything has the name, a link to nothing too; where the system
 // cannot tell, nothing does.
-bool hasName(const fs::path& path) {
+bool hasName(DurableFiles& disk, const fs::path& path) {
   std::error_code error;
-  return fileKindOf(path.u8string(), false, error) != FileKind::missing;
+  return disk.kindOf(path.u8string(), false, error) != FileKind::missing;
 }
 
 // Whether `name` is one that writeTemporary gives a new `of`.
@@ -153,7 +154,7 @@ bool isTemporaryOf(const std::string& name, const std::string& of) {
 }
 
 // Removes the temporary files of `names` in `folder` that a cut-off run left.
-void removeLeftovers(const fs::path& folder, const std::vector<std::string>& names) {
+void removeLeftovers(DurableFiles& disk, const fs::path& folder, const std::vector<std::string>& names) {
   std::error_code error;
   std::vector<fs::path> leftovers;
   for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
@@ -162,7 +163,7 @@ void removeLeftovers(const fs::path& folder, const std::vector<std::string>& nam
       if (isTemporaryOf(name, of)) leftovers.push_back(entry->path());
     }
   }
-  for (const fs::path& leftover : leftovers) removeName(leftover);
+  for (const fs::path& leftover : leftovers) removeName(disk, leftover);
 }
 
 // One file of an update: the new file beside the regular file it replaces,
@@ -225,11 +226,11 @@ std::vector<std::pair<std::string, std::string>> parseJournal(const Bytes& text)
 // Where the record's files are now; throws DamagedRecord for anything that
 // is not a regular file of the folder, or reached from it by its link, with
 // a new file of this tool's naming beside it.
-std::vector<Replacement> resolveJournal(const fs::path& folder,
+std::vector<Replacement> resolveJournal(DurableFiles& disk, const fs::path& folder,
                                         const std::vector<std::pair<std::string, std::string>>& pairs) {
   std::vector<Replacement> replacements;
   for (const auto& [temporary, name] : pairs) {
-    const OutputTarget target = lookAtOutput(folder / fs::u8path(name));
+    const OutputTarget target = lookAtOutput(disk, folder / fs::u8path(name));
     if (!target.refusal.empty()) throw DamagedRecord{name + " " + target.refusal};
     const std::string of = target.path.filename().u8string();
     if (!isTemporaryOf(temporary, of)) {
@@ -238,7 +239,7 @@ std::vector<Replacement> resolveJournal(const fs::path& folder,
     }
     const fs::path path = folderOf(target.path) / fs::u8path(temporary);
     std::error_code error;
-    const FileKind kind = fileKindOf(path.u8string(), false, error);
+    const FileKind kind = disk.kindOf(path.u8string(), false, error);
     if (error) throw ToolError(systemError("cannot look at", path, error));
     if (kind != FileKind::missing && kind != FileKind::regular) {
       throw DamagedRecord{"the new " + name + " " + shown(path) + " is " + fileKindName(kind) +
@@ -246,7 +247,8 @@ std::vector<Replacement> resolveJournal(const fs::path& folder,
     }
     for (const Replacement& earlier : replacements) {
       std::error_code unknown;  // where the system cannot tell, the rename tells
-      if (earlier.target == target.path || sameFile(earlier.target.u8string(), target.path.u8string(), unknown)) {
+      if (earlier.target == target.path ||
+          disk.sameFile(earlier.target.u8string(), target.path.u8string(), unknown)) {
         throw DamagedRecord{"it names " + earlier.name + " and " + name + ", which lead to one file"};
       }
     }
@@ -269,20 +271,21 @@ fs::path shownIn(const fs::path& shownFolder, const std::string& name) {
 
 // The replacements of the folder's update record; nothing when there is
 // none. Throws ToolError for a record that cannot be read or followed.
-std::optional<std::vector<Replacement>> readJournal(const fs::path& folder, const fs::path& shownFolder) {
+std::optional<std::vector<Replacement>> readJournal(DurableFiles& disk, const fs::path& folder,
+                                                    const fs::path& shownFolder) {
   const fs::path journal = folder / updateJournalName;
   const fs::path shownJournal = shownIn(shownFolder, updateJournalName);
-  if (!hasName(journal)) return std::nullopt;
+  if (!hasName(disk, journal)) return std::nullopt;
   try {
     std::error_code error;
-    const FileKind kind = fileKindOf(journal.u8string(), false, error);
+    const FileKind kind = disk.kindOf(journal.u8string(), false, error);
     if (kind != FileKind::regular) throw DamagedRecord{"it is " + fileKindName(kind) + ", not a regular file"};
-    const WholeFile file = readWholeFile(journal.u8string(), kMaxJournalSize);
+    const WholeFile file = disk.readWhole(journal.u8string(), kMaxJournalSize);
     if (file.outcome == WholeFile::Outcome::cannotOpen || file.outcome == WholeFile::Outcome::cannotRead) {
       throw ToolError(systemError("cannot read", shownJournal, file.error));
     }
     if (file.outcome != WholeFile::Outcome::read) throw DamagedRecord{"it is no update record of vorquill-library"};
-    return resolveJournal(folder, parseJournal(file.contents));
+    return resolveJournal(disk, folder, parseJournal(file.contents));
   } catch (const DamagedRecord& damaged) {
     throw ToolError(damagedText(shownJournal, damaged.reason));
   }
@@ -291,31 +294,32 @@ std::optional<std::vector<Replacement>> readJournal(const fs::path& folder, cons
 // Puts in place what a cut-off replacement had written, then removes every
 // leftover. True when there was a replacement to finish. The folder lock is
 // held.
-bool recoverLocked(const fs::path& folder, const fs::path& shownFolder) {
+bool recoverLocked(DurableFiles& disk, const fs::path& folder, const fs::path& shownFolder) {
   const fs::path journal = folder / updateJournalName;
-  const auto replacements = readJournal(folder, shownFolder);
+  const auto replacements = readJournal(disk, folder, shownFolder);
   if (replacements) {
     // The record is on disk only once every new file is: finish, never undo.
     std::vector<fs::path> folders = {folder};
     for (const Replacement& replacement : *replacements) {
-      if (!hasName(replacement.temporary)) continue;  // in place already
-      if (const std::error_code failed = replaceFile(replacement.temporary.u8string(), replacement.target.u8string())) {
+      if (!hasName(disk, replacement.temporary)) continue;  // in place already
+      if (const std::error_code failed =
+              disk.replace(replacement.temporary.u8string(), replacement.target.u8string())) {
         throw ToolError(systemError("cannot finish the library update that was cut off: cannot rename",
                                     replacement.temporary, failed));
       }
       // A rename onto a second link of the same file leaves both names.
-      removeName(replacement.temporary);
+      removeName(disk, replacement.temporary);
       folders.push_back(folderOf(replacement.target));
     }
-    for (const fs::path& each : folders) syncFolder(each);
-    if (const std::error_code failed = removeFile(journal.u8string())) {
+    for (const fs::path& each : folders) syncFolder(disk, each);
+    if (const std::error_code failed = disk.remove(journal.u8string())) {
       throw ToolError(systemError("cannot remove", journal, failed));
     }
-    syncFolder(folder);
+    syncFolder(disk, folder);
   }
   std::vector<std::string> leftovers = folderFileNames();
   leftovers.push_back(updateJournalName);
-  removeLeftovers(folder, leftovers);
+  removeLeftovers(disk, folder, leftovers);
   return replacements.has_value();
 }
 
@@ -332,10 +336,10 @@ const char* const kNothingWritten = "nothing was written";
 
 // The folder's lock, or a ToolError that names it and says `nothingDone`:
 // nobody goes on unlocked. `shownFolder` is the folder as the user named it.
-FolderLock lockFolder(const fs::path& folder, const fs::path& shownFolder, FolderLock::Mode mode,
-                      const std::string& nothingDone) {
+std::unique_ptr<DurableFiles::Lock> lockFolder(DurableFiles& disk, const fs::path& folder, const fs::path& shownFolder,
+                                               FolderLock::Mode mode, const std::string& nothingDone) {
   try {
-    return FolderLock(folder.u8string(), mode);
+    return disk.lock(folder.u8string(), mode);
   } catch (const FolderLockError& failed) {
     throw ToolError(failed.describe(shown(shownFolder)) + "; " + nothingDone);
   }
@@ -343,47 +347,48 @@ FolderLock lockFolder(const fs::path& folder, const fs::path& shownFolder, Folde
 
 // Writes the update record in place: from then on the replacement is
 // finished, by this run or the next.
-void writeJournal(const fs::path& folder, const fs::path& shownFolder, const std::vector<Replacement>& replacements) {
+void writeJournal(DurableFiles& disk, const fs::path& folder, const fs::path& shownFolder,
+                  const std::vector<Replacement>& replacements) {
   const fs::path journal = folder / updateJournalName;
   const fs::path shownJournal = shownIn(shownFolder, updateJournalName);
-  const fs::path temporary = writeTemporary(journal, shownJournal, journalText(replacements));
-  if (const std::error_code error = replaceFile(temporary.u8string(), journal.u8string())) {
-    removeName(temporary);
+  const fs::path temporary = writeTemporary(disk, journal, shownJournal, journalText(replacements));
+  if (const std::error_code error = disk.replace(temporary.u8string(), journal.u8string())) {
+    removeName(disk, temporary);
     throw ToolError(systemError("cannot write", shownJournal, error));
   }
-  syncFolder(folder);
+  syncFolder(disk, folder);
 }
 
 }  // namespace
 
 void refuseOutputs(const std::string& directory, const std::vector<std::string>& names, bool force,
-                   const std::string& what) {
+                   const std::string& what, DurableFiles& disk) {
   const fs::path dir = givenFolder(directory);
   std::vector<fs::path> paths;
   std::vector<OutputTarget> targets;
   for (const std::string& name : names) {
     paths.push_back(dir / name);
-    targets.push_back(outputTarget(paths.back()));
+    targets.push_back(outputTarget(disk, paths.back()));
     if (!force) refuseExisting(targets.back(), paths.back(), what);
   }
-  refuseSharedFile(paths, targets);
+  refuseSharedFile(disk, paths, targets);
 }
 
 void refuseLibraryOutputs(const std::string& directory, bool force) {
   refuseOutputs(directory, {dataFileName, indexFileName}, force, "the library");
 }
 
-bool recoverLibraryFolder(const std::string& directory) {
+bool recoverLibraryFolder(const std::string& directory, DurableFiles& disk) {
   const fs::path folder = existingFolder(directory);
   const StopHold hold;
-  const FolderLock lock = lockFolder(folder, givenFolder(directory), FolderLock::Mode::write, kNothingWritten);
-  return recoverLocked(folder, givenFolder(directory));
+  const auto lock = lockFolder(disk, folder, givenFolder(directory), FolderLock::Mode::write, kNothingWritten);
+  return recoverLocked(disk, folder, givenFolder(directory));
 }
 
-void refuseUnfinishedUpdate(const std::string& directory) {
+void refuseUnfinishedUpdate(const std::string& directory, DurableFiles& disk) {
   const fs::path folder = existingFolder(directory);
-  const FolderLock lock = lockFolder(folder, givenFolder(directory), FolderLock::Mode::read, "nothing was read");
-  if (readJournal(folder, givenFolder(directory))) {
+  const auto lock = lockFolder(disk, folder, givenFolder(directory), FolderLock::Mode::read, "nothing was read");
+  if (readJournal(disk, folder, givenFolder(directory))) {
     const std::string prefix = directory.empty() || directory == "." ? "" : shownText(directory) + ": ";
     const std::string check = "vorquill-library check" + (prefix.empty() ? "" : " " + shownText(directory));
     throw ToolError(prefix + "a library update was cut off; '" + check + "' finishes it; nothing was read");
@@ -391,23 +396,23 @@ void refuseUnfinishedUpdate(const std::string& directory) {
 }
 
 std::vector<bool> writeFolderFiles(const std::string& directory, std::vector<FolderFile> files, bool force,
-                                   const std::string& what) {
+                                   const std::string& what, DurableFiles& disk) {
   const fs::path dir = givenFolder(directory);
   std::error_code error;
   fs::create_directories(dir, error);
   if (error) throw ToolError("cannot make the folder " + shown(dir) + ": " + error.message());
   const fs::path folder = existingFolder(directory);
   const StopHold hold;
-  const FolderLock lock = lockFolder(folder, dir, FolderLock::Mode::write, kNothingWritten);
-  recoverLocked(folder, dir);
+  const auto lock = lockFolder(disk, folder, dir, FolderLock::Mode::write, kNothingWritten);
+  recoverLocked(disk, folder, dir);
   // The copies, as the files are now that no other run can change them.
   std::vector<bool> written;
   std::vector<FolderFile> writing;
   for (FolderFile& file : files) {
-    written.push_back(file.copyOf.empty() || hasName(folder / file.copyOf));
+    written.push_back(file.copyOf.empty() || hasName(disk, folder / file.copyOf));
     if (!written.back()) continue;
     if (!file.copyOf.empty()) {
-      WholeFile read = readWholeFile((folder / file.copyOf).u8string(), kMaxCopied);
+      WholeFile read = disk.readWhole((folder / file.copyOf).u8string(), kMaxCopied);
       if (read.outcome != WholeFile::Outcome::read) {
         throw ToolError("cannot read " + shown(dir / file.copyOf) + " to keep it" +
                         (read.error ? ": " + read.error.message() : "") + "; " + kNothingWritten);
@@ -422,29 +427,29 @@ std::vector<bool> writeFolderFiles(const std::string& directory, std::vector<Fol
   std::vector<OutputTarget> targets;
   for (const FolderFile& file : files) {
     paths.push_back(dir / file.name);
-    targets.push_back(outputTarget(folder / file.name));
+    targets.push_back(outputTarget(disk, folder / file.name));
     if (!force) refuseExisting(targets.back(), paths.back(), what);
   }
-  refuseSharedFile(paths, targets);
+  refuseSharedFile(disk, paths, targets);
   std::vector<Replacement> replacements;
   const auto removeTemporaries = [&] {
-    for (const Replacement& replacement : replacements) removeName(replacement.temporary);
+    for (const Replacement& replacement : replacements) removeName(disk, replacement.temporary);
   };
   try {
     for (std::size_t i = 0; i < files.size(); ++i) {
       replacements.push_back(
-          {files[i].name, targets[i].path, writeTemporary(targets[i].path, paths[i], files[i].bytes)});
+          {files[i].name, targets[i].path, writeTemporary(disk, targets[i].path, paths[i], files[i].bytes)});
     }
-    writeJournal(folder, dir, replacements);
+    writeJournal(disk, folder, dir, replacements);
   } catch (...) {
     removeTemporaries();
     throw;
   }
   const fs::path journal = folder / updateJournalName;
   const auto undo = [&](const std::string& message) {
-    removeName(journal);
+    removeName(disk, journal);
     removeTemporaries();
-    syncFolder(folder);
+    syncFolder(disk, folder);
     throw ToolError(message);
   };
   for (std::size_t i = 0; i < replacements.size(); ++i) {
@@ -452,12 +457,13 @@ std::vector<bool> writeFolderFiles(const std::string& directory, std::vector<Fol
     if (!force) {
       // Never over a file that appeared meanwhile; the files put in place
       // before were new, so taking them away leaves the folder as it was.
-      if (const std::error_code failed = putInPlace(replacement.temporary.u8string(), replacement.target.u8string())) {
-        for (std::size_t j = 0; j < i; ++j) removeName(replacements[j].target);
+      if (const std::error_code failed =
+              disk.putInPlace(replacement.temporary.u8string(), replacement.target.u8string())) {
+        for (std::size_t j = 0; j < i; ++j) removeName(disk, replacements[j].target);
         undo(systemError("cannot put the files into", dir, failed) + "; nothing was written");
       }
     } else if (const std::error_code failed =
-                   replaceFile(replacement.temporary.u8string(), replacement.target.u8string())) {
+                   disk.replace(replacement.temporary.u8string(), replacement.target.u8string())) {
       if (i == 0) undo(systemError("cannot put the files into", dir, failed) + "; nothing was replaced");
       // A file is new already: the record stays, and check finishes the
       // update.
@@ -466,18 +472,19 @@ std::vector<bool> writeFolderFiles(const std::string& directory, std::vector<Fol
     }
   }
   removeTemporaries();  // the second names putInPlace leaves
-  syncFolder(folder);
+  syncFolder(disk, folder);
   for (const Replacement& replacement : replacements) {
-    if (folderOf(replacement.target) != folder) syncFolder(folderOf(replacement.target));
+    if (folderOf(replacement.target) != folder) syncFolder(disk, folderOf(replacement.target));
   }
-  if (const std::error_code failed = removeFile(journal.u8string())) {
+  if (const std::error_code failed = disk.remove(journal.u8string())) {
     throw ToolError(systemError("cannot remove", journal, failed));
   }
-  syncFolder(folder);
+  syncFolder(disk, folder);
   return written;
 }
 
-void checkFolderTakes(const std::string& directory, std::uint64_t bytes, const std::string& nothingDone) {
+void checkFolderTakes(const std::string& directory, std::uint64_t bytes, const std::string& nothingDone,
+                      DurableFiles& disk) {
   const fs::path given = givenFolder(directory);
   fs::path folder = given;
   std::error_code error;
@@ -487,41 +494,41 @@ void checkFolderTakes(const std::string& directory, std::uint64_t bytes, const s
   if (!fs::is_directory(folder, error)) folder = ".";
   std::string path;
   const std::error_code failed =
-      writeNewFile((folder / fs::u8path("." + std::string(kBackupSyxName) + kTemporaryMark)).u8string(),
-                   Bytes(static_cast<std::size_t>(bytes), '\0'), path);
-  if (!path.empty()) removeFile(path);
+      disk.writeNew((folder / fs::u8path("." + std::string(kBackupSyxName) + kTemporaryMark)).u8string(),
+                    Bytes(static_cast<std::size_t>(bytes), '\0'), path);
+  if (!path.empty()) disk.remove(path);
   if (failed) throw ToolError("cannot write into " + shown(given) + ": " + failed.message() + "; " + nothingDone);
 }
 
-void writeLibrary(const std::string& directory, const Bytes& data, const Bytes& index, bool force) {
-  writeFolderFiles(directory, {{dataFileName, data}, {indexFileName, index}}, force, "the library");
+void writeLibrary(const std::string& directory, const Bytes& data, const Bytes& index, bool force, DurableFiles& disk) {
+  writeFolderFiles(directory, {{dataFileName, data}, {indexFileName, index}}, force, "the library", disk);
 }
 
-void writeWholeFile(const std::string& path, const Bytes& bytes, bool force) {
+void writeWholeFile(const std::string& path, const Bytes& bytes, bool force, DurableFiles& disk) {
   const fs::path given = fs::u8path(path);
-  OutputTarget target = outputTarget(given);
+  OutputTarget target = outputTarget(disk, given);
   if (!force) refuseExisting(target, given, "it");
   const fs::path folder = folderOf(target.path);
   const StopHold hold;
-  const FolderLock lock = lockFolder(folder, folderOf(given), FolderLock::Mode::write, kNothingWritten);
-  removeLeftovers(folder, {target.path.filename().u8string()});
-  const fs::path temporary = writeTemporary(target.path, given, bytes);
+  const auto lock = lockFolder(disk, folder, folderOf(given), FolderLock::Mode::write, kNothingWritten);
+  removeLeftovers(disk, folder, {target.path.filename().u8string()});
+  const fs::path temporary = writeTemporary(disk, target.path, given, bytes);
   try {
     // What stands there now, should it have changed since the check.
-    target = outputTarget(given);
+    target = outputTarget(disk, given);
     if (!force) refuseExisting(target, given, "it");
   } catch (...) {
-    removeName(temporary);
+    removeName(disk, temporary);
     throw;
   }
-  const std::error_code failed = force ? replaceFile(temporary.u8string(), target.path.u8string())
-                                       : putInPlace(temporary.u8string(), target.path.u8string());
+  const std::error_code failed = force ? disk.replace(temporary.u8string(), target.path.u8string())
+                                       : disk.putInPlace(temporary.u8string(), target.path.u8string());
   if (failed) {
-    removeName(temporary);
+    removeName(disk, temporary);
     throw ToolError(systemError("cannot write", given, failed));
   }
-  removeName(temporary);  // the second name putInPlace may leave
-  syncFolder(folder);
+  removeName(disk, temporary);  // the second name putInPlace may leave
+  syncFolder(disk, folder);
 }
 
 }  // namespace vorquill::tool

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/bytes.h"
+#include "host/durable_files.h"
 
 namespace vorquill::tool {
 
@@ -14,6 +15,9 @@ namespace vorquill::tool {
 // one command are files of their own: two that lead to one file (a link to
 // the other, or two names of one file) are refused before anything is
 // written.
+//
+// Each function reaches the disk through `disk`, the system's files unless
+// a test gives its own.
 
 // One file that a command writes into a folder, by its name there.
 struct FolderFile {
@@ -30,7 +34,7 @@ struct FolderFile {
 // holds one at all, saying that --force replaces `what`. Looks only; a
 // folder that is not there holds nothing.
 void refuseOutputs(const std::string& directory, const std::vector<std::string>& names, bool force,
-                   const std::string& what);
+                   const std::string& what, DurableFiles& disk = systemDurableFiles());
 
 // Throws ToolError, as refuseOutputs does, for the two files of a library.
 void refuseLibraryOutputs(const std::string& directory, bool force);
@@ -48,17 +52,19 @@ void refuseLibraryOutputs(const std::string& directory, bool force);
 // Returns whether each file was written (a copy of a file that was not
 // there is not).
 std::vector<bool> writeFolderFiles(const std::string& directory, std::vector<FolderFile> files, bool force,
-                                   const std::string& what);
+                                   const std::string& what, DurableFiles& disk = systemDurableFiles());
 
 // Throws ToolError, saying `nothingDone`, unless `directory`, or the folder
 // it would be made in, takes `bytes` more: a new file that size is written
 // there, on disk, and removed again. For a command that learns only after a
 // long read whether it can write what it read.
-void checkFolderTakes(const std::string& directory, std::uint64_t bytes, const std::string& nothingDone);
+void checkFolderTakes(const std::string& directory, std::uint64_t bytes, const std::string& nothingDone,
+                      DurableFiles& disk = systemDurableFiles());
 
 // Writes k1Index.dat and k1Index.txt into `directory` as writeFolderFiles
 // does.
-void writeLibrary(const std::string& directory, const Bytes& data, const Bytes& index, bool force);
+void writeLibrary(const std::string& directory, const Bytes& data, const Bytes& index, bool force,
+                  DurableFiles& disk = systemDurableFiles());
 
 // Finishes a replacement in `directory` that was cut off, from its update
 // record, and removes the temporary files a cut-off run left. True when
@@ -68,16 +74,16 @@ void writeLibrary(const std::string& directory, const Bytes& data, const Bytes& 
 // everything as it is. check and every command that writes a library
 // folder run it first, through prepareLibraryFolder
 // (commands/command_support.h).
-bool recoverLibraryFolder(const std::string& directory);
+bool recoverLibraryFolder(const std::string& directory, DurableFiles& disk = systemDurableFiles());
 
 // For a command that only reads the library in `directory`: throws
 // ToolError when an update record stands there, saying which command
 // finishes the update, or what is wrong with a damaged record. Writes
 // nothing; a writer at work in the folder is waited for.
-void refuseUnfinishedUpdate(const std::string& directory);
+void refuseUnfinishedUpdate(const std::string& directory, DurableFiles& disk = systemDurableFiles());
 
 // Writes one file the same way: an existing file is replaced only with
 // `force`, and never left half written. Throws ToolError.
-void writeWholeFile(const std::string& path, const Bytes& bytes, bool force);
+void writeWholeFile(const std::string& path, const Bytes& bytes, bool force, DurableFiles& disk = systemDurableFiles());
 
 }  // namespace vorquill::tool

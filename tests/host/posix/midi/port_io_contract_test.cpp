@@ -1,6 +1,6 @@
-// One contract for every PortIo that can run here, driven by the real MPU-401
-// core as a send drives it: reset, UART mode, program change, dump, answer,
-// program change, reset.
+// One contract for every PortIo that can run here, driven by the program's
+// own send: reset, UART mode, program change, dump, answer, program change,
+// reset.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -13,7 +13,6 @@
 #include "host/posix/midi/midi_device.h"
 #include "host/posix/steady_clock.h"
 #include "k1/mpu401.h"
-#include "k1/sysex.h"
 #include "k1/transfer.h"
 #include "link/mpu401_emulation.h"
 #include "sim/simulated_k1.h"
@@ -95,25 +94,24 @@ void PrintTo(const Backend& backend, std::ostream* out) { *out << backend.name; 
 
 Bytes answer(int code) {
   if (code == 0) return Bytes();
-  return Bytes{'\xF0', '\x40', static_cast<char>(kChannel - 1), static_cast<char>(code), '\x00', '\x03', '\xF7'};
+  return Bytes{'\xF0', '\x40', '\x00', static_cast<char>(code), '\x00', '\x03', '\xF7'};
+}
+
+// A one-program single dump on channel 1 as it crosses the wire: memory ss
+// (0 internal, 1 the card), number pp, the record, its checksum.
+Bytes oneSingleDump(int ss, int pp, const Bytes& record, int checksum) {
+  return Bytes{'\xF0', '\x40', '\x00', '\x20', '\x00', '\x03', static_cast<char>(ss), static_cast<char>(pp)} + record +
+         static_cast<char>(checksum) + '\xF7';
 }
 
 class PortIoContract : public ::testing::TestWithParam<Backend> {
  protected:
-  // One send as the program makes it; returns the answer received.
+  // One send of the program; returns the answer received.
   Bytes send(const Bytes& record, int k1Program) {
-    Mpu401 mpu(*link.ports, *link.clock);
-    mpu.mpuCommand(mpuReset);
-    mpu.mpuCommand(mpuUartMode);
-    programChange(mpu, (k1Program + 1) & 127, kChannel);
-    mpu.mpuSendBytes(dumpMessage(record, k1Program, kChannel));
-    Bytes reply;
-    reply = mpu.mpuReceiveReply();
-    programChange(mpu, k1Program, kChannel);
-    mpu.mpuCommand(mpuReset);
-    sent += 2 + sysex::kOneSingleLength + 2;
+    const SendOutcome outcome = sendSingle(*link.ports, *link.clock, record, Destination{kChannel, k1Program});
+    sent += 2 + 97 + 2;
     link.settle(sent);
-    return reply;
+    return outcome.replyText;
   }
 
   const Backend& backend = GetParam();
@@ -134,8 +132,10 @@ TEST_P(PortIoContract, SendsToInternalAndCardAndGetsTheK1sAnswers) {
   EXPECT_FALSE(link.single(6).has_value());
   if (link.far) {
     const Bytes received = link.far->received();
-    EXPECT_EQ(received, Bytes("\xC0\x06", 2) + dumpMessage(strings, 5, kChannel) + Bytes("\xC0\x05", 2) +
-                            Bytes("\xC0\x00", 2) + dumpMessage(piano, 127, kChannel) + Bytes("\xC0\x7F", 2));
+    // The location after the destination, the dump, the destination: IA6,
+    // IA6's dump, IA6; then IA1 (after eD8), eD8's dump, eD8.
+    EXPECT_EQ(received, Bytes("\xC0\x06", 2) + oneSingleDump(0, 5, strings, 0x5C) + Bytes("\xC0\x05", 2) +
+                            Bytes("\xC0\x00", 2) + oneSingleDump(1, 63, piano, 0x16) + Bytes("\xC0\x7F", 2));
   }
 }
 
