@@ -23,8 +23,8 @@ const CommandHelp kRestoreHelp = {
     "send's do.\n"
     "\n"
     "Options:\n",
-    "Exit status: 0 all restored, 1 not all restored, 2 usage error, 130\n"
-    "interrupted.\n"};
+    "Exit status: 0 all restored, 1 not all restored or a write error, 2 usage\n"
+    "error, 130 interrupted.\n"};
 
 namespace {
 
