@@ -34,7 +34,7 @@ const std::vector<Layer> kLayers = {
     // folder implements.
     {"src/host/durable_files", {"common/", "host/durable_files.h"}},
     {"src/host/interrupts.h", {}},
-    {"src/host/library_files.h", {"library/"}},
+    {"src/host/library_files", {"common/", "library/", "host/library_files.h", "host/durable_files.h"}},
     {"src/host/standard_stream", {"common/", "host/standard_stream", "host/terminal_info.h"}},
     {"src/host/system_clock.h", {"common/"}},
     {"src/host/state_folder.h", {}},

@@ -16,11 +16,18 @@ std::string fileKindName(FileKind kind) {
   return "no regular file";
 }
 
+std::string FolderLockError::describe(const std::string& shownFolder) const {
+  const bool here = shownFolder.empty() || shownFolder == ".";
+  const std::string lock = lockFile_.empty() ? (here ? "the current folder" : "the folder " + shownFolder)
+                                             : (here ? lockFile_ : shownFolder + "/" + lockFile_);
+  return "cannot lock " + lock + ": " + error_.message();
+}
+
 namespace {
 
 class HeldFolderLock final : public DurableFiles::Lock {
  public:
-  explicit HeldFolderLock(const std::string& folder) : lock_(folder) {}
+  HeldFolderLock(const std::string& folder, FolderLock::Mode mode) : lock_(folder, mode) {}
 
  private:
   FolderLock lock_;
@@ -30,6 +37,10 @@ class HeldFolderLock final : public DurableFiles::Lock {
 
 FileKind DurableFiles::kindOf(const std::string& path, bool followLinks, std::error_code& error) {
   return fileKindOf(path, followLinks, error);
+}
+
+bool DurableFiles::sameFile(const std::string& a, const std::string& b, std::error_code& error) {
+  return vorquill::sameFile(a, b, error);
 }
 
 WholeFile DurableFiles::readWhole(const std::string& path, std::uint64_t maxSize) {
@@ -50,8 +61,8 @@ std::error_code DurableFiles::remove(const std::string& path) { return removeFil
 
 std::error_code DurableFiles::flushFolder(const std::string& folder) { return vorquill::flushFolder(folder); }
 
-std::unique_ptr<DurableFiles::Lock> DurableFiles::lock(const std::string& folder) {
-  return std::make_unique<HeldFolderLock>(folder);
+std::unique_ptr<DurableFiles::Lock> DurableFiles::lock(const std::string& folder, FolderLock::Mode mode) {
+  return std::make_unique<HeldFolderLock>(folder, mode);
 }
 
 DurableFiles& systemDurableFiles() {

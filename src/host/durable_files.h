@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #include "common/bytes.h"
 
@@ -25,6 +27,11 @@ std::string fileKindName(FileKind kind);
 // leads to (missing when it leads nowhere). A name that is not there is
 // missing, no error; `error` is set when the system cannot tell.
 FileKind fileKindOf(const std::string& path, bool followLinks, std::error_code& error);
+
+// Whether `a` and `b`, links followed, are one file, whatever names lead to
+// it; false when either is not there. `error` is set when the system cannot
+// tell.
+bool sameFile(const std::string& a, const std::string& b, std::error_code& error);
 
 // A file read whole, or why it was not.
 struct WholeFile {
@@ -70,12 +77,38 @@ std::error_code removeFile(const std::string& path);
 // survive a crash. A file system that cannot do so has nothing to lose.
 std::error_code flushFolder(const std::string& folder);
 
-// One writer at a time in a folder, from its making to its end: another
-// process's lock on the same folder is waited for. Where the file system
-// has no locks, none.
+// A folder lock that could not be taken: what() says so, naming the lock.
+class FolderLockError : public std::runtime_error {
+ public:
+  FolderLockError(std::string lockFile, std::error_code error)
+      : std::runtime_error("cannot lock " + (lockFile.empty() ? std::string("the folder") : lockFile) + ": " +
+                           error.message()),
+        lockFile_(std::move(lockFile)),
+        error_(error) {}
+  // The file of the folder that is locked, by its name there; "" where the
+  // platform locks the folder itself.
+  const std::string& lockFile() const { return lockFile_; }
+  const std::error_code& error() const { return error_; }
+  // "cannot lock the folder lib: Permission denied", "cannot lock
+  // lib/.vorquill-lock: Is a directory", of the folder `shownFolder` names.
+  std::string describe(const std::string& shownFolder) const;
+
+ private:
+  std::string lockFile_;
+  std::error_code error_;
+};
+
+// One writer at a time in a folder, and no writer while readers open its
+// files, from the lock's making to its end: another process's lock that
+// stands in the way is waited for. Where the file system has no locks,
+// none. A lock that cannot be taken throws FolderLockError, so that nobody
+// goes on unlocked; only a reader of a folder this user may not lock (nor
+// write in, where the lock is a file there) goes on without one, since no
+// writer of this user can be at work there either.
 class FolderLock {
  public:
-  explicit FolderLock(const std::string& folder);
+  enum class Mode { write, read };
+  explicit FolderLock(const std::string& folder, Mode mode = Mode::write);
   ~FolderLock();
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;
@@ -106,14 +139,15 @@ class DurableFiles {
   DurableFiles& operator=(const DurableFiles&) = delete;
 
   virtual FileKind kindOf(const std::string& path, bool followLinks, std::error_code& error);
+  virtual bool sameFile(const std::string& a, const std::string& b, std::error_code& error);
   virtual WholeFile readWhole(const std::string& path, std::uint64_t maxSize);
   virtual std::error_code writeNew(const std::string& pathPrefix, const Bytes& bytes, std::string& path);
   virtual std::error_code putInPlace(const std::string& from, const std::string& to);
   virtual std::error_code replace(const std::string& from, const std::string& to);
   virtual std::error_code remove(const std::string& path);
   virtual std::error_code flushFolder(const std::string& folder);
-  // A FolderLock.
-  virtual std::unique_ptr<Lock> lock(const std::string& folder);
+  // A FolderLock. Throws FolderLockError.
+  virtual std::unique_ptr<Lock> lock(const std::string& folder, FolderLock::Mode mode);
 };
 
 // The system's files.

@@ -12,4 +12,9 @@ namespace vorquill {
 // platform folder implements it.
 std::unique_ptr<FileSystem> libraryFolderFiles(const std::string& directory);
 
+// The folder lock of durable_files.h, for reading, as those files' reader
+// takes it; none for a folder that is not there. Throws ProgramError naming
+// the lock when it cannot be taken.
+std::unique_ptr<ReadLock> folderReadLock(const std::string& directory);
+
 }  // namespace vorquill

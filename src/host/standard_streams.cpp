@@ -1,7 +1,10 @@
 #include "host/standard_streams.h"
 
+#include <memory>
 #include <optional>
 #include <streambuf>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/line_wrapper.h"
@@ -15,9 +18,13 @@ namespace vorquill {
 // With `wrapped`, lines are broken to fit an 80-column terminal.
 class StandardStreams::Buffer final : public std::streambuf {
  public:
-  Buffer(StandardStream stream, std::size_t size, bool wrapped)
-      : writer_(standardStreamWriter(stream)), buffer_(size) {
-    if (!buffer_.empty()) setp(buffer_.data(), buffer_.data() + buffer_.size());
+  // Writes what the buffer holds when it is full, or with `byLine` each run
+  // of whole lines as soon as the last of them has ended.
+  Buffer(std::unique_ptr<StandardStreamWriter> writer, std::size_t size, bool byLine, bool wrapped)
+      : writer_(std::move(writer)), buffer_(size), byLine_(byLine) {
+    // Line by line, every byte goes through overflow() or xsputn(), which
+    // look for the line's end.
+    if (!byLine_) setp(buffer_.data(), buffer_.data() + buffer_.size());
     if (wrapped) wrapper_.emplace();
   }
 
@@ -26,28 +33,42 @@ class StandardStreams::Buffer final : public std::streambuf {
 
  protected:
   int_type overflow(int_type c) override {
-    if (sync() != 0) return traits_type::eof();
-    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    if (traits_type::eq_int_type(c, traits_type::eof())) return sync() == 0 ? traits_type::not_eof(c) : c;
     const char byte = traits_type::to_char_type(c);
-    if (buffer_.empty()) return writeAll(&byte, 1) ? c : traits_type::eof();
+    if (byLine_) return xsputn(&byte, 1) == 1 ? c : traits_type::eof();
+    if (sync() != 0) return traits_type::eof();
     *pptr() = byte;
     pbump(1);
     return c;
   }
   std::streamsize xsputn(const char* text, std::streamsize count) override {
+    const auto size = static_cast<std::size_t>(count);
+    if (byLine_) {
+      line_.append(text, size);
+      const std::size_t end = line_.rfind('\n');
+      if (end == std::string::npos) return count;
+      const bool written = writeAll(line_.data(), end + 1);
+      line_.erase(0, end + 1);
+      return written ? count : 0;
+    }
     if (count > epptr() - pptr()) {
       if (sync() != 0) return 0;
-      if (count > epptr() - pptr()) return writeAll(text, static_cast<std::size_t>(count)) ? count : 0;
+      if (count > epptr() - pptr()) return writeAll(text, size) ? count : 0;
     }
-    traits_type::copy(pptr(), text, static_cast<std::size_t>(count));
+    traits_type::copy(pptr(), text, size);
     pbump(static_cast<int>(count));
     return count;
   }
   int sync() override {
+    if (byLine_) {
+      bool written = writeAll(line_.data(), line_.size());
+      line_.clear();
+      if (written && wrapper_) written = writeOut(wrapper_->flush());
+      return written ? 0 : -1;
+    }
     const auto pending = static_cast<std::size_t>(pptr() - pbase());
-    bool written = writeAll(pbase(), pending);
-    if (written && wrapper_) written = writeOut(wrapper_->flush());
-    if (!buffer_.empty()) setp(buffer_.data(), buffer_.data() + buffer_.size());
+    const bool written = writeAll(pbase(), pending);
+    setp(buffer_.data(), buffer_.data() + buffer_.size());
     return written ? 0 : -1;
   }
 
@@ -65,16 +86,29 @@ class StandardStreams::Buffer final : public std::streambuf {
 
   std::unique_ptr<StandardStreamWriter> writer_;
   std::vector<char> buffer_;
+  bool byLine_;
+  std::string line_;  // with byLine: what has come since the last line's end
   std::optional<LineWrapper> wrapper_;
   bool failed_ = false;
   std::string failure_;
 };
 
+namespace {
+
+constexpr std::size_t kOutputBuffer = 64 * 1024;
+
+}  // namespace
+
+// Messages on a terminal fit its 80 columns; into a file or a pipe they go
+// as they are, a line each.
 StandardStreams::StandardStreams()
-    : outBuffer_(std::make_unique<Buffer>(StandardStream::output, 64 * 1024, false)),
-      // Messages on a terminal fit its 80 columns; into a file or a pipe
-      // they go as they are, a line each.
-      errBuffer_(std::make_unique<Buffer>(StandardStream::error, 0, standardErrorIsTerminal())),
+    : StandardStreams(standardStreamWriter(StandardStream::output), standardStreamWriter(StandardStream::error),
+                      standardErrorIsTerminal()) {}
+
+StandardStreams::StandardStreams(std::unique_ptr<StandardStreamWriter> out, std::unique_ptr<StandardStreamWriter> err,
+                                 bool wrapErrors)
+    : outBuffer_(std::make_unique<Buffer>(std::move(out), kOutputBuffer, false, false)),
+      errBuffer_(std::make_unique<Buffer>(std::move(err), 0, true, wrapErrors)),
       out_(std::make_unique<std::ostream>(outBuffer_.get())),
       err_(std::make_unique<std::ostream>(errBuffer_.get())) {}
 
@@ -86,12 +120,12 @@ StandardStreams::~StandardStreams() {
 std::ostream& StandardStreams::out() { return *out_; }
 std::ostream& StandardStreams::err() { return *err_; }
 
-int StandardStreams::finish(const std::string& programName, int status) {
+int StandardStreams::finish(const std::string& programName, int status, int writeErrorStatus) {
   out_->flush();
   if (!outBuffer_->failure().empty()) *err_ << programName << ": standard output: " << outBuffer_->failure() << "\n";
   err_->flush();
   const bool failed = !outBuffer_->failure().empty() || !errBuffer_->failure().empty();
-  return failed && status == 0 ? 1 : status;
+  return failed && status < writeErrorStatus ? writeErrorStatus : status;
 }
 
 }  // namespace vorquill

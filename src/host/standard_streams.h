@@ -6,6 +6,8 @@
 
 namespace vorquill {
 
+class StandardStreamWriter;
+
 // Standard output and standard error as streams that keep the first write
 // that failed and its cause, so that a program can tell at its end that
 // what it wrote is incomplete, as GNU tools do. A reader that has gone (a
@@ -14,21 +16,30 @@ namespace vorquill {
 class StandardStreams {
  public:
   StandardStreams();
+  // The same over other writers than the process's own streams (a test's);
+  // with `wrapErrors`, the lines of standard error are broken to fit 80
+  // columns, as on a terminal.
+  StandardStreams(std::unique_ptr<StandardStreamWriter> out, std::unique_ptr<StandardStreamWriter> err,
+                  bool wrapErrors = false);
   ~StandardStreams();
   StandardStreams(const StandardStreams&) = delete;
   StandardStreams& operator=(const StandardStreams&) = delete;
 
   // Buffered; flushed by finish(), by flush() and when the buffer is full.
   std::ostream& out();
-  // Written at once, as std::cerr is (but for the word begun, until it
-  // ends): on a terminal with its lines broken to fit 80 columns.
+  // Written a line at a time, each line in one write however it was put
+  // together, so that the messages of runs at once do not interleave in
+  // pieces; flush() writes what there is of a line (progress redrawn in
+  // place). On a terminal its lines are broken to fit 80 columns.
   std::ostream& err();
 
   // Flushes both streams. When a write to standard output failed, says so
   // on standard error ("PROGRAM: standard output: No space left on
-  // device"); when one to either failed, a `status` of 0 becomes 1.
-  // Returns the status to exit with.
-  int finish(const std::string& programName, int status);
+  // device"); when one to either failed, a `status` below
+  // `writeErrorStatus` becomes it (1 by default: a program whose status 1
+  // is an answer, such as "different", gives 2). Returns the status to exit
+  // with.
+  int finish(const std::string& programName, int status, int writeErrorStatus = 1);
 
  private:
   class Buffer;

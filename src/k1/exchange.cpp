@@ -51,6 +51,7 @@ bool K1Link::send(const Bytes& bytes) { return sendInPieces(bytes, nullptr); }
 bool K1Link::sendInPieces(const Bytes& bytes, const ByteCount& sent) {
   // Its drains drop what came before: so does this.
   kept_.clear();
+  keptBy_.clear();
   keptRead_ = 0;
   if (!open_ || failed_) return false;
   const bool paced = pace_ > Clock::Duration::zero();
@@ -89,19 +90,26 @@ bool K1Link::sendKeepingInput(const Bytes& message) {
   } catch (const MidiInterfaceTimeout&) {
     failed_ = true;
   }
+  keptBy_.resize(kept_.size(), clock_.now());
   return !failed_;
 }
 
-Answer K1Link::await(const Awaited& awaited, Clock::TimePoint startBy) {
+Answer K1Link::await(const Awaited& awaited, Clock::TimePoint startBy, Clock::TimePoint notBefore) {
   if (!open_ || failed_) return Answer{Reception::interfaceTimedOut, Bytes(), {}};
-  return receive(startBy, awaited, nullptr);
+  return receive(startBy, notBefore, awaited, nullptr);
 }
 
-std::optional<std::uint8_t> K1Link::nextByte(Clock::TimePoint deadline, std::size_t expected) {
-  if (keptRead_ < kept_.size()) return static_cast<std::uint8_t>(kept_[keptRead_++]);
+std::optional<std::uint8_t> K1Link::nextByte(Clock::TimePoint deadline, std::size_t expected,
+                                             Clock::TimePoint& cameBy) {
+  if (keptRead_ < kept_.size()) {
+    cameBy = keptBy_[keptRead_];
+    return static_cast<std::uint8_t>(kept_[keptRead_++]);
+  }
   // Bounded before each byte too: a flood has one waiting at every read.
   if (clock_.now() >= deadline) return std::nullopt;
-  return mpu_.mpuReadByte(deadline, expected);
+  const auto byte = mpu_.mpuReadByte(deadline, expected);
+  cameBy = clock_.now();
+  return byte;
 }
 
 Answer K1Link::exchange(const Bytes& message, const Awaited& awaited, Clock::Duration startBound, const ByteCount& sent,
@@ -110,15 +118,17 @@ Answer K1Link::exchange(const Bytes& message, const Awaited& awaited, Clock::Dur
   if (!sendInPieces(message, sent)) return Answer{Reception::interfaceTimedOut, Bytes(), {}};
   // A driver may take the bytes faster than they can leave.
   const auto left = std::max(clock_.now(), start + static_cast<long>(message.size()) * midi::kByteTime);
-  return receive(left + startBound, awaited, received);
+  return receive(left + startBound, left, awaited, received);
 }
 
-Answer K1Link::receive(Clock::TimePoint startBy, const Awaited& awaited, const ByteCount& received) {
+Answer K1Link::receive(Clock::TimePoint startBy, Clock::TimePoint notBefore, const Awaited& awaited,
+                       const ByteCount& received) {
   using namespace midi;
   const auto giveUpAt = startBy + kLongestAnswer;
   Bytes message;
   bool inMessage = false;
   bool decided = false;  // whether the message's header has been judged
+  bool early = false;    // begun before what it would answer had crossed the wire
   bool ours = false;
   std::size_t announced = 0;  // the length our message's header gives
   Clock::TimePoint lastByte{};  // of the message; real-time bytes do not keep it going
@@ -126,13 +136,14 @@ Answer K1Link::receive(Clock::TimePoint startBy, const Awaited& awaited, const B
     const auto deadline = std::min(inMessage ? lastByte + kAnswerBound : startBy, giveUpAt);
     // The rest of a block is awaited as one: the link may take it in pieces.
     const std::size_t expected = ours && announced > message.size() ? announced - message.size() : 1;
-    const auto next = nextByte(deadline, expected);
+    Clock::TimePoint cameBy{};
+    const auto next = nextByte(deadline, expected, cameBy);
     if (!next) {
       if (ours) return unanswered(Reception::cutOff);
       // A K1 message that stopped before its header was whole began, at
       // least, to be the answer; another one that stopped is passed over,
       // and the wait for ours goes on, if in time.
-      const bool begun = inMessage && !decided && mayBeKawai(message);
+      const bool begun = inMessage && !decided && !early && mayBeKawai(message);
       if (inMessage && !begun && clock_.now() < std::min(startBy, giveUpAt)) {
         inMessage = false;
         continue;
@@ -147,6 +158,7 @@ Answer K1Link::receive(Clock::TimePoint startBy, const Awaited& awaited, const B
       message.assign(1, static_cast<char>(byte));
       inMessage = true;
       decided = false;
+      early = cameBy < notBefore;
       continue;
     }
     if (!inMessage) continue;  // channel messages between the answers
@@ -164,7 +176,7 @@ Answer K1Link::receive(Clock::TimePoint startBy, const Awaited& awaited, const B
     if (!decided && (message.size() >= sysex::kHeaderLength || byte == kSysexEnd)) {
       decided = true;
       const sysex::Header header = sysex::identify(message);
-      ours = awaited(header);
+      ours = !early && awaited(header);
       announced = header.length;
     }
     if (ours && received) received(message.size());

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "common/bytes.h"
 #include "common/clock.h"
@@ -63,7 +64,11 @@ class K1Link {
   // Sends `message`, then waits for the first message that `awaited` takes.
   // It must begin within `startBound` after `message` has left the wire
   // (bytes a driver buffers leave at the wire's rate all the same), and keep
-  // coming with no gap of kAnswerBound.
+  // coming with no gap of kAnswerBound. A message that began before
+  // `message` can have crossed the wire (its length at the wire's rate from
+  // the start of the send, and no sooner than the send returned) answers
+  // something else, such as a merger repeating the answer before: it is
+  // passed over.
   Answer exchange(const Bytes& message, const Awaited& awaited, Clock::Duration startBound = kAnswerBound,
                   const ByteCount& sent = nullptr, const ByteCount& received = nullptr);
   // Sends bytes that get no answer; false when the interface did not take
@@ -77,8 +82,9 @@ class K1Link {
   bool sendKeepingInput(const Bytes& message);
   // The first message that `awaited` takes, from what came in since the
   // first sendKeepingInput() on and then from the interface: it must begin
-  // by `startBy` and keep coming with no gap of kAnswerBound.
-  Answer await(const Awaited& awaited, Clock::TimePoint startBy);
+  // by `startBy`, no sooner than `notBefore` (a message begun before is
+  // passed over), and keep coming with no gap of kAnswerBound.
+  Answer await(const Awaited& awaited, Clock::TimePoint startBy, Clock::TimePoint notBefore = {});
 
   Clock& clock() { return clock_; }
 
@@ -95,12 +101,14 @@ class K1Link {
   // The piece just sent goes to the interface now, not with the rest.
   void handOnPiece();
   bool sendInPieces(const Bytes& bytes, const ByteCount& sent);
-  Answer receive(Clock::TimePoint startBy, const Awaited& awaited, const ByteCount& received);
+  Answer receive(Clock::TimePoint startBy, Clock::TimePoint notBefore, const Awaited& awaited,
+                 const ByteCount& received);
   // No answer, or one that broke off; or the interface's fault, when it
   // floods its input or has gone.
   Answer unanswered(Reception reception);
-  // A byte kept by sendKeepingInput(), else the interface's next by `deadline`.
-  std::optional<std::uint8_t> nextByte(Clock::TimePoint deadline, std::size_t expected);
+  // A byte kept by sendKeepingInput(), else the interface's next by
+  // `deadline`; `cameBy` gets when it had come at the latest.
+  std::optional<std::uint8_t> nextByte(Clock::TimePoint deadline, std::size_t expected, Clock::TimePoint& cameBy);
 
   PortIo& ports_;
   Clock& clock_;
@@ -108,6 +116,7 @@ class K1Link {
   bool open_ = false;
   bool failed_ = false;  // the interface stopped responding
   Bytes kept_;           // what came in while sendKeepingInput() sent
+  std::vector<Clock::TimePoint> keptBy_;  // when each of those had come at the latest
   std::size_t keptRead_ = 0;
   Clock::Duration pace_{};
   std::optional<Clock::TimePoint> lastPiece_;  // when the last paced piece was handed on

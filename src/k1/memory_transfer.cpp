@@ -30,6 +30,23 @@ std::string blockFault(const Answer& answer, Bank bank) {
   return "";
 }
 
+bool isDump(Kind kind) {
+  return kind == Kind::oneSingleDump || kind == Kind::oneMultiDump || kind == Kind::singleBlockDump ||
+         kind == Kind::multiBlockDump;
+}
+
+// "the single IA2", "the multi EMA3", "the singles iA1-iD8".
+std::string dumpWhat(const sysex::Header& header) {
+  switch (header.kind) {
+    case Kind::oneSingleDump:
+      return "the single " + std::string(formatLocation(header.memory * sysex::kSinglesPerMemory + header.number));
+    case Kind::oneMultiDump:
+      return "the multi " +
+             std::string(formatMultiLocation(header.memory * sysex::kRecordsPerBlock + header.number - sysex::kFirstMulti));
+    default: return "the " + bankName({header.memory, header.number});
+  }
+}
+
 Kind blockKind(Bank bank) { return bank.bank == sysex::kMultiBank ? Kind::multiBlockDump : Kind::singleBlockDump; }
 
 Awaited writeAnswerOn(int midiChannel) {
@@ -65,16 +82,17 @@ struct DumpRead {
 
 // Sends `request` and takes the dump it asks for on `midiChannel`, or the
 // K1's write answer instead ("no card"). A dump that `fault` finds wrong,
-// or that stops coming, is asked for again, `retries` times at most.
+// that stops coming, or that is another than the one asked for, is asked
+// for again, `retries` times at most.
 // `what` names the dump in the details: "block", "dump".
 DumpRead readDump(K1Link& link, int midiChannel, const Bytes& request, const DumpWanted& wanted, const char* what,
                   int retries, const ByteCount& received, const StopRequested& stop,
                   const std::function<std::string(const Answer&)>& fault) {
   DumpRead result;
+  // Any dump of the K1 on that channel: one for another location is what
+  // came back, and is said so.
   const Awaited awaited = [&](const sysex::Header& header) {
-    if (header.midiChannel != midiChannel) return false;
-    if (header.kind == Kind::writeAnswer) return true;
-    return header.kind == wanted.kind && header.memory == wanted.memory && header.number == wanted.number;
+    return header.midiChannel == midiChannel && (header.kind == Kind::writeAnswer || isDump(header.kind));
   };
   for (int attempt = 1; attempt <= retries + 1; ++attempt) {
     if (stop && stop()) {
@@ -99,6 +117,12 @@ DumpRead readDump(K1Link& link, int midiChannel, const Bytes& request, const Dum
         result.detail = std::string("the K1 answered \"write complete\" instead of sending the ") + what;
       }
       return result;
+    }
+    if (answer.header.kind != wanted.kind || answer.header.memory != wanted.memory ||
+        answer.header.number != wanted.number) {
+      result.problem = Problem::wrongDump;
+      result.detail = "it sent " + dumpWhat(answer.header);
+      continue;
     }
     result.detail = fault(answer);
     if (!result.detail.empty()) {
@@ -133,6 +157,9 @@ FoundK1 findK1(K1Link& link, const StopRequested& stop, int onlyChannel) {
   Clock& clock = link.clock();
   const auto start = clock.now();
   std::size_t sent = 0;
+  // What began before the first request can have crossed the wire answers
+  // none of them.
+  Clock::TimePoint firstLeft{};
   for (const int channel : asked) {
     if (stop && stop()) {
       found.stopped = true;
@@ -144,12 +171,13 @@ FoundK1 findK1(K1Link& link, const StopRequested& stop, int onlyChannel) {
       return found;
     }
     sent += request.size();
+    if (firstLeft == Clock::TimePoint{}) firstLeft = std::max(clock.now(), start + static_cast<long>(sent) * midi::kByteTime);
   }
   // A driver may take the bytes faster than they can leave.
   const auto lastLeft = std::max(clock.now(), start + static_cast<long>(sent) * midi::kByteTime);
   const auto until = lastLeft + kMachineIdWait;
   while (found.channels.size() < asked.size()) {
-    const Answer answer = link.await(machineId, until);
+    const Answer answer = link.await(machineId, until, firstLeft);
     if (answer.reception == Reception::interfaceTimedOut) {
       found.interfaceTimedOut = true;
       break;

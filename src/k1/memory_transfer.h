@@ -53,6 +53,7 @@ enum class Problem {
   noAnswer,           // nothing came within the bound
   cutOff,             // the answer stopped coming, or was no whole message
   badChecksum,        // a record's checksum did not match
+  wrongDump,          // the K1 sent another dump than the one asked for
   writeError,         // the K1 answered 0x41
   writeProtected,     // 0x42
   noCard,             // 0x43
@@ -75,8 +76,9 @@ struct BankRead {
 using BankProgress = std::function<void(std::size_t bank, std::size_t bytes)>;
 // Asks for each bank with a block dump request and checks the block it
 // gets: its header, its length and every record's checksum. A bad or cut-off
-// block is asked for again, `retries` times at most; no answer at all, or
-// the K1's "no card", stops at once.
+// block, or another dump than the one asked for, is asked for again,
+// `retries` times at most; no answer at all, or the K1's "no card", stops at
+// once.
 BankRead readBanks(K1Link& link, int midiChannel, const std::vector<Bank>& banks, int retries = 2,
                    const BankProgress& progress = nullptr, const StopRequested& stop = nullptr);
 

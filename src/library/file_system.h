@@ -29,10 +29,23 @@ class LibraryFile {
   }
 };
 
+// Keeps the writers of a library's folder out while it lives.
+class ReadLock {
+ public:
+  virtual ~ReadLock() = default;
+};
+
 // The files of the current directory, as far as the library needs them.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
+
+  // Keeps out whatever replaces the library's files until the lock is
+  // dropped, so that the files opened meanwhile are the old pair or the new
+  // one, never one of each; other readers are not held up. Null where
+  // nothing can replace them (files in memory). Throws ProgramError when
+  // the folder cannot be locked.
+  virtual std::unique_ptr<ReadLock> lockForReading() { return nullptr; }
 
   // Opens the file for reading and closes it again: true when both worked
   // and it is a regular file.

@@ -171,6 +171,9 @@ void checkFilePresent(FileSystem& files, const std::string& fileName) {
 
 Library openLibrary(FileSystem& files) {
   Library library;
+  // Both files are opened under it, so that they are one pair: an open file
+  // stays what it was when a writer puts another in its place.
+  const std::unique_ptr<ReadLock> lock = files.lockForReading();
 
   // The pair may be half old, half new: refuse it before a file is opened.
   if (files.exists(updateJournalName)) {

@@ -59,8 +59,9 @@ struct Library {
 // Opens a file's presence check. Throws MissingFileError.
 void checkFilePresent(FileSystem& files, const std::string& fileName);
 
-// Checks and opens both library files, data file first, and counts the
-// patches; the name tables are still empty. Throws MissingFileError,
+// Checks and opens both library files, data file first, under the
+// folder's lock for reading, and counts the patches; the name tables are
+// still empty. Throws MissingFileError,
 // LibraryRefused (an unfinished update, the margin and consistency rules)
 // and ProgramError.
 Library openLibrary(FileSystem& files);

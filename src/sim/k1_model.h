@@ -78,6 +78,8 @@ class K1Model {
   // The program number of the last program change on its channel.
   std::optional<int> programChange() const { return programChange_; }
   const K1Settings& settings() const { return settings_; }
+  // INT PROTECT and CARD PROTECT switched on or off, as on the panel.
+  void setMemoryProtect(bool on) { settings_.memoryProtect = on; }
 
  private:
   Bytes endOfSysex();

@@ -53,6 +53,9 @@ TEST(SecurityEndToEnd, OpensOnlyTheLibraryReadOnlyAndTheMidiDeviceAndWritesNoFil
                         flags.find("O_CREAT") != std::string::npos || flags.find("O_TRUNC") != std::string::npos;
     if (path == k1.slavePath()) continue;
     EXPECT_FALSE(writes) << line;
+    // The folder itself, read-only, for the lock that keeps writers out
+    // while the library is opened.
+    if (path == "." && flags.find("O_DIRECTORY") != std::string::npos) continue;
     if (path.rfind('/', 0) != 0) {  // in the current directory
       EXPECT_TRUE(path == "./k1Index.dat" || path == "./k1Index.txt") << line;
       ++libraryOpens;

@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   using Kind = tool::Notice::Kind;
   const auto lines = found.notices.lines();
-  FUZZ_CHECK(lines.size() <= static_cast<std::size_t>(tool::NoticeList::kKept) + 1);
+  // The kept lines, the one note of the bytes skipped, the count.
+  FUZZ_CHECK(lines.size() <= static_cast<std::size_t>(tool::NoticeList::kKept) + 2);
   const auto counted = static_cast<std::size_t>(found.notices.count(Kind::note) + found.notices.count(Kind::problem));
   FUZZ_CHECK(found.notices.count(Kind::warning) == 0);
   // Every notice is about bytes that no dump and no other notice took.

@@ -1,11 +1,13 @@
 // The importer and the library builder on any file, SysEx or MIDI: a few
 // lines whatever it holds, every single taken fit for a library, and a
-// library that the program's loader takes with every patch; and, taking
-// every record to be looked at, multis too.
+// library that the program's loader takes with every patch and in which
+// check finds no problem; and, taking every record to be looked at, multis
+// too.
 #include <cstdint>
 #include <vector>
 
 #include "content/library_build.h"
+#include "content/library_check.h"
 #include "fuzz_check.h"
 #include "import/sysex_input.h"
 #include "k1/midi_status.h"
@@ -47,6 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Lines and records keep one order: each patch sends its own record.
     const std::vector<int> sent = recordsOfPatches(library, 1, library.patchCount);
     for (int k = 1; k <= library.patchCount; ++k) FUZZ_CHECK(sent[static_cast<std::size_t>(k - 1)] == k);
+    // What build writes, check takes.
+    FUZZ_CHECK(tool::checkLibrary(files).problemCount == 0);
   }
   // Taken to be looked at: every record a send would take, and the multis,
   // each whole and where the K1 has it.

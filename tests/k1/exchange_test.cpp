@@ -145,6 +145,35 @@ TEST_F(ExchangeTest, ALongMessageIsGivenItsWireTimeBeforeTheBoundStarts) {
   EXPECT_EQ(answer.header.number, 0x40);
 }
 
+TEST_F(ExchangeTest, AnAnswerBegunBeforeTheDumpCanHaveCrossedTheWireIsNotItsAnswer) {
+  // A one-program dump takes 97 x 320 us = 31.04 ms on the wire from the
+  // moment it is written; the K1 answers 10 ms after it has all come.
+  const Bytes dump = sysex::oneSingleDump(testing::k1Record("Twice"), 1, 1);
+  const Bytes complete = sysex::writeAnswer(0x40, 1);
+  const Bytes protect = sysex::writeAnswer(0x42, 1);
+  const struct {
+    Clock::Duration repeatBegins;  // the answer to the dump before, heard again
+    int answer;                    // the code taken
+  } cases[] = {
+      {20ms, 0x42},
+      {31ms, 0x42},  // its first byte a moment before the dump's last has gone
+      {32ms, 0x40},  // after: no wire timing tells it from an answer
+  };
+  for (const auto& c : cases) {
+    ManualClock localClock;
+    ScriptedPorts localPorts(localClock);
+    K1Link local(localPorts, localClock);
+    ASSERT_TRUE(local.open());
+    const auto sent = localClock.current();
+    localPorts.addInput(sent + c.repeatBegins, complete, 320us);
+    localPorts.addInput(sent + 97 * 320us + 10ms, protect, 320us);
+    const Answer answer =
+        local.exchange(dump, [](const sysex::Header& header) { return header.kind == sysex::Kind::writeAnswer; });
+    ASSERT_EQ(answer.reception, Reception::received) << std::chrono::duration<double>(c.repeatBegins).count();
+    EXPECT_EQ(answer.header.number, c.answer) << std::chrono::duration<double>(c.repeatBegins).count();
+  }
+}
+
 TEST_F(ExchangeTest, WhatIsNotTheAnswerIsPassedOver) {
   const struct {
     const char* what;

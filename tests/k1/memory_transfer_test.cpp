@@ -162,11 +162,12 @@ TEST(FindK1, AskedOnOneChannelCountsOnlyAnAnswerFromIt) {
 
 TEST(FindK1, TakesAnswersUntilTheirTimeAfterTheLastRequestHasLeft) {
   // The requests leave the wire 25.6 ms after the first byte is written;
-  // answers are taken for 300 ms after that.
+  // answers are taken for 300 ms after that, from the time the first
+  // request (1.6 ms) has crossed it: what began before answers none.
   const struct {
-    std::chrono::milliseconds begins;  // after the first request was written
+    std::chrono::microseconds begins;  // after the first request was written
     bool found;
-  } cases[] = {{1ms, true}, {325ms, true}, {326ms, false}};
+  } cases[] = {{1500us, false}, {1700us, true}, {325ms, true}, {326ms, false}};
   for (const auto& c : cases) {
     ManualClock clock;
     testing::ScriptedPorts ports(clock);
@@ -180,7 +181,7 @@ TEST(FindK1, TakesAnswersUntilTheirTimeAfterTheLastRequestHasLeft) {
       ports.addInput(first + c.begins, sysex::machineIdAnswer(7), 320us);
     });
     const FoundK1 found = findK1(link);
-    EXPECT_EQ(found.channels, c.found ? std::vector<int>{7} : std::vector<int>{}) << c.begins.count() << " ms";
+    EXPECT_EQ(found.channels, c.found ? std::vector<int>{7} : std::vector<int>{}) << c.begins.count() << " us";
     EXPECT_FALSE(found.interfaceTimedOut);
   }
 }

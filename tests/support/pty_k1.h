@@ -53,11 +53,18 @@ class PtyK1 {
     // The K1's MIDI OUT on a pseudo-terminal of its own (answerSlavePath):
     // a link of two devices, one for each direction.
     bool answersThroughAnotherPty = false;
+    // Not zero: every write answer comes again this long after it began, as
+    // from a merger that repeats what it passes on.
+    std::chrono::milliseconds repeatWriteAnswersAfter{0};
   };
 
   explicit PtyK1(K1Settings settings = {}, std::chrono::milliseconds answerDelay = kAnswerDelay)
       : PtyK1(Options{settings, answerDelay, false}) {}
-  explicit PtyK1(Options options) : k1_(options.k1), answerDelay_(options.answerDelay), wireRate_(options.wireRate) {
+  explicit PtyK1(Options options)
+      : k1_(options.k1),
+        answerDelay_(options.answerDelay),
+        wireRate_(options.wireRate),
+        repeatAfter_(options.repeatWriteAnswersAfter) {
     makePty(master_, slaveHold_, slavePath_);
     if (options.answersThroughAnotherPty) makePty(answerMaster_, answerSlaveHold_, answerSlavePath_);
     if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) fail("pipe2");
@@ -92,6 +99,11 @@ class PtyK1 {
   Bytes multiRecord(int slot) const {
     std::lock_guard<std::mutex> lock(mutex_);
     return k1_.multiRecord(slot);
+  }
+  // The panel's memory protect, switched at once (from atByteCount too).
+  void setMemoryProtect(bool on) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    k1_.setMemoryProtect(on);
   }
   std::optional<int> programChange() const {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -175,6 +187,12 @@ class PtyK1 {
   std::vector<Bytes> memory() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return memoryLocked();
+  }
+  // Every answer of the K1 goes through `rewrite` before it is sent: a K1,
+  // or something between it and the interface, that gets answers wrong.
+  void rewriteAnswers(std::function<Bytes(const Bytes&)> rewrite) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    rewrite_ = std::move(rewrite);
   }
 
   // The line settings of the program's end of the pty, as they are now.
@@ -299,6 +317,7 @@ class PtyK1 {
             std::find(corruptDumps_.begin(), corruptDumps_.end(), ++dumpsSent_) != corruptDumps_.end()) {
           answer[sysex::kHeaderLength + 20] ^= 0x01;
         }
+        if (rewrite_ && !answer.empty()) answer = rewrite_(answer);
       }
       arrived_.notify_all();
       if (trigger) trigger();
@@ -306,16 +325,34 @@ class PtyK1 {
         goAway();
         return false;
       }
-      Time start = arrived.at + answerDelay_;
-      for (const char byte : answer) {
-        if (wireRate_) {
-          outFree_ = std::max(start, outFree_) + kByteTime;
-          start = outFree_;
-        }
-        outgoing_.push_back({wireRate_ ? outFree_ : start, byte});
-      }
+      const Time start = arrived.at + answerDelay_;
+      const Time began = send(answer, start);
+      if (repeatAfter_.count() > 0 && isWriteAnswer(answer)) send(answer, began + repeatAfter_);
     }
     return true;
+  }
+
+  static bool isWriteAnswer(const Bytes& message) {
+    if (message.size() != sysex::kAnswerLength) return false;
+    const auto code = static_cast<std::uint8_t>(message[sysex::kFunctionOffset]);
+    return code >= sysex::kWriteComplete && code <= sysex::kNoCard;
+  }
+
+  // Puts `message` on the way out from `start` on, in time order; returns
+  // when its first byte goes.
+  Time send(const Bytes& message, Time start) {
+    Time first{};
+    for (std::size_t i = 0; i < message.size(); ++i) {
+      if (wireRate_) {
+        outFree_ = std::max(start, outFree_) + kByteTime;
+        start = outFree_;
+      }
+      if (i == 0) first = start;
+      const auto later = std::upper_bound(outgoing_.begin(), outgoing_.end(), start,
+                                          [](Time at, const Timed& timed) { return at < timed.at; });
+      outgoing_.insert(later, {start, message[i]});
+    }
+    return first;
   }
 
   // Writes the answer bytes that are due; false once the K1 has gone.
@@ -410,6 +447,7 @@ class PtyK1 {
   K1Model k1_;
   std::chrono::milliseconds answerDelay_;
   bool wireRate_;
+  std::chrono::milliseconds repeatAfter_;
   Bytes received_;
   Bytes sent_;
   std::size_t triggerCount_ = 0;
@@ -422,6 +460,7 @@ class PtyK1 {
   int blockTailsLost_ = 0;
   std::size_t messageStart_ = 0;
   std::vector<Bytes> heldBefore_;  // the memory as the message being taken began
+  std::function<Bytes(const Bytes&)> rewrite_;
   int dumpsSent_ = 0;
   bool hungUpByItself_ = false;  // read after the thread has ended
   // Only the K1's thread touches these.

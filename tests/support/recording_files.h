@@ -17,7 +17,7 @@ namespace vorquill::testing {
 //   "lock lib", "write and flush lib/.k1Index.dat.vorquill-XXXXXX",
 //   "place lib/.k1Index.dat.vorquill-XXXXXX -> lib/k1Index.dat" (never
 //   over a file), "rename A -> B" (over one), "remove lib/NAME",
-//   "flush folder lib", "unlock lib".
+//   "flush folder lib", "unlock lib" ("lock lib to read" for a reader).
 // Reads go to the system unrecorded.
 //
 // It can cut the run off as a kill would, after `steps` of them, or in the
@@ -66,23 +66,24 @@ class RecordingFiles final : public DurableFiles {
     steps_.push_back("flush folder " + shown(folder));
     return DurableFiles::flushFolder(folder);
   }
-  std::unique_ptr<Lock> lock(const std::string& folder) override {
-    if (goOn(false)) steps_.push_back("lock " + shown(folder));
-    return std::make_unique<RecordedLock>(*this, shown(folder), DurableFiles::lock(folder));
+  std::unique_ptr<Lock> lock(const std::string& folder, FolderLock::Mode mode) override {
+    const std::string what = shown(folder) + (mode == FolderLock::Mode::read ? " to read" : "");
+    if (goOn(false)) steps_.push_back("lock " + what);
+    return std::make_unique<RecordedLock>(*this, "unlock " + what, DurableFiles::lock(folder, mode));
   }
 
  private:
   class RecordedLock final : public Lock {
    public:
-    RecordedLock(RecordingFiles& files, std::string folder, std::unique_ptr<Lock> held)
-        : files_(files), folder_(std::move(folder)), held_(std::move(held)) {}
+    RecordedLock(RecordingFiles& files, std::string unlockStep, std::unique_ptr<Lock> held)
+        : files_(files), unlockStep_(std::move(unlockStep)), held_(std::move(held)) {}
     ~RecordedLock() override {
-      if (files_.goOn(false)) files_.steps_.push_back("unlock " + folder_);
+      if (files_.goOn(false)) files_.steps_.push_back(unlockStep_);
     }
 
    private:
     RecordingFiles& files_;
-    std::string folder_;
+    std::string unlockStep_;
     std::unique_ptr<Lock> held_;
   };
 

@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "commands/run_tool.h"
+#include "support/as_user.h"
 #include "support/child_process.h"
 #include "support/k1_dumps.h"
 #include "support/manual_clock.h"
@@ -116,6 +117,35 @@ TEST(BackupFiles, WhatCannotBeReplacedIsRefusedBeforeTheK1IsAsked) {
       EXPECT_EQ(refused.seconds, 0.0) << what << ": the K1 was asked first";
       EXPECT_EQ(filesIn(dir.path() / "bk"), std::vector<std::string>{name}) << what;
     }
+  }
+}
+
+// A folder that cannot take the files is found before the K1 is read: the
+// backup would have read the K1 for 2.6 s only to be refused.
+TEST(BackupFiles, AFolderThatCannotTakeTheFilesIsFoundBeforeTheK1IsRead) {
+  TempDir dir;
+  fs::permissions(dir.path(), fs::perms::others_exec, fs::perm_options::add);
+  fs::create_directory(dir.path() / "shut");
+  fs::permissions(dir.path() / "shut", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                                           fs::perms::others_exec);
+  const struct {
+    const char* what;
+    std::string folder;
+  } cases[] = {
+      {"a folder that may not be written", dir.file("shut")},
+      {"a folder to be made in one that may not be written", dir.file("shut/new")},
+  };
+  for (const auto& c : cases) {
+    const auto attempt = [&] {
+      const Outcome refused = run({"backup", "--midi", "sim", "--channel", "1", "-o", c.folder});
+      return std::to_string(refused.status) + " " + std::to_string(refused.seconds) + " " + refused.err;
+    };
+    // Root may write anywhere: the folder must shut out the one who runs it.
+    const std::string seen = ::geteuid() == 0 ? runAsNobody(attempt) : attempt();
+    EXPECT_EQ(seen, "1 0.000000 vorquill-library: cannot write into " + c.folder +
+                        ": Permission denied; nothing was asked of the K1\n")
+        << c.what;
+    EXPECT_EQ(filesIn(dir.path() / "shut"), std::vector<std::string>{}) << c.what << ": nothing left behind";
   }
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "base/notice.h"
 #include "commands/run_tool.h"
 #include "content/library_check.h"
 #include "host/library_files.h"
@@ -355,6 +356,30 @@ TEST_F(K1Commands, ResultsGoToStdoutAndQuietLeavesOnlyErrorsAndWhatWasAskedFor) 
   }
 }
 
+TEST_F(K1Commands, ABackupThatLacksBanksKeepsTheOlderBackupItReplaces) {
+  ASSERT_EQ(run({"backup", "--card", "--midi", "sim", "--channel", "1", "-o", path("bk")}).status, 0);
+  const Bytes whole = dir.read("bk/k1-backup.syx");
+  ASSERT_EQ(whole.size(), 16182u);
+  const Outcome lacking =
+      run({"backup", "--card", "--force", "--midi", "sim:nocard", "--channel", "1", "-o", path("bk")});
+  EXPECT_EQ(lacking.status, 1);
+  EXPECT_TRUE(has(lacking.err, "vorquill-library: not backed up: singles EA1-ED8, singles eA1-eD8 and multis of the "
+                               "card\nvorquill-library: the older k1-backup.syx is kept as " +
+                                   path("bk/k1-backup.syx.previous") + "\n"))
+      << lacking.err;
+  EXPECT_EQ(dir.read("bk/k1-backup.syx").size(), 8091u) << "what was read now";
+  EXPECT_EQ(dir.read("bk/k1-backup.syx.previous"), whole) << "nothing of the older one is lost";
+
+  // A whole backup keeps nothing; one that lacks banks and replaces none
+  // has nothing to keep.
+  ASSERT_EQ(run({"backup", "--force", "--midi", "sim", "--channel", "1", "-o", path("bk")}).status, 0);
+  EXPECT_EQ(dir.read("bk/k1-backup.syx.previous"), whole);
+  const Outcome fresh = run({"backup", "--card", "--midi", "sim:nocard", "--channel", "1", "-o", path("new")});
+  EXPECT_EQ(fresh.status, 1);
+  EXPECT_FALSE(has(fresh.err, "kept")) << fresh.err;
+  EXPECT_EQ(filesIn(dir.path() / "new"), kBackupFiles);
+}
+
 TEST_F(K1Commands, CompareFindsTheK1sSinglesInTheLibrary) {
   ASSERT_EQ(run({"backup", "--midi", "sim", "--channel", "1", "-o", path("bk")}).status, 0);
   const Outcome same = run({"compare", "--library", path("bk"), "--midi", "sim", "--channel", "1"});
@@ -446,10 +471,11 @@ TEST_F(K1Commands, RestoreSkipsWhatIsNoDumpAndRefusesDamagedOnes) {
   dir.write("mixed.syx", Bytes("junk") + sysex::machineIdAnswer(1) + single);
   const Outcome restored = run({"restore", path("mixed.syx"), "--midi", "sim", "--channel", "1"});
   EXPECT_EQ(restored.status, 0) << restored.err;
-  EXPECT_TRUE(has(restored.err, path("mixed.syx") + ": note: skipped 4 bytes outside any message at offset 0\n"))
+  EXPECT_TRUE(has(restored.err, path("mixed.syx") + ": note: skipped the message at offset 4 (F0 40 00 61 ...): a K1 "
+                                                    "machine ID answer, which restore does not send\n"))
       << restored.err;
-  EXPECT_TRUE(has(restored.err, path("mixed.syx") + ": note: skipped the machine ID answer at offset 4: it is no K1 "
-                                                    "dump\n"))
+  EXPECT_TRUE(has(restored.err, path("mixed.syx") + ": note: skipped 4 bytes outside whole messages (stray bytes, "
+                                                    "realtime bytes, unfinished messages), the first at offset 0\n"))
       << restored.err;
   EXPECT_EQ(restored.out,
             "vorquill-library: restored 1 dump on MIDI channel 1: single IA4\nvorquill-library: IA4 is selected\n"
@@ -515,19 +541,25 @@ TEST_F(K1Commands, RestoreOfAHostileFileSaysAFewLinesAndCountsTheRest) {
     const char* what;
     Bytes contents;
     int problems;  // 0: the file holds no dump at all
+    const char* counted;  // how the line that counts the rest begins
   } cases[] = {
-      {"0xF0 bytes", Bytes(kSize, static_cast<char>(0xF0)), 0},
-      {"stray bytes between messages", repeated(byteString({0x01, 0xF0, 0xF7})), 0},
-      {"block dumps that never end", repeated(blockStart), static_cast<int>((kSize + 7) / 8)},
-      {"dumps with a wrong checksum", repeated(wrongChecksum), static_cast<int>((kSize + 96) / 97)},
+      // Unfinished messages, every byte: one line says so.
+      {"0xF0 bytes", Bytes(kSize, static_cast<char>(0xF0)), 0, "note: holds no SysEx message: all its"},
+      {"stray bytes between empty messages", repeated(byteString({0x01, 0xF0, 0xF7})), 0, "like the above not shown"},
+      {"block dumps that never end", repeated(blockStart), static_cast<int>((kSize + 7) / 8), "like the above not shown"},
+      {"dumps with a wrong checksum", repeated(wrongChecksum), static_cast<int>((kSize + 96) / 97),
+       "like the above not shown"},
   };
   for (const auto& c : cases) {
     dir.write("hostile.syx", c.contents);
     const Outcome refused = run({"restore", path("hostile.syx"), "--midi", "sim", "--channel", "1"});
     EXPECT_EQ(refused.status, 1) << c.what;
     EXPECT_LT(refused.err.size(), 64u << 10) << c.what;
-    EXPECT_LE(std::count(refused.err.begin(), refused.err.end(), '\n'), 12) << c.what << ": " << refused.err;
-    EXPECT_TRUE(has(refused.err, "like the above not shown")) << c.what << ": " << refused.err;
+    // The lines kept, the note of the bytes skipped, the one that counts the
+    // rest, and the last.
+    EXPECT_LE(std::count(refused.err.begin(), refused.err.end(), '\n'), tool::NoticeList::kKept + 3)
+        << c.what << ": " << refused.err;
+    EXPECT_TRUE(has(refused.err, c.counted)) << c.what << ": " << refused.err;
     const std::string end = c.problems == 0 ? "the files hold no K1 dump; nothing was sent"
                                             : std::to_string(c.problems) + " problems in the files; nothing was sent";
     EXPECT_TRUE(has(refused.err, end)) << c.what << ": " << refused.err;

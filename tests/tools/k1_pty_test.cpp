@@ -190,8 +190,8 @@ TEST_F(K1OverAPty, ACorruptBlockIsAskedForAgainTwiceAtMost) {
     } else {
       EXPECT_EQ(syx.size(), 2825u) << what;
       EXPECT_TRUE(has(result.err,
-                      "could not read the singles iA1-iD8: a record's checksum does not match; the checksum of "
-                      "record 1 (iA1) does not match (asked 3 times)\n"))
+                      "could not read the singles iA1-iD8: the checksum of record 1 (iA1) does not match (asked 3 "
+                      "times)\n"))
           << what << ": " << result.err;
       EXPECT_TRUE(has(result.err, "not backed up: singles iA1-iD8 and multis of the internal memory"))
           << what << ": " << result.err;
@@ -260,7 +260,9 @@ TEST_F(K1OverAPty, ABankGoesAsOneBlockAndARangeAcrossBanksAsOneProgramDumps) {
 TEST_F(K1OverAPty, ASendThatWritesEverySingleNumberMovesTheK1ToAMultiFirst) {
   const std::vector<Bytes> records = libraryOf(66, "M");
   PtyK1 k1(atWireRate());
-  const Outcome sent = run({"send", "1-66", "--to", "iD7", "--library", path("lib"), "--channel", "1"}, k1);
+  // The writes alone, so that the last bytes are the closing program change.
+  const Outcome sent = run(
+      {"send", "1-66", "--to", "iD7", "--library", path("lib"), "--channel", "1", "--no-history", "--no-verify"}, k1);
   ASSERT_EQ(sent.status, 0) << sent.err;
   EXPECT_EQ(k1.received().substr(5, 2), programChange(64)) << "multi 1: iD7 to eD8 take every number";
   EXPECT_TRUE(k1.waitForBytes(5 + 2 + 2 * 97 + 2 * 2825 + 2));
@@ -394,6 +396,102 @@ TEST_F(K1OverAPty, ARestoreOfABackupPutsEverythingBackWhereItCameFrom) {
   EXPECT_EQ(other.singleRecord(0).substr(0, 4), "Int1");
   EXPECT_TRUE(other.waitForBytes(16 * 5 + 2 + 16182 + 2));  // the search first
   EXPECT_EQ(other.programChange(), 0) << "IA1 is selected";
+}
+
+// A merger that repeats each write answer 20 ms after it: the repeat comes
+// while the next dump is still on the wire, so it cannot be that dump's
+// answer. The K1's memory protect goes on once the first dump is written:
+// the second is refused, and the run must say so.
+TEST_F(K1OverAPty, AnAnswerHeardTwiceIsNotTakenForTheNextDumps) {
+  const std::vector<Bytes> records = libraryOf(33, "Twice");
+  dir.write("three.syx", singleBlockDump(blockRecords("Int"), 0, 0x00) + singleBlockDump(blockRecords("Sec"), 0, 0x20) +
+                             oneSingleDump(records[0], 5));
+  constexpr std::size_t kBlock = 2825;
+  const struct {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::size_t secondBegins;  // bytes the K1 has received when the second dump begins
+    std::string says;
+  } cases[] = {
+      {"two one-program dumps",
+       {"send", "1-2", "--to", "IA1", "--library", path("lib")},
+       2 + 97,
+       "K1 memory protect on: the K1 did not write patch 2 'Twice2    ' to IA2"},
+      {"a block, then a one-program dump",
+       {"send", "1-33", "--to", "IA1", "--library", path("lib")},
+       2 + kBlock,
+       "K1 memory protect on: the K1 did not write patch 33 'Twice33   ' to iA1"},
+      {"restore: a block, then the next",
+       {"restore", path("three.syx")},
+       2 + kBlock,
+       "K1 memory protect on: the K1 did not write the singles iA1-iD8 of " + path("three.syx") + " (offset 2825)"},
+  };
+  for (const auto& c : cases) {
+    PtyK1::Options options = atWireRate();
+    options.repeatWriteAnswersAfter = 20ms;
+    PtyK1 k1(options);
+    // The K1 is asked on its channel before the first write.
+    const std::size_t asked = sysex::machineIdRequest(1).size();
+    k1.atByteCount(asked + c.secondBegins + 1, [&k1] { k1.setMemoryProtect(true); });
+    // The writes alone, one after another: nothing read in between.
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.end(), {"--channel", "1", "--no-history", "--no-verify"});
+    const Outcome result = run(arguments, k1);
+    EXPECT_EQ(result.status, 1) << c.what << ": " << result.err;
+    EXPECT_TRUE(has(result.err, c.says)) << c.what << ": " << result.err;
+    EXPECT_TRUE(has(result.err, "vorquill-library: not written: ")) << c.what << ": " << result.err;
+    const Bytes sent = k1.sent();
+    EXPECT_NE(sent.find(sysex::writeAnswer(0x40, 1) + sysex::writeAnswer(0x40, 1)), Bytes::npos)
+        << c.what << ": the merger repeated the first answer";
+  }
+}
+
+// What came back is said, and said once: a dump for another location, or
+// one whose checksum never matches, each asked for three times.
+TEST_F(K1OverAPty, AReadThatGetsTheWrongAnswerSaysWhatCameBack) {
+  const auto anotherLocation = [](const Bytes& answer) {
+    Bytes moved = answer;
+    if (moved.size() == 97) moved[7] = static_cast<char>(moved[7] + 1);  // pp: not in the checksum
+    return moved;
+  };
+  const auto badChecksum = [](const Bytes& answer) {
+    Bytes bad = answer;
+    if (bad.size() > 7) bad[8 + 20] ^= 0x01;
+    return bad;
+  };
+  const struct {
+    const char* what;
+    std::function<Bytes(const Bytes&)> rewrite;
+    std::vector<std::string> arguments;
+    std::string says;
+  } cases[] = {
+      {"show, another location",
+       anotherLocation,
+       {"show", "k1:IA1"},
+       "vorquill-library: k1:IA1: could not read the single IA1: the K1 answered with another dump; it sent the "
+       "single IA2 (asked 3 times)\n"},
+      {"show, a checksum that never matches",
+       badChecksum,
+       {"show", "k1:IA1"},
+       "vorquill-library: k1:IA1: could not read the single IA1: its checksum does not match (asked 3 times)\n"},
+      {"backup, a checksum that never matches",
+       badChecksum,
+       {"backup", "-o", path("bk")},
+       "vorquill-library: could not read the singles IA1-ID8: the checksum of record 1 (IA1) does not match (asked 3 "
+       "times); nothing was written\n"},
+  };
+  for (const auto& c : cases) {
+    PtyK1 k1(atWireRate());
+    k1.rewriteAnswers(c.rewrite);
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.end(), {"--channel", "1"});
+    const Outcome result = run(arguments, k1);
+    EXPECT_EQ(result.status, 1) << c.what;
+    // After the progress lines of a read that took a second or more.
+    const std::size_t last = result.err.size() - std::min(result.err.size(), c.says.size());
+    EXPECT_EQ(result.err.substr(last), c.says) << c.what << ": " << result.err;
+    EXPECT_FALSE(has(result.err, "not responding")) << c.what << ": " << result.err;
+  }
 }
 
 // Every command that goes from a patch to its record takes the record the

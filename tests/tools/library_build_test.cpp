@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/tool_error.h"
+#include "content/library_check.h"
 #include "content/patch_export.h"
 #include "library/library.h"
 #include "support/k1_dumps.h"
@@ -189,6 +190,41 @@ TEST(BuildLibrary, IdenticalRecordsAreNotedAndSharedNamesKeptInOrder) {
   EXPECT_EQ(skipped.notices[1].text.substr(0, 36), "one-program single dump at offset 97");
   const Loaded fewer(skipped);
   EXPECT_EQ(indexLine(fewer.library, 3).substr(0, 33), "    3 b      Twin       IA3 b.syx");
+}
+
+TEST(BuildLibrary, CheckFindsNoProblemInWhatItWrites) {
+  const Bytes twin = k1Record("Twin", 0x11);
+  // Each real dump twice: every record of the second round is a copy.
+  std::vector<InputFile> realDumpsTwice;
+  for (int round = 0; round < 2; ++round) {
+    for (const char* file : kRealFiles) {
+      if (const auto contents = k1TestFile(file)) realDumpsTwice.push_back({file, *contents});
+    }
+  }
+  const struct {
+    const char* what;
+    std::vector<InputFile> inputs;
+    BuildOptions options;
+  } cases[] = {
+      {"a record twice in one file", {{"twice.syx", oneSingleDump(twin, 0) + oneSingleDump(twin, 1)}}, {}},
+      {"a block of one record 32 times", {{"same.syx", singleBlockDump(std::vector<Bytes>(32, twin), 0, 0)}}, {}},
+      {"the same file twice", {{"a.syx", oneSingleDump(twin, 0)}, {"a.syx", oneSingleDump(twin, 0)}}, {}},
+      {"a control character in a file's name", {{"tab\tname.syx", oneSingleDump(twin, 0)}}, {}},
+      {"copies and one section for all", {{"x.syx", oneSingleDump(twin, 0) + oneSingleDump(twin, 1)}},
+       sectionsBy(SectionBy::none, "lib")},
+      {"the real dumps, each twice", realDumpsTwice, sectionsBy(SectionBy::bank)},
+  };
+  for (const auto& c : cases) {
+    if (c.inputs.empty()) continue;  // no real dumps beside the repository
+    const tool::BuildResult built = buildLibrary(c.inputs, c.options);
+    ASSERT_GT(built.patchCount, 0) << c.what;
+    MemoryFileSystem files;
+    files.setFile(libraryFormat::dataFileName, built.image.data);
+    files.setFile(libraryFormat::indexFileName, built.image.index);
+    const tool::CheckReport report = tool::checkLibrary(files);
+    EXPECT_EQ(report.problemCount, 0) << c.what << ": " << (report.lines.empty() ? "" : report.lines[0].text);
+    EXPECT_EQ(report.patchCount, built.patchCount) << c.what;
+  }
 }
 
 TEST(BuildLibrary, AcceptedBadChecksumsAreSentWithTheRightOne) {

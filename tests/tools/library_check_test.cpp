@@ -105,7 +105,7 @@ TEST(CheckLibrary, OneFaultEach) {
       {"three lines of a name, two records",
        fixtureDataFile({"A", "A", "B"}),
        indexOf({"A", "A", "A"}),
-       {"k1Index.dat: records 1 and 2 are identical",
+       {"k1Index.dat: note: records 1 and 2 are identical",
         "k1Index.txt: patches 1, 2 and 3 are named 'A         ', but k1Index.dat has only 2 records (1 and 2) of "
         "that name: patch 3 sends record 1, as patch 1 does"}},
       // Two lines, two records: each patch sends its own, which is worth a note.
@@ -120,10 +120,11 @@ TEST(CheckLibrary, OneFaultEach) {
        {"k1Index.dat: note: records 1, 3 and 4 are named 'A         ' and differ: patch 1 sends record 1, patch 3 "
         "record 3 and no patch record 4",
         "k1Index.txt: patch 4 'Z         ' is in no data record"}},
+      // Copies are only noted: each patch still sends a record of its own.
       {"identical records",
        fixtureDataFile({"A", "B", "A", "A"}),
        indexOf({"A", "B", "A", "A"}),
-       {"k1Index.dat: records 1, 3 and 4 are identical in all 87 bytes ('vorquill-library build --skip-duplicates' "
+       {"k1Index.dat: note: records 1, 3 and 4 are identical in all 87 bytes ('vorquill-library build --skip-duplicates' "
         "leaves such copies out)"}},
       {"control byte in a patch line",
        ab,

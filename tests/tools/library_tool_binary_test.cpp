@@ -53,20 +53,38 @@ TEST(LibraryToolBinary, OutputThatCannotBeWrittenIsNoSuccess) {
   TempDir dir;
   ASSERT_EQ(runShell(dir, "TOOL sample -o lib --count 2000").status, 0);
   dir.write("multis.syx", multiBlockDump(0) + oneSingleDump(k1Record("One"), 0));
+  // One sound under two names: diff says only that the names differ.
+  dir.write("twins.syx", oneSingleDump(k1Record("Twin A"), 0) + oneSingleDump(k1Record("Twin B"), 1));
   const std::string full = "vorquill-library: standard output: No space left on device\n";
+  const std::string sim = " --midi sim --channel 1";
+  // Each command in turn: 1, the status of a failure, or 2 where 1 is an
+  // answer (different sounds, problems found, a check failed, no K1).
   const struct {
-    const char* line;
+    std::string line;
     int status;
     std::string err;
   } cases[] = {
       {"TOOL list lib > /dev/full", 1, full},
       {"TOOL list --format csv lib > /dev/full", 1, full},
-      {"TOOL check lib > /dev/full", 1, full},
+      {"TOOL check lib > /dev/full", 2, full},
+      {"TOOL show 1 --library lib > /dev/full", 1, full},
+      {"TOOL diff twins.syx:1 twins.syx:2 > /dev/full", 2, full},
+      {"TOOL diff 1 2 --library lib > /dev/full", 2, full},
+      {"TOOL find --midi sim > /dev/full", 2, full},
+      {"TOOL doctor" + sim + " > /dev/full", 2, full},
+      {"TOOL compare --library lib" + sim + " > /dev/full", 1, full},
       {"TOOL --version > /dev/full", 1, full},
       {"TOOL list --help > /dev/full", 1, full},
+      {"TOOL diff --help > /dev/full", 2, full},
+      // What was done is a result, on standard output.
       {"TOOL sample -o lib2 > /dev/full", 1, full},
+      {"TOOL export 1 --to IA1 --library lib -o one.syx > /dev/full", 1, full},
+      {"TOOL backup -o bk" + sim + " > /dev/full", 1, full},
+      {"TOOL send 1 --to IA1 --library lib" + sim + " > /dev/full", 1, full},
+      {"TOOL restore one.syx" + sim + " > /dev/full", 1, full},
       // A message that cannot be written can only be told by the status.
       {"TOOL build -o lib3 multis.syx > /dev/null 2> /dev/full", 1, ""},
+      {"TOOL send 1 --to IA1 --library lib --midi sim > /dev/null 2> /dev/full", 1, ""},
       // A reader that stops reading is no failure; a listing of 2000 lines
       // is more than a pipe holds.
       {"trap '' PIPE; TOOL list lib | head -1 > /dev/null", 0, ""},
@@ -75,8 +93,11 @@ TEST(LibraryToolBinary, OutputThatCannotBeWrittenIsNoSuccess) {
   for (const auto& c : cases) {
     const Result result = runShell(dir, c.line);
     EXPECT_EQ(result.status, c.status) << c.line;
-    EXPECT_EQ(result.err, c.err) << c.line;
+    // After the progress lines of a K1 command that takes a second or more.
+    const std::size_t lastLine = result.err.rfind('\n', result.err.size() < 2 ? 0 : result.err.size() - 2);
+    EXPECT_EQ(lastLine == std::string::npos ? result.err : result.err.substr(lastLine + 1), c.err) << c.line;
   }
+  EXPECT_EQ(dir.read("one.syx").size(), 97u) << "export wrote its file all the same";
 }
 
 TEST(LibraryToolBinary, ExitStatusesAndStreams) {

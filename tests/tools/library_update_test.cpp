@@ -4,15 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "commands/run_tool.h"
 #include "common/errors.h"
 #include "content/sample_library.h"
+#include "files/library_writer.h"
 #include "host/library_files.h"
 #include "library/library.h"
 #include "support/folder_names.h"
@@ -214,6 +220,57 @@ TEST_F(CutOffUpdate, APlantedRecordRenamesNothing) {
       EXPECT_EQ(programRefusal(), kRefusal) << what;
     }
   }
+}
+
+// The files of a library folder, where the index is opened only once
+// `beforeIndexOpen` has run: a writer's chance to replace the library
+// between the reader's two opens.
+class DelayedIndexOpen final : public FileSystem {
+ public:
+  DelayedIndexOpen(std::unique_ptr<FileSystem> files, std::function<void()> beforeIndexOpen)
+      : files_(std::move(files)), beforeIndexOpen_(std::move(beforeIndexOpen)) {}
+  bool isPresent(const std::string& name) override { return files_->isPresent(name); }
+  std::string missingReason(const std::string& name) override { return files_->missingReason(name); }
+  bool exists(const std::string& name) override { return files_->exists(name); }
+  std::unique_ptr<ReadLock> lockForReading() override { return files_->lockForReading(); }
+  std::unique_ptr<LibraryFile> open(const std::string& name) override {
+    if (name == libraryFormat::indexFileName && beforeIndexOpen_) std::exchange(beforeIndexOpen_, nullptr)();
+    return files_->open(name);
+  }
+
+ private:
+  std::unique_ptr<FileSystem> files_;
+  std::function<void()> beforeIndexOpen_;
+};
+
+TEST(ReaderBesideAWriter, OpensTheOldPairOrTheNewOneNeverOneOfEach) {
+  TempDir dir;
+  ASSERT_EQ(run({"sample", "-o", dir.file("lib"), "--count", "64"}).status, 0);
+  const Pair fresh = samplePair(8);
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool replaced = false;
+  std::thread writer;
+  DelayedIndexOpen files(libraryFolderFiles(dir.file("lib")), [&] {
+    writer = std::thread([&] {
+      tool::writeLibrary(dir.file("lib"), fresh.data, fresh.index, true);
+      const std::lock_guard<std::mutex> lock(mutex);
+      replaced = true;
+      changed.notify_all();
+    });
+    // Time enough to replace both files, were it not kept out.
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait_for(lock, std::chrono::milliseconds(500), [&] { return replaced; });
+  });
+  {
+    Library library;
+    ASSERT_NO_THROW(library = loadLibrary(files));
+    EXPECT_EQ(library.patchCount, 64) << "the old pair";
+    const std::vector<int> sent = recordsOfPatches(library, 1, library.patchCount);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), 0), 0) << "every patch in a record of its own file's pair";
+  }
+  writer.join();
+  EXPECT_EQ(pairIn(dir, "lib"), fresh) << "the writer replaced the pair once the reader had opened it";
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -21,6 +23,8 @@
 #include "content/sample_library.h"
 #include "host/library_files.h"
 #include "library/library.h"
+#include "support/as_user.h"
+#include "support/k1_dumps.h"
 #include "support/library_update.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
@@ -33,6 +37,9 @@ namespace fs = std::filesystem;
 
 using Outcome = ToolOutcome;
 const auto run = runLibraryTool;
+
+// With the simulated K1 on a clock of its own, that does not wait.
+Outcome runOnClock(const std::vector<std::string>& arguments) { return runLibraryToolOnClock(arguments); }
 
 std::vector<std::string> filesIn(const fs::path& folder) {
   std::vector<std::string> names;
@@ -156,6 +163,107 @@ TEST_F(OutputKinds, ASymbolicLinkToARegularFileIsFollowed) {
   EXPECT_EQ(filesIn(dir.file("store")), std::vector<std::string>{"k1Index.dat"});
 }
 
+// Two outputs of one command that are one file: whichever went in place
+// last would be in both names, and the other's bytes written nowhere.
+TEST_F(OutputKinds, OutputsThatLeadToOneFileAreRefusedBeforeAnythingIsWritten) {
+  fs::create_directories(dir.path() / "store");
+  const struct {
+    const char* what;
+    std::function<bool()> make;  // in "lib" and "store"
+    const char* first;           // the outputs named, as the user named the folder
+    const char* second;
+  } setups[] = {
+      {"the index a link to the data file",
+       [&] { return fs::remove(dir.file("lib/k1Index.txt")) && ::symlink("k1Index.dat", dir.file("lib/k1Index.txt").c_str()) == 0; },
+       "k1Index.dat", "k1Index.txt"},
+      {"the backup a link to the data file, by a path through ..",
+       [&] { return ::symlink("../lib/./k1Index.dat", dir.file("lib/k1-backup.syx").c_str()) == 0; }, "k1-backup.syx",
+       "k1Index.dat"},
+      {"two links to one file elsewhere",
+       [&] {
+         dir.write("store/one", "one");
+         return fs::remove(dir.file("lib/k1Index.txt")) && fs::remove(dir.file("lib/k1Index.dat")) &&
+                ::symlink(dir.file("store/one").c_str(), dir.file("lib/k1Index.dat").c_str()) == 0 &&
+                ::symlink("../store/one", dir.file("lib/k1Index.txt").c_str()) == 0;
+       },
+       "k1Index.dat", "k1Index.txt"},
+      {"a link to a second name of the data file",
+       [&] {
+         return ::link(dir.file("lib/k1Index.dat").c_str(), dir.file("store/hard").c_str()) == 0 &&
+                ::symlink(dir.file("store/hard").c_str(), dir.file("lib/k1-backup.syx").c_str()) == 0;
+       },
+       "k1-backup.syx", "k1Index.dat"},
+  };
+  const std::vector<std::vector<std::string>> commands = {
+      {"sample", "-o", dir.file("lib"), "--count", "9", "--force"},
+      {"build", "-o", dir.file("lib"), "--force", dir.file("in.syx")},
+      {"backup", "-o", dir.file("lib"), "--force", "--midi", "sim"},
+  };
+  dir.write("in.syx", oneSingleDump(k1Record("In"), 0));
+  for (const auto& setup : setups) {
+    for (const auto& command : commands) {
+      const std::string what = std::string(setup.what) + ", " + command[0];
+      fs::remove_all(dir.path() / "lib");
+      fs::remove_all(dir.path() / "store");
+      fs::create_directories(dir.path() / "store");
+      ASSERT_EQ(run({"sample", "-o", dir.file("lib"), "--count", "5"}).status, 0);
+      ASSERT_TRUE(setup.make()) << what;
+      const bool backupFile = std::string(setup.first) == "k1-backup.syx";
+      if (backupFile && command[0] != "backup") continue;  // only backup writes it
+      const auto files = filesIn(dir.file("lib"));
+      const Bytes data = dir.read("lib/k1Index.dat");
+      const Bytes index = dir.read("lib/k1Index.txt");
+      const Outcome outcome = runOnClock(command);
+      EXPECT_EQ(outcome.status, 1) << what << ": " << outcome.err;
+      EXPECT_NE(outcome.err.find(dir.file(std::string("lib/") + setup.first) + " and " +
+                                 dir.file(std::string("lib/") + setup.second) +
+                                 " lead to one file; nothing was written"),
+                std::string::npos)
+          << what << ": " << outcome.err;
+      EXPECT_EQ(outcome.err.find("K1 found"), std::string::npos) << what << ": the K1 was not even looked for";
+      EXPECT_EQ(filesIn(dir.file("lib")), files) << what;
+      EXPECT_EQ(dir.read("lib/k1Index.dat"), data) << what;
+      EXPECT_EQ(dir.read("lib/k1Index.txt"), index) << what;
+    }
+  }
+}
+
+// `arguments` run in a child process whose files may grow to `limit` bytes
+// only: a write past it fails as on a full disk ("File too large"). Gives
+// the status and what went to stderr.
+std::string runWithFileSizeLimit(rlim_t limit, const std::vector<std::string>& arguments) {
+  return runInChild(
+      [limit] {
+        const rlimit small{limit, limit};
+        ::signal(SIGXFSZ, SIG_IGN);
+        return ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+      },
+      [&] {
+        const Outcome outcome = runLibraryToolOnClock(arguments);
+        return std::to_string(outcome.status) + " " + outcome.err;
+      },
+      "could not set the limit");
+}
+
+TEST_F(OutputKinds, AFileThatCannotBeWrittenWholeIsNamedAsTheUserNamesIt) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string says;
+  } cases[] = {
+      {{"sample", "-o", dir.file("new"), "--count", "100"},
+       "1 vorquill-library: cannot write " + dir.file("new/k1Index.dat") + ": File too large\n"},
+      {{"export", "1", "--to", "IA1", "--library", dir.file("lib"), "-o", dir.file("one.syx")},
+       "1 vorquill-library: cannot write " + dir.file("one.syx") + ": File too large\n"},
+      {{"backup", "--midi", "sim", "--channel", "1", "-o", dir.file("bk")},
+       "1 vorquill-library: cannot write into " + dir.file("bk") + ": File too large; nothing was asked of the K1\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(runWithFileSizeLimit(50, c.arguments), c.says) << c.arguments[0];
+  }
+  EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"lib", "new"})) << "the folder sample made, and no file";
+  EXPECT_EQ(filesIn(dir.file("new")), std::vector<std::string>{}) << "no temporary file left behind";
+}
+
 // The states a replacement passes through, each as a kill would leave it,
 // and what the next command makes of it, where a file is reached through a
 // link (POSIX's links: wine makes none).
@@ -200,6 +308,24 @@ TEST_F(CutOffUpdateWithLinks, ANewFileThatIsALinkRenamesNothing) {
     EXPECT_EQ(pairIn(dir, "lib"), old) << command[0];
     EXPECT_EQ(programRefusal(), kRefusal) << command[0];
   }
+}
+
+// A record planted to have one file put in place under two names.
+TEST_F(CutOffUpdateWithLinks, ARecordWhoseFilesLeadToOneFileRenamesNothing) {
+  fs::remove(in("k1Index.txt"));
+  ASSERT_EQ(::symlink("k1Index.dat", in("k1Index.txt").c_str()), 0);
+  dir.write("lib/.k1Index.dat.vorquill-Ab12Cd", fresh.data);
+  dir.write("lib/.k1Index.dat.vorquill-Ef34Gh", fresh.index);
+  record({{".k1Index.dat.vorquill-Ab12Cd", "k1Index.dat"}, {".k1Index.dat.vorquill-Ef34Gh", "k1Index.txt"}});
+  const std::vector<std::string> before = filesIn(folder());
+  const Outcome outcome = run({"check", folder()});
+  EXPECT_EQ(outcome.status, 1) << outcome.err;
+  EXPECT_NE(outcome.err.find(" is a damaged update record: it names k1Index.dat and k1Index.txt, which lead to one "
+                             "file; nothing was renamed or removed"),
+            std::string::npos)
+      << outcome.err;
+  EXPECT_EQ(filesIn(folder()), before);
+  EXPECT_EQ(dir.read("lib/k1Index.dat"), old.data);
 }
 
 }  // namespace

@@ -153,6 +153,19 @@ TEST_F(ShowAndDiff, ShowsEveryRecordOfARealBlockOrTheNthOfAFile) {
   EXPECT_EQ(linesOf(multis.out).front(), "Record 32: Multi EMD8  SLAP DRUMS");
 }
 
+TEST_F(ShowAndDiff, AnyRecordOfAFileCanBeNamedBeyondALibrarysPatches) {
+  Bytes many;
+  for (int i = 1; i <= 33000; ++i) many += oneSingleDump(k1Record("R" + std::to_string(i)), i % 128);
+  dir.write("many.syx", many);
+  const Outcome beyond = run({"show", path("many.syx") + ":32768", path("many.syx") + ":33000"});
+  ASSERT_EQ(beyond.status, 0) << beyond.err;
+  EXPECT_EQ(titlesOf(beyond.out),
+            (std::vector<std::string>{"Record 32768: Single IA1  R32768", "Record 33000: Single eB1  R33000"}));
+  const Outcome past = run({"show", path("many.syx") + ":33001"});
+  EXPECT_EQ(past.status, 1);
+  EXPECT_TRUE(has(past.err, "holds 33000 records, so no record 33001")) << past.err;
+}
+
 TEST_F(ShowAndDiff, ABackupsSetHoldsItsSinglesThenItsMultis) {
   ASSERT_EQ(run({"backup", "--midi", "sim", "--channel", "1", "-o", path("bk")}).status, 0);
   const Outcome shown = run({"show", path("bk/k1-backup.syx") + ":64", path("bk/k1-backup.syx") + ":65", "1",

@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "import/dump_file.h"
 #include "k1/location.h"
 #include "support/k1_dumps.h"
 #include "tools/import_fixtures.h"
@@ -461,6 +462,31 @@ TEST(ReadSysex, WrongChecksumsAreKeptOnlyWhenAccepted) {
 }
 
 // Each input of about 1 MiB would give a line for every few bytes.
+// What build and restore skip of a file they say in the same words.
+TEST(ReadSysex, RestoreSaysWhatItSkipsInTheWordsOfBuild) {
+  const Bytes k4Dump = byteString({0xF0, 0x40, 0x00, 0x20, 0x00, 0x04, 0x00, 0x00, 0x01, 0xF7});
+  const struct {
+    const char* what;
+    Bytes contents;
+  } cases[] = {
+      {"stray bytes", "junk bytes"},
+      {"0xF0 bytes", Bytes(100, static_cast<char>(0xF0))},
+      {"an unfinished message", "ab" + byteString({0xF0, 0x01, 0x02})},
+      {"an empty message", byteString({0xF0, 0xF7})},
+      {"another maker's message", byteString({0xF0, 0x43, 0x10, 0x01, 0xF7})},
+      {"a K4 dump", k4Dump},
+      {"all of them", "junk" + k4Dump + byteString({0xF0, 0xF7, 0x05, 0xF0, 0x43, 0x10, 0x01, 0xF7, 0xF0, 0x01})},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> build;
+    for (const tool::Notice& notice : tool::readSysex(c.contents).notices.lines()) build.push_back(notice.text);
+    std::vector<std::string> restore;
+    for (const tool::Notice& notice : tool::readDumpFile(c.contents).notices.lines()) restore.push_back(notice.text);
+    EXPECT_FALSE(build.empty()) << c.what;
+    EXPECT_EQ(restore, build) << c.what;
+  }
+}
+
 TEST(ReadSysex, LinesPerFileStayFewWhateverTheFileHolds) {
   constexpr std::size_t kSize = 1 << 20;
   const auto repeated = [&](const Bytes& piece) {

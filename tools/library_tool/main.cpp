@@ -26,8 +26,8 @@ int main(int argc, char** argv) {
   if (ownWindow && arguments.empty()) arguments = {"--help"};
   int status = runTool(arguments, streams.out(), streams.err(),
                        ToolContext{vorquill::standardErrorIsTerminal(), nullptr});
-  // A result cut short by a full disk is no success.
-  status = streams.finish(kProgramName, status);
+  // A result cut short by a full disk is no success, nor is it an answer.
+  status = streams.finish(kProgramName, status, writeErrorStatus(arguments));
   // Cleaned up after an interruption, or done with a stop signal that came
   // near the end: now end by the signal itself, as a calling shell or make
   // expects, so that a script does not carry on.

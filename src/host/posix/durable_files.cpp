@@ -41,6 +41,17 @@ FileKind fileKindOf(const std::string& path, bool followLinks, std::error_code& 
   return fileKindOfMode(status.st_mode);
 }
 
+bool sameFile(const std::string& a, const std::string& b, std::error_code& error) {
+  error.clear();
+  struct stat first {};
+  struct stat second {};
+  if (::stat(a.c_str(), &first) != 0 || ::stat(b.c_str(), &second) != 0) {
+    if (errno != ENOENT && errno != ENOTDIR) error = lastError();
+    return false;
+  }
+  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 WholeFile readWholeFile(const std::string& path, std::uint64_t maxSize) {
   WholeFile file;
   // O_NONBLOCK: a FIFO of that name is refused below instead of hanging here.
@@ -125,8 +136,19 @@ std::error_code flushFolder(const std::string& folder) {
 
 class FolderLock::Held {
  public:
-  explicit Held(const std::string& folder) : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+  Held(const std::string& folder, Mode mode) : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd_ < 0) {
+      if (mode == Mode::read && errno == EACCES) return;  // no run of this user can lock it
+      throw FolderLockError("", lastError());
+    }
+    while (::flock(fd_, mode == Mode::read ? LOCK_SH : LOCK_EX) != 0) {
+      if (errno == EINTR) continue;
+      const std::error_code error = lastError();
+      ::close(fd_);
+      fd_ = -1;
+      // A file system without locks: nobody can lock it.
+      if (error == std::errc::no_lock_available || error == std::errc::operation_not_supported) return;
+      throw FolderLockError("", error);
     }
   }
   ~Held() {
@@ -139,7 +161,7 @@ class FolderLock::Held {
   int fd_;
 };
 
-FolderLock::FolderLock(const std::string& folder) : held_(std::make_unique<Held>(folder)) {}
+FolderLock::FolderLock(const std::string& folder, Mode mode) : held_(std::make_unique<Held>(folder, mode)) {}
 
 FolderLock::~FolderLock() = default;
 

@@ -108,6 +108,8 @@ bool PosixFileSystem::exists(const std::string& name) {
   return ::lstat(path(name).c_str(), &status) == 0;
 }
 
+std::unique_ptr<ReadLock> PosixFileSystem::lockForReading() { return folderReadLock(directory_); }
+
 std::unique_ptr<LibraryFile> PosixFileSystem::open(const std::string& name) {
   std::string why;
   const int fd = openRegular(path(name), why);

@@ -20,6 +20,7 @@ class PosixFileSystem final : public FileSystem {
   std::string missingReason(const std::string& name) override;
   bool exists(const std::string& name) override;
   std::unique_ptr<LibraryFile> open(const std::string& name) override;
+  std::unique_ptr<ReadLock> lockForReading() override;
 
  private:
   std::string path(const std::string& name) const { return directory_ + "/" + name; }

@@ -83,6 +83,27 @@ FileKind fileKindOf(const std::string& path, bool followLinks, std::error_code& 
   return win32::fileKindAt(wide(path), followLinks, error);
 }
 
+bool sameFile(const std::string& a, const std::string& b, std::error_code& error) {
+  error.clear();
+  BY_HANDLE_FILE_INFORMATION info[2]{};
+  const std::string* const paths[2] = {&a, &b};
+  for (int i = 0; i < 2; ++i) {
+    // No access asked for: what the file is needs no right to read it.
+    const Handle handle(::CreateFileW(wide(*paths[i]).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!handle.valid()) {
+      if (!win32::meansMissing(::GetLastError())) error = lastError();
+      return false;
+    }
+    if (::GetFileInformationByHandle(handle.get(), &info[i]) == 0) {
+      error = lastError();
+      return false;
+    }
+  }
+  return info[0].dwVolumeSerialNumber == info[1].dwVolumeSerialNumber &&
+         info[0].nFileIndexHigh == info[1].nFileIndexHigh && info[0].nFileIndexLow == info[1].nFileIndexLow;
+}
+
 WholeFile readWholeFile(const std::string& path, std::uint64_t maxSize) {
   WholeFile file;
   // Backup semantics open a folder too, so that it is refused as a folder,
@@ -203,21 +224,34 @@ std::error_code flushFolder(const std::string& folder) {
 
 class FolderLock::Held {
  public:
-  explicit Held(const std::string& folder) {
+  Held(const std::string& folder, Mode mode) {
     const std::wstring path = wide(folder + "/" + kLockFileName);
     constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     file_ = Handle(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, kShare, nullptr, OPEN_ALWAYS,
                                  FILE_ATTRIBUTE_HIDDEN, nullptr));
-    // A folder this user may not write in: another run made the file, or
-    // there is nothing to protect from this one.
+    const DWORD made = file_.valid() ? NO_ERROR : ::GetLastError();
+    // A folder this user may not write in: another run made the file.
     if (!file_.valid()) {
       file_ = Handle(
           ::CreateFileW(path.c_str(), GENERIC_READ, kShare, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     }
-    if (!file_.valid()) return;
+    if (!file_.valid()) {
+      // Nor is there one to open: no run of this user can lock the folder,
+      // nor write in it.
+      if (mode == Mode::read && made == ERROR_ACCESS_DENIED && win32::meansMissing(::GetLastError())) return;
+      std::error_code unknown;
+      const bool folderThere = win32::fileKindAt(path, false, unknown) == FileKind::folder;
+      throw FolderLockError(kLockFileName,
+                            folderThere ? std::make_error_code(std::errc::is_a_directory) : win32::errorOf(made));
+    }
     OVERLAPPED whole{};
-    // Waits for another process's lock on the same first byte.
-    if (::LockFileEx(file_.get(), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &whole) == 0) file_.reset();
+    // Waits for another process's lock on the same first byte: a writer's,
+    // or for a writer, a reader's.
+    if (::LockFileEx(file_.get(), mode == Mode::read ? 0 : LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &whole) == 0) {
+      const std::error_code error = lastError();
+      file_.reset();
+      throw FolderLockError(kLockFileName, error);
+    }
   }
   ~Held() {
     if (!file_.valid()) return;
@@ -231,7 +265,7 @@ class FolderLock::Held {
   Handle file_;
 };
 
-FolderLock::FolderLock(const std::string& folder) : held_(std::make_unique<Held>(folder)) {}
+FolderLock::FolderLock(const std::string& folder, Mode mode) : held_(std::make_unique<Held>(folder, mode)) {}
 
 FolderLock::~FolderLock() = default;
 

@@ -111,6 +111,8 @@ class WindowsFileSystem final : public FileSystem {
     return win32::fileKindAt(win32::wide(path(name)), false, error) != FileKind::missing;
   }
 
+  std::unique_ptr<ReadLock> lockForReading() override { return folderReadLock(directory_); }
+
   std::unique_ptr<LibraryFile> open(const std::string& name) override {
     std::string why;
     Handle file = openRegular(path(name), why);

@@ -13,6 +13,8 @@
 #include <optional>
 
 #include "host/interrupts.h"
+#include "support/folder_lock_cases.h"
+#include "support/as_user.h"
 #include "support/temp_dir.h"
 
 namespace vorquill {
@@ -89,32 +91,81 @@ TEST(DurableFiles, ALinkIsToldFromWhatItLeadsTo) {
   EXPECT_EQ(fileKindName(FileKind::fifo), "a FIFO");
 }
 
-TEST(DurableFiles, AFolderLockMakesAnotherProcessWait) {
+TEST(DurableFiles, OneFileIsToldByWhatTheNamesLeadTo) {
   TempDir dir;
-  int go[2];
-  int taken[2];
-  ASSERT_EQ(::pipe(go), 0);
-  ASSERT_EQ(::pipe(taken), 0);
-  // The child is made first, so that it shares nothing of the lock below.
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    char byte = 0;
-    if (::read(go[0], &byte, 1) != 1) _exit(2);
-    const FolderLock mine(dir.path().string());
-    _exit(::write(taken[1], &byte, 1) == 1 ? 0 : 1);
+  dir.write("file", "x");
+  dir.write("other", "x");
+  fs::create_symlink("file", dir.path() / "link");
+  fs::create_hard_link(dir.path() / "file", dir.path() / "second");
+  const struct {
+    const char* a;
+    const char* b;
+    bool same;
+  } cases[] = {
+      {"file", "file", true},          {"file", "./link", true}, {"link", "second", true},
+      {"file", "other", false},        // the same bytes make no one file
+      {"file", "missing", false},      {"missing", "missing", false},
+  };
+  for (const auto& c : cases) {
+    std::error_code error;
+    EXPECT_EQ(sameFile(dir.file(c.a), dir.file(c.b), error), c.same) << c.a << " " << c.b;
+    EXPECT_FALSE(error) << c.a << " " << c.b;
   }
-  std::optional<FolderLock> lock(std::in_place, dir.path().string());
-  const char byte = 1;
-  ASSERT_EQ(::write(go[1], &byte, 1), 1);
-  pollfd waiting{taken[0], POLLIN, 0};
-  EXPECT_EQ(::poll(&waiting, 1, 300), 0) << "the other process took the lock while it was held";
-  lock.reset();
-  EXPECT_EQ(::poll(&waiting, 1, 10000), 1) << "the other process never got the lock";
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  for (const int fd : {go[0], go[1], taken[0], taken[1]}) ::close(fd);
+}
+
+TEST(DurableFiles, AFolderLockKeepsOutWhatItMustAndOnlyThat) {
+  for (const FolderLockCase& c : folderLockCases()) {
+    const std::string what = c.what();
+    TempDir dir;
+    int go[2];
+    int taken[2];
+    ASSERT_EQ(::pipe(go), 0);
+    ASSERT_EQ(::pipe(taken), 0);
+    // The child is made first, so that it shares nothing of the lock below.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      char byte = 0;
+      if (::read(go[0], &byte, 1) != 1) _exit(2);
+      const FolderLock mine(dir.path().string(), c.other);
+      _exit(::write(taken[1], &byte, 1) == 1 ? 0 : 1);
+    }
+    std::optional<FolderLock> lock(std::in_place, dir.path().string(), c.held);
+    const char byte = 1;
+    ASSERT_EQ(::write(go[1], &byte, 1), 1);
+    pollfd waiting{taken[0], POLLIN, 0};
+    if (c.waits) {
+      EXPECT_EQ(::poll(&waiting, 1, 300), 0) << what << ": the other process took the lock while it was held";
+      lock.reset();
+    }
+    EXPECT_EQ(::poll(&waiting, 1, 10000), 1) << what << ": the other process never got the lock";
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << what;
+    for (const int fd : {go[0], go[1], taken[0], taken[1]}) ::close(fd);
+  }
+}
+
+TEST(DurableFiles, AFolderThatCannotBeLockedIsSaidSoToAWriter) {
+  TempDir dir;
+  fs::permissions(dir.path(), fs::perms::others_exec, fs::perm_options::add);
+  fs::create_directory(dir.path() / "shut");
+  fs::permissions(dir.path() / "shut", fs::perms::owner_write | fs::perms::owner_exec);
+  const auto attempt = [&](FolderLock::Mode mode) -> std::string {
+    try {
+      const FolderLock lock(dir.file("shut"), mode);
+    } catch (const FolderLockError& failed) {
+      return failed.describe("lib");
+    }
+    return "locked";
+  };
+  const auto both = [&] { return attempt(FolderLock::Mode::write) + "\n" + attempt(FolderLock::Mode::read); };
+  // Root may read any folder: the folder must shut out the one who locks it.
+  const std::string seen = ::geteuid() == 0 ? runAsNobody(both) : both();
+  EXPECT_EQ(seen, "cannot lock the folder lib: Permission denied\n"
+                  "locked") << "a reader goes on: no writer of this user can lock it either";
+  EXPECT_THROW(FolderLock(dir.file("none"), FolderLock::Mode::write), FolderLockError);
+  EXPECT_THROW(FolderLock(dir.file("none"), FolderLock::Mode::read), FolderLockError);
 }
 
 volatile sig_atomic_t terminations = 0;

@@ -15,6 +15,7 @@
 #include "common/errors.h"
 #include "host/library_files.h"
 #include "host/windows/win32_text.h"
+#include "support/folder_lock_cases.h"
 
 namespace vorquill {
 namespace {
@@ -282,32 +283,78 @@ TEST(WindowsFiles, TheLibraryFolderHasOnlyRegularFiles) {
   }
 }
 
-// The other process: takes the lock, then says so by making a file.
+TEST(WindowsFiles, OneFileIsToldByWhatTheNamesLeadTo) {
+  TempFolder dir;
+  dir.write("file", "x");
+  dir.write("other", "x");
+  ASSERT_FALSE(addName(dir.file("file"), dir.file("second")));
+  const struct {
+    const char* a;
+    const char* b;
+    bool same;
+  } cases[] = {
+      {"file", "file", true},
+      {"file", "./FILE", true},  // another spelling of its name
+      {"file", "second", true},  // a second name of it
+      {"file", "other", false},  // the same bytes make no one file
+      {"file", "missing", false},
+  };
+  for (const auto& c : cases) {
+    std::error_code error;
+    EXPECT_EQ(sameFile(dir.file(c.a), dir.file(c.b), error), c.same) << c.a << " " << c.b;
+    EXPECT_FALSE(error) << c.a << " " << c.b;
+  }
+}
+
+TEST(WindowsFiles, ALockFileThatCannotBeOpenedStopsWritersAndReaders) {
+  TempFolder dir;
+  fs::create_directory(dir.path() / ".vorquill-lock");
+  for (const FolderLock::Mode mode : {FolderLock::Mode::write, FolderLock::Mode::read}) {
+    std::string said = "locked";
+    try {
+      const FolderLock lock(dir.path().u8string(), mode);
+    } catch (const FolderLockError& failed) {
+      said = failed.describe("lib");
+    }
+    EXPECT_EQ(said, "cannot lock lib/.vorquill-lock: Is a directory") << (mode == FolderLock::Mode::read);
+  }
+  EXPECT_TRUE(fs::is_directory(dir.path() / ".vorquill-lock")) << "left as it was";
+}
+
+// The other process: takes the lock (for reading with "read"), then says so
+// by making a file.
 const ChildRegistration lockChild("folder-lock", [](const std::vector<std::string>& arguments) {
-  const FolderLock lock(arguments.at(0));
+  const FolderLock lock(arguments.at(0), arguments.at(1) == "read" ? FolderLock::Mode::read : FolderLock::Mode::write);
   std::string made;
   return writeNewFile(arguments.at(0) + "/taken-", "", made) ? 1 : 0;
 });
 
-TEST(WindowsFiles, AFolderLockMakesAnotherProcessWait) {
-  TempFolder dir;
-  std::optional<FolderLock> lock(std::in_place, dir.path().u8string());
-  const HANDLE child = startChild("folder-lock", quoted(dir.path().wstring()));
-  const auto taken = [&] {
-    return std::any_of(fs::directory_iterator(dir.path()), fs::directory_iterator(),
-                       [](const fs::directory_entry& entry) { return entry.path().filename().wstring()[0] == L't'; });
-  };
-  EXPECT_EQ(::WaitForSingleObject(child, 500), static_cast<DWORD>(WAIT_TIMEOUT))
-      << "the other process took the lock while it was held";
-  EXPECT_FALSE(taken());
-  lock.reset();
-  ASSERT_EQ(::WaitForSingleObject(child, 20000), static_cast<DWORD>(WAIT_OBJECT_0)) << "it never got the lock";
-  DWORD code = 1;
-  ::GetExitCodeProcess(child, &code);
-  ::CloseHandle(child);
-  EXPECT_EQ(code, 0u);
-  EXPECT_TRUE(taken());
-  EXPECT_TRUE(fs::exists(dir.path() / ".vorquill-lock")) << "the lock file stays for the next run";
+TEST(WindowsFiles, AFolderLockKeepsOutWhatItMustAndOnlyThat) {
+  for (const FolderLockCase& c : folderLockCases()) {
+    const std::string what = c.what();
+    TempFolder dir;
+    std::optional<FolderLock> lock(std::in_place, dir.path().u8string(), c.held);
+    const HANDLE child = startChild(
+        "folder-lock", quoted(dir.path().wstring()) + (c.other == FolderLock::Mode::read ? L" read" : L" write"));
+    const auto taken = [&] {
+      return std::any_of(fs::directory_iterator(dir.path()), fs::directory_iterator(),
+                         [](const fs::directory_entry& entry) { return entry.path().filename().wstring()[0] == L't'; });
+    };
+    if (c.waits) {
+      EXPECT_EQ(::WaitForSingleObject(child, 500), static_cast<DWORD>(WAIT_TIMEOUT))
+          << what << ": the other process took the lock while it was held";
+      EXPECT_FALSE(taken()) << what;
+      lock.reset();
+    }
+    ASSERT_EQ(::WaitForSingleObject(child, 20000), static_cast<DWORD>(WAIT_OBJECT_0))
+        << what << ": it never got the lock";
+    DWORD code = 1;
+    ::GetExitCodeProcess(child, &code);
+    ::CloseHandle(child);
+    EXPECT_EQ(code, 0u) << what;
+    EXPECT_TRUE(taken()) << what;
+    EXPECT_TRUE(fs::exists(dir.path() / ".vorquill-lock")) << what << ": the lock file stays for the next run";
+  }
 }
 
 }  // namespace

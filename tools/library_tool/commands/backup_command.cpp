@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <string>
 
 #include "base/tool_error.h"
@@ -5,6 +6,8 @@
 #include "common/shown_text.h"
 #include "content/backup_image.h"
 #include "files/backup_files.h"
+#include "files/library_writer.h"
+#include "library/library.h"
 #include "session/k1_session.h"
 #include "session/problem_texts.h"
 
@@ -20,15 +23,34 @@ const CommandHelp kBackupHelp = {
     "                            'vorquill-library restore' sends it back\n"
     "Every record's checksum is checked, and a bad block is asked for again, twice\n"
     "at most. When a block does not come whole (a K1 without a card may not answer\n"
-    "for it at all), the blocks before it are written all the same, and what is\n"
-    "missing is named, with exit status 1.\n"
+    "for it at all), the blocks before it are written all the same, what is\n"
+    "missing is named, with exit status 1, and an older k1-backup.syx that this one\n"
+    "replaces is kept as k1-backup.syx.previous. The folder is found to take the\n"
+    "files before the K1 is read.\n"
     "\n"
     "Options:\n"
     "  -o, --output DIR   the folder to write into (made if missing)\n"
     "  --card             the card's singles and multis too\n"
     "  --force            replace a library or backup file that DIR holds\n",
-    "Exit status: 0 written, 1 not written or not all read, 2 usage error, 130\n"
-    "interrupted.\n"};
+    "Exit status: 0 written, 1 not written, not all read, or a write error, 2\n"
+    "usage error, 130 interrupted.\n"};
+
+namespace {
+
+// At most what a backup of `banks` writes: its blocks, and a library of
+// their singles with lines of the longest length.
+std::uint64_t backupSize(const std::vector<Bank>& banks) {
+  using namespace libraryFormat;
+  std::uint64_t bytes = 0;
+  std::uint64_t singles = 0;
+  for (const Bank& bank : banks) {
+    bytes += sysex::blockLength(bank.bank);
+    if (bank.bank != sysex::kMultiBank) singles += sysex::kRecordsPerBlock;
+  }
+  return bytes + singles * recordSize + (headerLineCount + singles) * maxLineLength;
+}
+
+}  // namespace
 
 int backupCommand(const Parsed& parsed, Io io) {
   refuseOperands("backup", parsed);
@@ -40,10 +62,12 @@ int backupCommand(const Parsed& parsed, Io io) {
   const K1Options k1 = k1Options("backup", parsed);
   prepareLibraryFolder(directory, io, FolderUse::finishUpdate);
   refuseExistingBackup(directory, force);
+  const std::vector<Bank> banks = backupBanks(card);
+  // A read-only folder or a full disk is found before the K1 is read.
+  checkFolderTakes(directory, backupSize(banks), "nothing was asked of the K1");
 
   K1Session session(k1, io);
   const int channel = session.channel();
-  const std::vector<Bank> banks = backupBanks(card);
   const BankRead read = readWithProgress(session, channel, banks, "backup");
   // A stop asked for during the last block: the files are a step not begun.
   if (read.problem == Problem::stopped || (read.problem == Problem::none && session.stop()())) {
@@ -58,11 +82,16 @@ int backupCommand(const Parsed& parsed, Io io) {
   if (!whole) io.err << kProgramName << ": " << readFailure(read, banks) << "\n";
   const BackupImage image = backupImage(read.blocks);
   for (const Notice& notice : image.notices) printNotice(io, notice);
-  writeBackup(directory, image, force);
+  // An older backup that this one replaces may hold what it lacks.
+  const bool keptOlder = writeBackup(directory, image, force, !whole);
   io.done() << kProgramName << ": backed up " << image.singles << " singles and " << image.multis
             << " multis from the K1 on MIDI channel " << channel << " into " << shownText(directory) << "\n";
   if (whole) return 0;
   io.err << kProgramName << ": not backed up: " << banksNotRead(read, banks) << "\n";
+  if (keptOlder) {
+    io.err << kProgramName << ": the older " << kBackupSyxName << " is kept as "
+           << shownText((std::filesystem::u8path(directory) / kPreviousBackupName).generic_u8string()) << "\n";
+  }
   return kExitProblems;
 }
 

@@ -9,6 +9,7 @@
 #include "content/library_build.h"
 #include "files/input_files.h"
 #include "files/library_writer.h"
+#include "session/stop_requests.h"
 
 namespace vorquill::tool {
 namespace {
@@ -65,7 +66,7 @@ const CommandHelp kBuildHelp = {
     "                          warning (Vorquill sends them with the right one)\n"
     "  --skip-duplicates       leave out records the same as one taken before\n",
     "Exit status: 0 every single taken or skipped by these rules, 1 a record or\n"
-    "file left out as bad, or nothing written, 2 usage error.\n"};
+    "file left out as bad, nothing written, or a write error, 2 usage error.\n"};
 
 int buildCommand(const Parsed& parsed, Io io) {
   if (parsed.operands().empty()) throw UsageError("build: name at least one SysEx file (FILE.syx or FILE.mid)");
@@ -75,8 +76,11 @@ int buildCommand(const Parsed& parsed, Io io) {
   }
   const std::string directory = parsed.value("output", ".");
   const bool force = parsed.has("force");
+  // A stop asked for before the write begins writes nothing; one during it
+  // waits for the files to be in place, and the line below says so.
+  const StopRequests stops;
   prepareLibraryFolder(directory, io, FolderUse::finishUpdate);
-  if (!force) writeShown([&] { refuseExistingLibrary(directory); });  // before any work is done
+  writeShown([&] { refuseLibraryOutputs(directory, force); });  // before any work is done
 
   BuildOptions options;
   options.sectionBy = sectionBy == "bank" ? SectionBy::bank : sectionBy == "none" ? SectionBy::none : SectionBy::file;
@@ -85,11 +89,17 @@ int buildCommand(const Parsed& parsed, Io io) {
   options.skipDuplicates = parsed.has("skip-duplicates");
   LibraryBuilder builder(options);
   // One file at a time, its lines as soon as it is read.
-  for (const std::string& name : parsed.operands()) {
-    for (const Notice& notice : builder.add(readInput(name))) printNotice(io, notice);
+  const std::size_t files = parsed.operands().size();
+  for (std::size_t i = 0; i < files; ++i) {
+    if (stops.requested()) {
+      throw Interrupted("interrupted after reading " + std::to_string(i) + " of " + std::to_string(files) +
+                        " files; nothing was written");
+    }
+    for (const Notice& notice : builder.add(readInput(parsed.operands()[i]))) printNotice(io, notice);
   }
   if (builder.patchCount() == 0) throw ToolError("no K1 single was found in the input; nothing was written");
   const LibraryImage image = builder.image();
+  if (stops.requested()) throw Interrupted("interrupted; nothing was written");
   writeShown([&] { writeLibrary(directory, image.data, image.index, force); });
   const int problems = builder.problemCount();
   io.done() << kProgramName << ": wrote " << builder.patchCount() << (builder.patchCount() == 1 ? " patch" : " patches")

@@ -46,7 +46,7 @@ void refuseOperands(const std::string& command, const Parsed& parsed) {
 }
 
 std::optional<int> wholeNumber(const std::string& text, int low, int high) {
-  if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) {
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) {
     return std::nullopt;
   }
   const int value = std::stoi(text);

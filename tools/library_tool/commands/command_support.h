@@ -36,7 +36,8 @@ Parsed parseArguments(const std::string& command, const Arguments& arguments, co
 // Throws UsageError when a command that takes no operand was given one.
 void refuseOperands(const std::string& command, const Parsed& parsed);
 
-// A whole number from `low` to `high` written in decimal digits only.
+// A whole number from `low` to `high` (at most 999999999) written in
+// decimal digits only.
 std::optional<int> wholeNumber(const std::string& text, int low, int high);
 
 // --midi and --channel as given, checked. Throws UsageError.

@@ -32,7 +32,9 @@ const char* const kOverviewTail =
     "prints as its result (a listing, a sheet, the K1's channel): no notes, no\n"
     "progress, no line that says what it did.\n"
     "'vorquill-library COMMAND --help' tells more about a command.\n"
-    "Exit status: 0 success, 1 problems found, 2 usage error, 130 interrupted.\n";
+    "Exit status: 0 success, 1 problems found, 2 usage error, 130 interrupted. A\n"
+    "write error (output that standard output or error did not take) gives 1,\n"
+    "and 2 with check, diff, doctor and find, whose 1 is an answer.\n";
 
 // Every command takes it; the last line of its options.
 const char* const kQuietHelp = "  -q, --quiet        only errors, and what the command prints as its result\n";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/tool_error.h"
 #include "commands/command_support.h"
 
 namespace vorquill::tool {
@@ -10,6 +11,9 @@ namespace vorquill::tool {
 struct CommandHelp {
   const char* description;
   const char* exitStatus;
+  // What a write error (output that standard output or error did not take)
+  // gives: 1, or 2 for a command whose 1 is an answer, not a failure.
+  int writeErrorStatus = kExitProblems;
 };
 
 // The commands, each run on its command line as its table row reads it

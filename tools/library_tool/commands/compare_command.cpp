@@ -104,8 +104,8 @@ const CommandHelp kCompareHelp = {
     "  --library DIR      the library's folder (default: the current folder)\n"
     "  --card             the card's singles too\n"
     "  --detail           the parameters that differ, under each location\n",
-    "Exit status: 0 compared, 1 the library or the K1 could not be read, or not\n"
-    "all of the K1, 2 usage error, 130 interrupted.\n"};
+    "Exit status: 0 compared, 1 the library or the K1 could not be read, not all\n"
+    "of the K1, or a write error, 2 usage error, 130 interrupted.\n"};
 
 int compareCommand(const Parsed& parsed, Io io) {
   refuseOperands("compare", parsed);

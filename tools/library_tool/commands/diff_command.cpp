@@ -23,9 +23,10 @@ const CommandHelp kDiffHelp = {
     "\n"
     "Options:\n"
     "  --library DIR      the library's folder (default: the current folder)\n",
-    "Exit status, as diff's: 0 the same sound, 1 different sounds, 2 usage error\n"
-    "or a record that cannot be read, or a single against a multi; 130\n"
-    "interrupted.\n"};
+    "Exit status, as diff's: 0 the same sound, 1 different sounds, 2 usage error,\n"
+    "a record that cannot be read, a single against a multi, or a write error;\n"
+    "130 interrupted.\n",
+    kExitUsage};
 
 namespace {
 

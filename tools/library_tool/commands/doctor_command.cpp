@@ -35,8 +35,9 @@ const CommandHelp kDoctorHelp = {
     "                     bytes just read from it, which changes nothing, and read\n"
     "                     it again: whether memory protect is on for the internal\n"
     "                     memory and for the card\n",
-    "Exit status: 0 every check passed, 1 one failed, 2 usage error, 130\n"
-    "interrupted.\n"};
+    "Exit status: 0 every check passed, 1 one failed, 2 usage error or a write\n"
+    "error, 130 interrupted.\n",
+    kExitUsage};
 
 namespace {
 

@@ -32,8 +32,8 @@ const CommandHelp kExportHelp = {
     "  --library DIR      the library's folder (default: the current folder)\n"
     "  -o, --output FILE  the file to write\n"
     "  --force            replace FILE if it exists\n",
-    "Exit status: 0 written, 1 the patch cannot be sent or FILE not written,\n"
-    "2 usage error.\n"};
+    "Exit status: 0 written, 1 the patch cannot be sent, FILE not written, or a\n"
+    "write error, 2 usage error.\n"};
 
 int exportCommand(const Parsed& parsed, Io io) {
   if (parsed.operands().size() != 1) throw UsageError("export: name one patch number N");

@@ -13,7 +13,9 @@ const CommandHelp kFindHelp = {
     "that channel is asked. It takes about a third of a second.\n"
     "\n"
     "Options:\n",
-    "Exit status: 0 a K1 answered, 1 none did, 2 usage error, 130 interrupted.\n"};
+    "Exit status: 0 a K1 answered, 1 none did, 2 usage error or a write error,\n"
+    "130 interrupted.\n",
+    kExitUsage};
 
 int findCommand(const Parsed& parsed, Io io) {
   refuseOperands("find", parsed);

@@ -22,8 +22,8 @@ const CommandHelp kListHelp = {
     "                          spreadsheets, or a JSON array of one object per\n"
     "                          patch (number, section, name, volume, mode,\n"
     "                          sources, location)\n",
-    "Exit status: 0 every patch can be sent, 1 the library cannot be loaded or a\n"
-    "patch cannot be sent, 2 usage error.\n"};
+    "Exit status: 0 every patch can be sent, 1 the library cannot be loaded, a\n"
+    "patch cannot be sent, or a write error, 2 usage error.\n"};
 
 int listCommand(const Parsed& parsed, Io io) {
   const std::string formatName = parsed.value("format", "text");

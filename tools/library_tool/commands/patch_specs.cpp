@@ -25,6 +25,8 @@ const std::string kK1Prefix = "k1:";
 constexpr std::size_t kSingleCodeLength = 3;  // IA1
 // A bad one-program dump is asked for again this often.
 constexpr int kProgramRetries = 2;
+// More than any file can hold: every record that show lists can be named.
+constexpr int kMostFileRecords = 999999999;
 
 bool isDigits(const std::string& text) {
   return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
@@ -130,7 +132,7 @@ PatchSpec parsePatchSpec(const std::string& command, const std::string& text) {
   std::error_code error;
   if (colon != std::string::npos && colon > 0 && isDigits(text.substr(colon + 1)) &&
       !fs::exists(fs::u8path(text), error)) {
-    const auto n = wholeNumber(text.substr(colon + 1), 1, libraryFormat::maxPatchCount);
+    const auto n = wholeNumber(text.substr(colon + 1), 1, kMostFileRecords);
     if (!n) throw UsageError(command + ": records of a file count from 1, not '" + shownText(text) + "'");
     PatchSpec spec = specOf(PatchSpec::Form::fileRecord, text);
     spec.file = text.substr(0, colon);
@@ -265,13 +267,12 @@ std::vector<NamedRecord> PatchReader::fromK1(const PatchSpec& spec) {
   session_->heard(read.problem);
   if (read.problem == Problem::stopped) throw Interrupted("interrupted; nothing was shown");
   if (read.problem != Problem::none) {
-    std::string text = "could not read " + what + ": " + problemText(read.problem);
+    std::string text = "could not read " + what + ": " + readProblemText(read.problem, read.detail);
     if (read.problem == Problem::noAnswer || read.problem == Problem::interfaceTimedOut) {
       text += "; " + whatToCheck(read.problem);
       k1Problem_ = problemText(read.problem);
     }
     if (read.problem == Problem::noCard) text += "; " + whatToCheck(read.problem, spec.memory);
-    if (!read.detail.empty()) text += "; " + read.detail;
     if (read.attempts > 1) text += " (asked " + std::to_string(read.attempts) + " times)";
     fail(lead + text);
     return {};

@@ -24,8 +24,8 @@ const CommandHelp kRestoreHelp = {
     "what they wrote read back, as send does.\n"
     "\n"
     "Options:\n",
-    "Exit status: 0 all restored (and verified), 1 not all restored or not\n"
-    "verified, 2 usage error, 130 interrupted.\n"};
+    "Exit status: 0 all restored (and verified), 1 not all restored, not verified\n"
+    "or a write error, 2 usage error, 130 interrupted.\n"};
 
 namespace {
 

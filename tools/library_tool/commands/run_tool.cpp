@@ -84,6 +84,11 @@ int dispatch(const Arguments& arguments, Io io) {
 
 }  // namespace
 
+int writeErrorStatus(const std::vector<std::string>& arguments) {
+  const Command* command = arguments.empty() ? nullptr : commandNamed(arguments[0]);
+  return command == nullptr ? kExitProblems : command->help->writeErrorStatus;
+}
+
 int runTool(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err, ToolContext context) {
   try {
     Io io{out, err, context.errIsTerminal, context.clock, context.midiDevices};

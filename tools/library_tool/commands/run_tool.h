@@ -26,4 +26,9 @@ struct ToolContext {
 // of host/interrupts.h tells by what).
 int runTool(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err, ToolContext context = {});
 
+// The exit status of a run with these arguments whose output could not all
+// be written: 1, or 2 for check, diff, doctor and find, whose 1 is an
+// answer.
+int writeErrorStatus(const std::vector<std::string>& arguments);
+
 }  // namespace vorquill::tool

@@ -5,6 +5,7 @@
 #include "common/shown_text.h"
 #include "content/sample_library.h"
 #include "files/library_writer.h"
+#include "session/stop_requests.h"
 
 namespace vorquill::tool {
 namespace {
@@ -21,7 +22,7 @@ const CommandHelp kSampleHelp = {
     "  -o, --output DIR  write the library into DIR (made if missing)\n"
     "  --count N         the number of patches\n"
     "  --force           replace a library that DIR already holds\n",
-    "Exit status: 0 written, 1 not written, 2 usage error.\n"};
+    "Exit status: 0 written, 1 not written or a write error, 2 usage error.\n"};
 
 int sampleCommand(const Parsed& parsed, Io io) {
   refuseOperands("sample", parsed);
@@ -32,8 +33,13 @@ int sampleCommand(const Parsed& parsed, Io io) {
     throw UsageError("sample: --count takes a whole number from 1 to " + std::to_string(kMaxSampleCount) + ", not '" +
                      countText + "'");
   }
+  // A stop asked for before the write begins writes nothing; one during it
+  // waits for the files to be in place, and the line below says so.
+  const StopRequests stops;
   prepareLibraryFolder(directory, io, FolderUse::finishUpdate);
+  refuseLibraryOutputs(directory, parsed.has("force"));
   const LibraryImage image = makeSampleLibrary(*count);
+  if (stops.requested()) throw Interrupted("interrupted; nothing was written");
   writeLibrary(directory, image.data, image.index, parsed.has("force"));
   io.done() << kProgramName << ": wrote a sample library of " << *count << " patches into " << shownText(directory)
             << "\n";

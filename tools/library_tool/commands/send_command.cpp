@@ -41,8 +41,8 @@ const CommandHelp kSendHelp = {
     "  --to CODE          the first K1 location: IA1 to ID8, iA1 to iD8, EA1 to\n"
     "                     ED8, eA1 to eD8 (the bank letter in either case)\n"
     "  --library DIR      the library's folder (default: the current folder)\n",
-    "Exit status: 0 all written (and verified), 1 not all written or not verified,\n"
-    "2 usage error, 130 interrupted.\n"};
+    "Exit status: 0 all written (and verified), 1 not all written, not verified\n"
+    "or a write error, 2 usage error, 130 interrupted.\n"};
 
 namespace {
 

@@ -30,8 +30,8 @@ const CommandHelp kShowHelp = {
     "  --format text|json  the owner's sheets (default), or a JSON array of one\n"
     "                      object per record, its members as the manual page\n"
     "                      lists them\n",
-    "Exit status: 0 all shown, 1 something could not be shown, 2 usage error,\n"
-    "130 interrupted.\n"};
+    "Exit status: 0 all shown, 1 something could not be shown or a write error,\n"
+    "2 usage error, 130 interrupted.\n"};
 
 namespace {
 

@@ -24,6 +24,7 @@ const char* const kHeadingRules = "----- ------ ---------- ---  ----- -------  -
 }  // namespace
 
 const char* const kBackupSyxName = "k1-backup.syx";
+const char* const kPreviousBackupName = "k1-backup.syx.previous";
 
 BackupImage backupImage(const std::vector<Bytes>& blocks) {
   BackupImage image;

@@ -11,6 +11,8 @@ namespace vorquill::tool {
 
 // The name of the raw dump file a backup writes beside its library.
 extern const char* const kBackupSyxName;
+// Where a backup that lacks banks keeps the older k1-backup.syx it replaces.
+extern const char* const kPreviousBackupName;
 
 // What a backup writes: a library of the singles in location order, one
 // section per bank of eight, and the blocks exactly as received.

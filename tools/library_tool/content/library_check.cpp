@@ -194,10 +194,12 @@ void checkData(const Library& library, Findings& findings, CheckReport& report) 
       }
     }
   }
+  // Copies spoil nothing (each patch still sends its own record), and a
+  // backup of a K1 with two INIT patches holds them: worth a note only.
   for (const auto& [first, records] : identical) {
-    findings.add("identical records", dataFileName,
-                 "records " + numberList(records) + " are identical in all " + std::to_string(recordSize) +
-                     " bytes ('vorquill-library build --skip-duplicates' leaves such copies out)");
+    findings.note("identical records", dataFileName,
+                  "records " + numberList(records) + " are identical in all " + std::to_string(recordSize) +
+                      " bytes ('vorquill-library build --skip-duplicates' leaves such copies out)");
   }
 }
 

@@ -24,11 +24,11 @@ struct CheckReport {
 // hide or spoil a patch: a missing file, the margin and consistency
 // refusals, a data file too long, an incomplete last record, index names in
 // no data record, more patch lines of a name than records of it, control
-// bytes in index text, lines of another length, record bytes of 0x80 or
-// more, and records identical in all their bytes. Records of one name that
-// differ are noted, with the patch that sends each; records with values
-// outside the K1's ranges are noted apart. Each line begins with the file it
-// is about.
+// bytes in index text, lines of another length and record bytes of 0x80 or
+// more. Records identical in all their bytes are noted, and so are records
+// of one name that differ, with the patch that sends each; records with
+// values outside the K1's ranges are noted apart. Whatever build writes has
+// no problem here. Each line begins with the file it is about.
 CheckReport checkLibrary(FileSystem& files);
 
 }  // namespace vorquill::tool

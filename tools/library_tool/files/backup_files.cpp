@@ -28,10 +28,17 @@ void refuseExistingBackup(const std::string& directory, bool force) {
     throw ToolError(shownText(directory) + " is no folder; nothing was asked of the K1");
   }
   refuseOutputs(directory, {kBackupSyxName, dataFileName, indexFileName}, force, kWhatForceReplaces);
+  // Written only over an older backup, which takes --force.
+  refuseOutputs(directory, {kBackupSyxName, dataFileName, indexFileName, kPreviousBackupName}, true,
+                kWhatForceReplaces);
 }
 
-void writeBackup(const std::string& directory, const BackupImage& image, bool force, DurableFiles& disk) {
-  writeFolderFiles(directory, backupFiles(image), force, kWhatForceReplaces, disk);
+bool writeBackup(const std::string& directory, const BackupImage& image, bool force, bool keepOlder,
+                 DurableFiles& disk) {
+  std::vector<FolderFile> files = backupFiles(image);
+  if (keepOlder) files.insert(files.begin(), {kPreviousBackupName, {}, kBackupSyxName});
+  const std::vector<bool> written = writeFolderFiles(directory, files, force, kWhatForceReplaces, disk);
+  return keepOlder && written.front();
 }
 
 }  // namespace vorquill::tool

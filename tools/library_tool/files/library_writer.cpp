@@ -27,11 +27,13 @@ const std::string kJournalHeader = "vorquill-library update\n";
 const std::string kJournalEnd = "end\n";
 // Far more than a record of three replacements.
 constexpr std::uint64_t kMaxJournalSize = 64 * 1024;
+// Far more than a backup's blocks, with the card's.
+constexpr std::uint64_t kMaxCopied = 1 << 20;
 
 // The only files an update record may name: what this tool writes into a
 // library folder.
 const std::vector<std::string>& folderFileNames() {
-  static const std::vector<std::string> names = {dataFileName, indexFileName, kBackupSyxName};
+  static const std::vector<std::string> names = {dataFileName, indexFileName, kBackupSyxName, kPreviousBackupName};
   return names;
 }
 
@@ -54,14 +56,15 @@ void syncFolder(DurableFiles& disk, const fs::path& folder) {
 }
 
 // Writes `bytes` to a new temporary file beside `target`, on disk when this
-// returns; returns its path.
-fs::path writeTemporary(DurableFiles& disk, const fs::path& target, const Bytes& bytes) {
+// returns; returns its path. A failure names the file being written as the
+// user names it, `shownTarget`, not the temporary one.
+fs::path writeTemporary(DurableFiles& disk, const fs::path& target, const fs::path& shownTarget, const Bytes& bytes) {
   const fs::path folder = folderOf(target);
   std::string path;
   const std::error_code error =
       disk.writeNew((folder / fs::u8path("." + target.filename().u8string() + kTemporaryMark)).u8string(), bytes, path);
   if (error && path.empty()) throw ToolError(systemError("cannot create a file in", folder, error));
-  if (error) throw ToolError(systemError("cannot write", fs::u8path(path), error));
+  if (error) throw ToolError(systemError("cannot write", shownTarget, error));
   return fs::u8path(path);
 }
 
@@ -101,6 +104,31 @@ OutputTarget outputTarget(DurableFiles& disk, const fs::path& path) {
                     (target.leadsNowhere ? "" : " (only a regular file is replaced)"));
   }
   return target;
+}
+
+// Whether two outputs are one file: one a symbolic link to the other, two
+// links to one file, or two names of it.
+bool oneFile(DurableFiles& disk, const OutputTarget& a, const OutputTarget& b) {
+  if (a.path == b.path) return true;
+  if (!a.exists || !b.exists) return false;
+  std::error_code error;
+  const bool same = disk.sameFile(a.path.u8string(), b.path.u8string(), error);
+  if (error) throw ToolError(systemError("cannot look at", a.path, error));
+  return same;
+}
+
+// Throws ToolError when two of the outputs (`shownPaths` as the user names
+// them) lead to one file: writing both would leave one of them in neither.
+void refuseSharedFile(DurableFiles& disk, const std::vector<fs::path>& shownPaths,
+                      const std::vector<OutputTarget>& targets) {
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    for (std::size_t j = i + 1; j < targets.size(); ++j) {
+      if (oneFile(disk, targets[i], targets[j])) {
+        throw ToolError(shown(shownPaths[i]) + " and " + shown(shownPaths[j]) +
+                        " lead to one file; nothing was written (each must be a file of its own)");
+      }
+    }
+  }
 }
 
 void refuseExisting(const OutputTarget& target, const fs::path& path, const std::string& what) {
@@ -218,6 +246,13 @@ std::vector<Replacement> resolveJournal(DurableFiles& disk, const fs::path& fold
       throw DamagedRecord{"the new " + name + " " + shown(path) + " is " + fileKindName(kind) +
                           ", not a regular file"};
     }
+    for (const Replacement& earlier : replacements) {
+      std::error_code unknown;  // where the system cannot tell, the rename tells
+      if (earlier.target == target.path ||
+          disk.sameFile(earlier.target.u8string(), target.path.u8string(), unknown)) {
+        throw DamagedRecord{"it names " + earlier.name + " and " + name + ", which lead to one file"};
+      }
+    }
     replacements.push_back({name, target.path, path});
   }
   return replacements;
@@ -298,14 +333,29 @@ fs::path existingFolder(const std::string& directory) {
   return folder;
 }
 
+const char* const kNothingWritten = "nothing was written";
+
+// The folder's lock, or a ToolError that names it and says `nothingDone`:
+// nobody goes on unlocked. `shownFolder` is the folder as the user named it.
+std::unique_ptr<DurableFiles::Lock> lockFolder(DurableFiles& disk, const fs::path& folder, const fs::path& shownFolder,
+                                               FolderLock::Mode mode, const std::string& nothingDone) {
+  try {
+    return disk.lock(folder.u8string(), mode);
+  } catch (const FolderLockError& failed) {
+    throw ToolError(failed.describe(shown(shownFolder)) + "; " + nothingDone);
+  }
+}
+
 // Writes the update record in place: from then on the replacement is
 // finished, by this run or the next.
-void writeJournal(DurableFiles& disk, const fs::path& folder, const std::vector<Replacement>& replacements) {
+void writeJournal(DurableFiles& disk, const fs::path& folder, const fs::path& shownFolder,
+                  const std::vector<Replacement>& replacements) {
   const fs::path journal = folder / updateJournalName;
-  const fs::path temporary = writeTemporary(disk, journal, journalText(replacements));
+  const fs::path shownJournal = shownIn(shownFolder, updateJournalName);
+  const fs::path temporary = writeTemporary(disk, journal, shownJournal, journalText(replacements));
   if (const std::error_code error = disk.replace(temporary.u8string(), journal.u8string())) {
     removeName(disk, temporary);
-    throw ToolError(systemError("cannot write", journal, error));
+    throw ToolError(systemError("cannot write", shownJournal, error));
   }
   syncFolder(disk, folder);
 }
@@ -315,26 +365,30 @@ void writeJournal(DurableFiles& disk, const fs::path& folder, const std::vector<
 void refuseOutputs(const std::string& directory, const std::vector<std::string>& names, bool force,
                    const std::string& what, DurableFiles& disk) {
   const fs::path dir = givenFolder(directory);
+  std::vector<fs::path> paths;
+  std::vector<OutputTarget> targets;
   for (const std::string& name : names) {
-    const OutputTarget target = outputTarget(disk, dir / name);
-    if (!force) refuseExisting(target, dir / name, what);
+    paths.push_back(dir / name);
+    targets.push_back(outputTarget(disk, paths.back()));
+    if (!force) refuseExisting(targets.back(), paths.back(), what);
   }
+  refuseSharedFile(disk, paths, targets);
 }
 
-void refuseExistingLibrary(const std::string& directory) {
-  refuseOutputs(directory, {dataFileName, indexFileName}, false, "the library");
+void refuseLibraryOutputs(const std::string& directory, bool force) {
+  refuseOutputs(directory, {dataFileName, indexFileName}, force, "the library");
 }
 
 bool recoverLibraryFolder(const std::string& directory, DurableFiles& disk) {
   const fs::path folder = existingFolder(directory);
   const StopHold hold;
-  const auto lock = disk.lock(folder.u8string());
+  const auto lock = lockFolder(disk, folder, givenFolder(directory), FolderLock::Mode::write, kNothingWritten);
   return recoverLocked(disk, folder, givenFolder(directory));
 }
 
 void refuseUnfinishedUpdate(const std::string& directory, DurableFiles& disk) {
   const fs::path folder = existingFolder(directory);
-  const auto lock = disk.lock(folder.u8string());
+  const auto lock = lockFolder(disk, folder, givenFolder(directory), FolderLock::Mode::read, "nothing was read");
   if (readJournal(disk, folder, givenFolder(directory))) {
     const std::string prefix = directory.empty() || directory == "." ? "" : shownText(directory) + ": ";
     const std::string check = "vorquill-library check" + (prefix.empty() ? "" : " " + shownText(directory));
@@ -342,31 +396,52 @@ void refuseUnfinishedUpdate(const std::string& directory, DurableFiles& disk) {
   }
 }
 
-void writeFolderFiles(const std::string& directory, const std::vector<FolderFile>& files, bool force,
-                      const std::string& what, DurableFiles& disk) {
+std::vector<bool> writeFolderFiles(const std::string& directory, std::vector<FolderFile> files, bool force,
+                                   const std::string& what, DurableFiles& disk) {
   const fs::path dir = givenFolder(directory);
   std::error_code error;
   fs::create_directories(dir, error);
   if (error) throw ToolError("cannot make the folder " + shown(dir) + ": " + error.message());
   const fs::path folder = existingFolder(directory);
   const StopHold hold;
-  const auto lock = disk.lock(folder.u8string());
+  const auto lock = lockFolder(disk, folder, dir, FolderLock::Mode::write, kNothingWritten);
   recoverLocked(disk, folder, dir);
+  // The copies, as the files are now that no other run can change them.
+  std::vector<bool> written;
+  std::vector<FolderFile> writing;
+  for (FolderFile& file : files) {
+    written.push_back(file.copyOf.empty() || hasName(disk, folder / file.copyOf));
+    if (!written.back()) continue;
+    if (!file.copyOf.empty()) {
+      WholeFile read = disk.readWhole((folder / file.copyOf).u8string(), kMaxCopied);
+      if (read.outcome != WholeFile::Outcome::read) {
+        throw ToolError("cannot read " + shown(dir / file.copyOf) + " to keep it" +
+                        (read.error ? ": " + read.error.message() : "") + "; " + kNothingWritten);
+      }
+      file.bytes = std::move(read.contents);
+    }
+    writing.push_back(std::move(file));
+  }
+  files = std::move(writing);
 
+  std::vector<fs::path> paths;
   std::vector<OutputTarget> targets;
   for (const FolderFile& file : files) {
+    paths.push_back(dir / file.name);
     targets.push_back(outputTarget(disk, folder / file.name));
-    if (!force) refuseExisting(targets.back(), dir / file.name, what);
+    if (!force) refuseExisting(targets.back(), paths.back(), what);
   }
+  refuseSharedFile(disk, paths, targets);
   std::vector<Replacement> replacements;
   const auto removeTemporaries = [&] {
     for (const Replacement& replacement : replacements) removeName(disk, replacement.temporary);
   };
   try {
     for (std::size_t i = 0; i < files.size(); ++i) {
-      replacements.push_back({files[i].name, targets[i].path, writeTemporary(disk, targets[i].path, files[i].bytes)});
+      replacements.push_back(
+          {files[i].name, targets[i].path, writeTemporary(disk, targets[i].path, paths[i], files[i].bytes)});
     }
-    writeJournal(disk, folder, replacements);
+    writeJournal(disk, folder, dir, replacements);
   } catch (...) {
     removeTemporaries();
     throw;
@@ -406,6 +481,24 @@ void writeFolderFiles(const std::string& directory, const std::vector<FolderFile
     throw ToolError(systemError("cannot remove", journal, failed));
   }
   syncFolder(disk, folder);
+  return written;
+}
+
+void checkFolderTakes(const std::string& directory, std::uint64_t bytes, const std::string& nothingDone,
+                      DurableFiles& disk) {
+  const fs::path given = givenFolder(directory);
+  fs::path folder = given;
+  std::error_code error;
+  while (!fs::is_directory(folder, error) && folder.has_parent_path() && folder.parent_path() != folder) {
+    folder = folder.parent_path();
+  }
+  if (!fs::is_directory(folder, error)) folder = ".";
+  std::string path;
+  const std::error_code failed =
+      disk.writeNew((folder / fs::u8path("." + std::string(kBackupSyxName) + kTemporaryMark)).u8string(),
+                    Bytes(static_cast<std::size_t>(bytes), '\0'), path);
+  if (!path.empty()) disk.remove(path);
+  if (failed) throw ToolError("cannot write into " + shown(given) + ": " + failed.message() + "; " + nothingDone);
 }
 
 void writeLibrary(const std::string& directory, const Bytes& data, const Bytes& index, bool force, DurableFiles& disk) {
@@ -418,9 +511,9 @@ void writeWholeFile(const std::string& path, const Bytes& bytes, bool force, Dur
   if (!force) refuseExisting(target, given, "it");
   const fs::path folder = folderOf(target.path);
   const StopHold hold;
-  const auto lock = disk.lock(folder.u8string());
+  const auto lock = lockFolder(disk, folder, folderOf(given), FolderLock::Mode::write, kNothingWritten);
   removeLeftovers(disk, folder, {target.path.filename().u8string()});
-  const fs::path temporary = writeTemporary(disk, target.path, bytes);
+  const fs::path temporary = writeTemporary(disk, target.path, given, bytes);
   try {
     // What stands there now, should it have changed since the check.
     target = outputTarget(disk, given);

@@ -11,27 +11,33 @@ namespace vorquill::tool {
 // Every output is a regular file or nothing: a device, a FIFO, a socket, a
 // folder, or a symbolic link to anything but a regular file is refused and
 // left untouched, with --force or without. A symbolic link to a regular
-// file is followed: that file is replaced, the link stays.
+// file is followed: that file is replaced, the link stays. The outputs of
+// one command are files of their own: two that lead to one file (a link to
+// the other, or two names of one file) are refused before anything is
+// written.
 //
 // Each function reaches the disk through `disk`, the system's files unless
 // a test gives its own.
 
 // One file that a command writes into a folder, by its name there.
 struct FolderFile {
-  std::string name;  // k1Index.dat, k1Index.txt or k1-backup.syx
+  std::string name;  // k1Index.dat, k1Index.txt, k1-backup.syx or k1-backup.syx.previous
   Bytes bytes;
+  // Not empty: `bytes` are instead those of the folder's file of this name
+  // as the write finds it, under the folder's lock; nothing is written when
+  // there is none.
+  std::string copyOf{};
 };
 
 // Throws ToolError when `directory` holds a file of `names` that may not be
-// replaced, and, without `force`, when it holds one at all, saying that
-// --force replaces `what`. Looks only; a folder that is not there holds
-// nothing.
+// replaced, or two that lead to one file, and, without `force`, when it
+// holds one at all, saying that --force replaces `what`. Looks only; a
+// folder that is not there holds nothing.
 void refuseOutputs(const std::string& directory, const std::vector<std::string>& names, bool force,
                    const std::string& what, DurableFiles& disk = systemDurableFiles());
 
-// Throws ToolError when `directory` already holds a library file, saying
-// that --force replaces it, or a library file that may not be replaced.
-void refuseExistingLibrary(const std::string& directory);
+// Throws ToolError, as refuseOutputs does, for the two files of a library.
+void refuseLibraryOutputs(const std::string& directory, bool force);
 
 // Writes `files` into `directory` (made if missing) as one: all of them are
 // new, or none is. Without `force` an existing file is never touched. The
@@ -43,8 +49,17 @@ void refuseExistingLibrary(const std::string& directory);
 // the folder finishes (recoverLibraryFolder). Interrupting signals wait
 // until the files are in place or removed. Throws ToolError, refusing as
 // refuseOutputs does.
-void writeFolderFiles(const std::string& directory, const std::vector<FolderFile>& files, bool force,
-                      const std::string& what, DurableFiles& disk = systemDurableFiles());
+// Returns whether each file was written (a copy of a file that was not
+// there is not).
+std::vector<bool> writeFolderFiles(const std::string& directory, std::vector<FolderFile> files, bool force,
+                                   const std::string& what, DurableFiles& disk = systemDurableFiles());
+
+// Throws ToolError, saying `nothingDone`, unless `directory`, or the folder
+// it would be made in, takes `bytes` more: a new file that size is written
+// there, on disk, and removed again. For a command that learns only after a
+// long read whether it can write what it read.
+void checkFolderTakes(const std::string& directory, std::uint64_t bytes, const std::string& nothingDone,
+                      DurableFiles& disk = systemDurableFiles());
 
 // Writes k1Index.dat and k1Index.txt into `directory` as writeFolderFiles
 // does.

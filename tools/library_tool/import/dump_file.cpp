@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/byte_rules.h"
+#include "import/skipped_notes.h"
 #include "import/sysex_input.h"
 #include "k1/location.h"
 #include "k1/memory_transfer.h"
@@ -62,29 +63,22 @@ DumpFileContents readDumpFile(const Bytes& contents) {
   const std::string_view bytes(contents);
   const char framing[] = {static_cast<char>(midi::kSysexStart), static_cast<char>(midi::kSysexEnd)};
   const std::string_view framingBytes(framing, sizeof framing);
+  // Bytes outside whole messages get one note, as build gives them.
+  std::size_t skipped = 0;
+  std::size_t firstSkipped = 0;
+  const auto skip = [&](std::size_t from, std::size_t count) {
+    if (skipped == 0) firstSkipped = from;
+    skipped += count;
+  };
   std::size_t i = 0;
   while (i < bytes.size()) {
     if (byteAt(contents, i) != midi::kSysexStart) {
       const std::size_t next = std::min(bytes.find(static_cast<char>(midi::kSysexStart), i), bytes.size());
-      out.notices.addWith(Notice::Kind::note, [&] {
-        return "skipped " + std::to_string(next - i) + " bytes outside any message at offset " + std::to_string(i);
-      });
+      skip(i, next - i);
       i = next;
       continue;
     }
     const sysex::Header header = sysex::identifyInFile(bytes.substr(i));
-    const auto where = [&] { return std::string(sysex::kindName(header.kind)) + " at offset " + std::to_string(i); };
-    // Skips a message that is no whole dump, to its F7 or to the F0 that
-    // begins the next one; returns its length.
-    const auto skipToNext = [&] {
-      const std::size_t stop = bytes.find_first_of(framingBytes, i + 1);
-      const std::size_t end = stop == std::string_view::npos                 ? bytes.size()
-                              : byteAt(contents, stop) == midi::kSysexStart ? stop
-                                                                             : stop + 1;
-      const std::size_t got = end - i;
-      i = end;
-      return got;
-    };
     if (isDump(header.kind)) {
       // The known length decides, so a stray byte inside cannot cut it short.
       const std::string_view message = bytes.substr(i, header.length);
@@ -98,22 +92,35 @@ DumpFileContents readDumpFile(const Bytes& contents) {
             out.notices.addWith(Notice::Kind::note, [&] { return stampedTwoNote(header, i); });
           }
         } else {
-          out.notices.addWith(Notice::Kind::problem, [&] { return "the " + where() + " is damaged: " + fault; });
+          out.notices.addWith(Notice::Kind::problem, [&] {
+            return "the " + std::string(sysex::kindName(header.kind)) + " at offset " + std::to_string(i) +
+                   " is damaged: " + fault;
+          });
         }
         i += header.length;
         continue;
       }
-      const std::size_t from = i;
-      const std::size_t got = skipToNext();
-      out.notices.addWith(Notice::Kind::problem, [&] {
-        return "the " + std::string(sysex::kindName(header.kind)) + " at offset " + std::to_string(from) + " has " +
-               std::to_string(got) + " bytes instead of " + std::to_string(header.length);
-      });
-      continue;
     }
-    out.notices.addWith(Notice::Kind::note, [&] { return "skipped the " + where() + ": it is no K1 dump"; });
-    skipToNext();
+    // Anything else goes to its F7, or to the F0 that begins the next one.
+    const std::size_t stop = bytes.find_first_of(framingBytes, i + 1);
+    const bool ended = stop != std::string_view::npos && byteAt(contents, stop) == midi::kSysexEnd;
+    const std::size_t end = ended ? stop + 1 : std::min(stop, bytes.size());
+    if (isDump(header.kind)) {
+      out.notices.addWith(Notice::Kind::problem, [&] {
+        return "the " + std::string(sysex::kindName(header.kind)) + " at offset " + std::to_string(i) + " has " +
+               std::to_string(end - i) + " bytes instead of " + std::to_string(header.length);
+      });
+    } else if (ended) {
+      out.notices.addWith(Notice::Kind::note, [&] {
+        return skippedMessageNote(i, header, bytes.substr(i, end - i), ", which restore does not send");
+      });
+    } else {
+      skip(i, end - i);  // an unfinished message
+    }
+    i = end;
   }
+  const std::string skippedNote = skippedBytesNote(skipped, bytes.size(), firstSkipped);
+  if (!skippedNote.empty()) out.notices.addSummary(Notice::Kind::note, skippedNote);
   return out;
 }
 

@@ -6,6 +6,7 @@
 #include "base/byte_rules.h"
 #include "base/terminal_text.h"
 #include "import/midi_file.h"
+#include "import/skipped_notes.h"
 #include "k1/location.h"
 #include "k1/midi_status.h"
 #include "k1/sysex.h"
@@ -15,8 +16,6 @@ namespace {
 
 using sysex::Kind;
 
-constexpr std::size_t kBytesShown = 4;
-constexpr int kFirstSharedId = 0x7D;  // non-commercial and universal ids, no makers
 constexpr auto kNameLength = static_cast<std::size_t>(k1Single::nameLength);
 
 unsigned char byteAt(std::string_view bytes, std::size_t i) { return static_cast<unsigned char>(bytes[i]); }
@@ -32,54 +31,6 @@ std::string origin(bool multi, std::size_t offset, int recordNo) {
   if (recordNo == 0) return sysex::kindName(multi ? Kind::oneMultiDump : Kind::oneSingleDump) + at;
   return sysex::kindName(multi ? Kind::multiBlockDump : Kind::singleBlockDump) + at + ", record " +
          std::to_string(recordNo);
-}
-
-std::string hexDigits(int value) { return hexByte(static_cast<unsigned char>(value)).substr(2); }
-
-// "F0 40 00 61 ...": how a notice shows a message it skips.
-std::string opening(std::string_view message) {
-  std::string shown;
-  for (std::size_t k = 0; k < std::min(message.size(), kBytesShown); ++k) {
-    shown += (k ? " " : "") + hexDigits(byteAt(message, k));
-  }
-  return shown + (message.size() > kBytesShown ? " ..." : "");
-}
-
-std::string otherKawai(const sysex::Header& header, std::string_view message) {
-  const char* machine = sysex::kawaiMachineName(header.machine);
-  if (header.machine < 0 || header.machine == sysex::kK1Machine) {
-    return "a Kawai message in a form the K1 does not use";
-  }
-  const int function = byteAt(message, sysex::kFunctionOffset);
-  const bool dump = function == sysex::kOneDump || function == sysex::kBlockDump;
-  return std::string("a Kawai ") + (machine ? std::string(machine) + " " : "") + (dump ? "dump" : "message") +
-         " (machine " + hexDigits(header.machine) + "), not a K1 dump";
-}
-
-std::string otherMaker(const sysex::Header& header, std::string_view message) {
-  if (header.maker == 0) {  // a three-byte id follows the 00
-    return "a message of maker " + opening(message.substr(1, 3)) + ", not a K1 dump";
-  }
-  const char* maker = sysex::makerName(header.maker);
-  if (maker == nullptr) return "a message of maker " + hexDigits(header.maker) + ", not a K1 dump";
-  const bool vowel = std::string_view("AEIO").find(maker[0]) != std::string_view::npos;
-  const bool noMaker = header.maker >= kFirstSharedId;
-  return std::string(vowel ? "an " : "a ") + maker + " message (" + (noMaker ? "id " : "maker ") +
-         hexDigits(header.maker) + "), not a K1 dump";
-}
-
-// What a whole message that holds no single is, for its note.
-std::string whatItIs(const sysex::Header& header, std::string_view message) {
-  if (header.maker == midi::kSysexEnd) return "an empty message";
-  switch (header.kind) {
-    case Kind::otherKawai: return otherKawai(header, message);
-    case Kind::otherMaker: return otherMaker(header, message);
-    case Kind::otherK1: return std::string("a ") + sysex::kindName(header.kind);
-    case Kind::unknown:
-    case Kind::notSysex: return "too short for any K1 message";
-    default: break;
-  }
-  return std::string("a K1 ") + sysex::kindName(header.kind) + ", which holds no single";
 }
 
 // Reads the messages of one run of bytes: a whole .syx file or the SysEx
@@ -205,10 +156,8 @@ class Reader {
     } else if (isMultiDump(header.kind)) {
       skippedMulti(header, offset);
     } else {
-      out_.notices.addWith(Notice::Kind::note, [&] {
-        return "skipped the message at offset " + std::to_string(offset) + " (" + opening(message) +
-               "): " + whatItIs(header, message);
-      });
+      out_.notices.addWith(Notice::Kind::note,
+                           [&] { return skippedMessageNote(offset, header, message, ", which holds no single"); });
     }
   }
 
@@ -322,8 +271,6 @@ class Reader {
   std::size_t firstSkipped_ = 0;
 };
 
-std::string byteCount(std::size_t count) { return std::to_string(count) + (count == 1 ? " byte" : " bytes"); }
-
 }  // namespace
 
 std::string stampedTwoNote(const sysex::Header& header, std::size_t offset) {
@@ -360,17 +307,8 @@ SysexContents readSysex(const Bytes& contents, const ImportRules& rules) {
   } else {
     read(contents, nullptr);
   }
-  if (skipped == contents.size()) {
-    out.notices.addSummary(
-        Notice::Kind::note,
-        "holds no SysEx message: " + (skipped == 1 ? "its one byte was" : "all its " + byteCount(skipped) + " were") +
-            " skipped");
-  } else if (skipped > 0) {
-    out.notices.addSummary(Notice::Kind::note, "skipped " + byteCount(skipped) +
-                                                   " outside whole messages (stray bytes, realtime bytes, "
-                                                   "unfinished messages), the first at offset " +
-                                                   std::to_string(firstSkipped));
-  }
+  const std::string skippedNote = skippedBytesNote(skipped, contents.size(), firstSkipped);
+  if (!skippedNote.empty()) out.notices.addSummary(Notice::Kind::note, skippedNote);
   return out;
 }
 

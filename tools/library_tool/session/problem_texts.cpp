@@ -17,6 +17,9 @@ std::string whatToCheck(Problem problem, int memory) {
                  ? "turn CARD PROTECT off among the K1's SYSTEM settings to write the card"
                  : "turn INT PROTECT off among the K1's SYSTEM settings to write its internal memory";
     case Problem::noCard: return "check that a card is in the K1's card slot";
+    case Problem::wrongDump:
+      return "check that nothing between the K1 and the interface (a merger, a MIDI thru box) repeats or mixes "
+             "messages";
     case Problem::writeError:
     case Problem::none:
     case Problem::stopped: return "";
@@ -33,6 +36,7 @@ std::string problemText(Problem problem) {
     case Problem::noAnswer: return "K1 not responding";
     case Problem::cutOff: return "the K1's answer broke off";
     case Problem::badChecksum: return "a record's checksum does not match";
+    case Problem::wrongDump: return "the K1 answered with another dump";
     case Problem::writeError: return "K1 write error";
     case Problem::writeProtected: return "K1 memory protect on";
     case Problem::noCard: return "No card in K1";
@@ -40,6 +44,12 @@ std::string problemText(Problem problem) {
     case Problem::stopped: return "interrupted";
   }
   return "";
+}
+
+std::string readProblemText(Problem problem, const std::string& detail) {
+  if (detail.empty()) return problemText(problem);
+  if (problem == Problem::badChecksum) return detail;
+  return problemText(problem) + "; " + detail;
 }
 
 bool isRefusal(Problem problem) {
@@ -65,7 +75,7 @@ std::string wrongChannel(int given, const std::vector<int>& answered) {
 
 std::string readFailure(const BankRead& read, const std::vector<Bank>& banks) {
   const Bank failed = banks.at(read.failedBank);
-  std::string text = "could not read the " + bankName(failed) + ": " + problemText(read.problem);
+  std::string text = "could not read the " + bankName(failed) + ": " + readProblemText(read.problem, read.detail);
   if (read.problem == Problem::noCard) text += "; " + whatToCheck(read.problem, failed.memory);
   if (read.problem == Problem::noAnswer) {
     // The internal memory answered, so the K1 is there.
@@ -74,7 +84,6 @@ std::string readFailure(const BankRead& read, const std::vector<Bank>& banks) {
                   "for it at all"
                 : "; " + std::string(kWhatToCheck);
   }
-  if (!read.detail.empty()) text += "; " + read.detail;
   if (read.attempts > 1) text += " (asked " + std::to_string(read.attempts) + " times)";
   return text;
 }

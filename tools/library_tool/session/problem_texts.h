@@ -19,6 +19,12 @@ std::string whatToCheck(Problem problem, int memory = sysex::kInternal);
 // The text for why a run with the K1 stopped, in the program's words where
 // it has them ("K1 memory protect on").
 std::string problemText(Problem problem);
+// Why a read stopped, with what was wrong with its last answer (`detail`,
+// "" for nothing more): "the K1's answer broke off; the block stopped
+// coming", or the detail alone where it names the problem more exactly
+// ("the checksum of record 5 (IA5) does not match").
+std::string readProblemText(Problem problem, const std::string& detail);
+
 // Whether the K1 said no (write error, memory protect, no card), so that
 // what was sent is known not to be written.
 bool isRefusal(Problem problem);
