@@ -4,9 +4,12 @@
 # from Esc, Ctrl-C through the console's control handler; k keeps a patch in
 # the slot, Esc and Ctrl-C put the slot's own sound back, and the console's
 # mode is given back.
-#   console_audition_test.sh WINE_RUN PREFIX LIBRARY_TOOL_EXE WORK_DIR
+#   console_audition_test.sh WINE_RUN PREFIX LIBRARY_TOOL_EXE WORK_DIR PROMPT_EXE
+# (PROMPT_EXE: the command prompt it runs from, tests/windows/console, so
+# that it is not the only program in its console, which would wait for a
+# key at the end)
 set -u
-wine_run=$1 prefix=$2 library_tool=$3 work=$4
+wine_run=$1 prefix=$2 library_tool=$3 work=$4 prompt=$5
 
 rm -rf "$work"
 mkdir -p "$work/library"
@@ -20,7 +23,7 @@ socket_base="vorquill-wine-audition-$$"
 cat >"$work/run.sh" <<SCRIPT
 #!/bin/sh
 trap : INT
-"$wine_run" "$prefix" "$library_tool" audition 1-2 --slot IA5 --channel 1 --midi 1 2>"$work/stderr.txt"
+"$wine_run" "$prefix" "$prompt" "$library_tool" audition 1-2 --slot IA5 --channel 1 --midi 1 2>"$work/stderr.txt"
 echo \$? >"$work/status.txt"
 exec sleep 600
 SCRIPT

@@ -51,7 +51,7 @@ for file in 000001.entry 000001-before.syx 000001-after.syx; do
 done
 [ "$(wc -c <state/Vorquill/000001-before.syx)" -eq 291 ] || { echo "the before image is not three dumps"; failed=1; }
 step history history
-check history 0 "send on MIDI channel 1  IA1-IA3  verified" "1 entry, " "state/Vorquill"
+check history 0 "send on MIDI channel 1  IA1-IA3  verified" "1 entry, " 'state\Vorquill'
 step undo undo
 check undo 0 "put back what history entry 1 wrote over: IA1-IA3 on MIDI channel 1 (3 one-program dumps); IA1 is selected"
 printf '\rk' >keys
