@@ -2,7 +2,9 @@
 // its far end that takes and sends bytes at the wire's rate: a backup of
 // the internal memory and a bank written as one block, against the wire
 // time of their bytes and the K1's answer delays, the CPU the backup uses
-// while it waits for the K1, and find with a K1 that answers late.
+// while it waits for the K1, and find with a K1 that answers late; the bank
+// read back after it is written, and what is there read and kept in the
+// history before it (the bench's own state folder).
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -41,6 +43,8 @@ constexpr double kBackupDelays = 3 * 0.010;
 constexpr double kBlockWire = (5 + 2825) * kByteSeconds;
 constexpr double kBlockAnswers = 2 * (0.010 + 7 * kByteSeconds);
 const double kSettle = std::chrono::duration<double>(kAfterProgramChange).count();
+// A block dump request and the block it asks for.
+constexpr double kReadWire = (9 + 2825) * kByteSeconds;
 
 struct Run {
   double seconds = 0;
@@ -94,18 +98,32 @@ void BM_BackupInternalMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_BackupInternalMemory)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
-void BM_SendBankAsOneBlock(benchmark::State& state) {
+// A bank to IA1 with `guards` (what is kept and read back), into `runs`.
+void sendBank(benchmark::State& state, const std::vector<std::string>& guards, std::vector<Run>& runs) {
   const SampleLibraryDir library(64);
   for (auto _ : state) {
     testing::PtyK1 k1(paced());
-    const Run run = runTool({"send", "1-32", "--to", "IA1", "--library", library.path().string(), "--channel", "1",
-                             "--midi", k1.slavePath()});
+    std::vector<std::string> arguments = {"send", "1-32", "--to", "IA1", "--library", library.path().string(),
+                                          "--channel", "1", "--midi", k1.slavePath()};
+    arguments.insert(arguments.end(), guards.begin(), guards.end());
+    const Run run = runTool(arguments);
     if (run.status != 0) state.SkipWithError("the send failed");
-    bankWrites.push_back(run);
+    runs.push_back(run);
     state.SetIterationTime(run.seconds);
   }
 }
+
+std::vector<Run> verifiedWrites;
+std::vector<Run> keptWrites;
+
+// The write alone, then with its read-back, then as send goes by default:
+// what is there read and kept in the history first too.
+void BM_SendBankAsOneBlock(benchmark::State& state) { sendBank(state, {"--no-history", "--no-verify"}, bankWrites); }
 BENCHMARK(BM_SendBankAsOneBlock)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+void BM_SendBankReadBack(benchmark::State& state) { sendBank(state, {"--no-history"}, verifiedWrites); }
+BENCHMARK(BM_SendBankReadBack)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+void BM_SendBankKept(benchmark::State& state) { sendBank(state, {}, keptWrites); }
+BENCHMARK(BM_SendBankKept)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // The K1 on the last channel asked, answering 30 ms after its request.
 void BM_FindALateK1(benchmark::State& state) {
@@ -127,6 +145,12 @@ double longest(const std::vector<Run>& runs) {
   return seconds;
 }
 
+double median(std::vector<Run> runs) {
+  if (runs.empty()) return 0;
+  std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.seconds < b.seconds; });
+  return runs[runs.size() / 2].seconds;
+}
+
 double mostCpu(const std::vector<Run>& runs) {
   double share = 0;
   for (const Run& run : runs) share = std::max(share, run.seconds > 0 ? run.cpuSeconds / run.seconds : 0);
@@ -145,10 +169,24 @@ std::vector<Target> targets() {
        "the machine ID request (0.906 s)",
        (longest(bankWrites) - kBlockAnswers - kSettle) / kBlockWire, 1.05, "x"},
       {"find, a K1 on channel 16 answering 30 ms late, longest of 5", longest(finds), 1.0, "s"},
+      {"the bank read back after it, longest of 5", longest(verifiedWrites), none, "s"},
+      {"(that - 150 ms - the 3 answer delays) / wire time of the write alone (0.906 s)",
+       (longest(verifiedWrites) - kSettle - 3 * 0.010) / kBlockWire, 2.1, "x"},
+      {"the bank kept in the history first too, as send goes, longest of 5", longest(keptWrites), none, "s"},
+      {"what the history adds, medians of 5 / wire time of the read (2834 bytes, 0.907 s)",
+       (median(keptWrites) - median(verifiedWrites)) / kReadWire, 1.0, "x"},
   };
 }
 
 }  // namespace
 }  // namespace vorquill::bench
 
-int main(int argc, char** argv) { return vorquill::bench::runAndReport(argc, argv, vorquill::bench::targets); }
+int main(int argc, char** argv) {
+  // The history the sends keep goes to a folder of the bench's own.
+  const std::filesystem::path state =
+      std::filesystem::temp_directory_path() / ("vorquill-bench-state-" + std::to_string(::getpid()));
+  ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+  const int status = vorquill::bench::runAndReport(argc, argv, vorquill::bench::targets);
+  std::filesystem::remove_all(state);
+  return status;
+}

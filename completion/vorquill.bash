@@ -57,7 +57,7 @@ _vorquill_option_value()
                 __ltrim_colon_completions "$cur"
             fi
             ;;
-        --to)
+        --to | --slot)
             COMPREPLY=($(compgen -W "$(_vorquill_locations)" -- "$cur"))
             ;;
         --channel)
@@ -67,7 +67,7 @@ _vorquill_option_value()
             COMPREPLY=($(compgen -W "file bank none" -- "$cur"))
             ;;
         --format)
-            if [[ $subcommand == show ]]; then
+            if [[ $subcommand == show || $subcommand == history ]]; then
                 COMPREPLY=($(compgen -W "text json" -- "$cur"))
             else
                 COMPREPLY=($(compgen -W "text csv json" -- "$cur"))
@@ -83,7 +83,7 @@ _vorquill_option_value()
                 _filedir -d
             fi
             ;;
-        --count)
+        --count | --pace | --forget-before)
             ;;
         *)
             return 1
@@ -113,7 +113,7 @@ _vorquill_library()
     local cur prev words cword split
     _init_completion -s -n : || return
 
-    local commands="build check list show diff export sample find backup send restore compare doctor help"
+    local commands="build check list show diff export sample find backup send restore compare doctor undo audition history help"
     local subcommand="" i
     for ((i = 1; i < cword; i++)); do
         if [[ ${words[i]} != -* ]]; then
@@ -141,10 +141,13 @@ _vorquill_library()
         sample) options="--output --count --force" ;;
         find) options="$midi" ;;
         backup) options="--output --card --force $midi" ;;
-        send) options="--to --library $midi" ;;
-        restore) options="$midi" ;;
+        send) options="--to --library --pace --no-verify --no-history $midi" ;;
+        restore) options="--pace --no-verify --no-history $midi" ;;
         compare) options="--library --card --detail $midi" ;;
         doctor) options="--write-test $midi" ;;
+        undo) options="--force --pace --no-verify --no-history $midi" ;;
+        audition) options="--slot --library --pace --no-verify $midi" ;;
+        history) options="--format --forget-before" ;;
         help)
             ((cword == i + 1)) && COMPREPLY=($(compgen -W "${commands% help}" -- "$cur"))
             return

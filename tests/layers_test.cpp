@@ -37,6 +37,8 @@ const std::vector<Layer> kLayers = {
     {"src/host/library_files", {"common/", "library/", "host/library_files.h", "host/durable_files.h"}},
     {"src/host/standard_stream", {"common/", "host/standard_stream", "host/terminal_info.h"}},
     {"src/host/system_clock.h", {"common/"}},
+    {"src/host/state_folder.h", {}},
+    {"src/host/key_input.h", {"common/"}},
     {"src/host/terminal_info.h", {}},
     {"src/host/program_arguments.h", {}},
     {"src/host/thread_placement.h", {}},
@@ -48,33 +50,38 @@ const std::vector<Layer> kLayers = {
     {"src/host/posix/midi/", {"common/", "k1/", "link/", "host/posix/", "host/midi_link.h", "host/midi_platform.h"}},
     {"src/host/posix/terminal/", {"common/", "console/", "host/posix/", "host/text_console.h"}},
     {"src/host/posix",
-     {"common/", "library/", "host/posix/", "host/console_window.h", "host/durable_files.h", "host/interrupts.h",
-      "host/library_files.h", "host/library_home.h", "host/program_arguments.h", "host/standard_stream",
-      "host/system_clock.h", "host/terminal_info.h", "host/thread_placement.h"}},
+     {"common/", "console/", "library/", "host/posix/", "host/console_window.h", "host/durable_files.h",
+      "host/interrupts.h", "host/key_input.h", "host/library_files.h", "host/library_home.h",
+      "host/program_arguments.h", "host/standard_stream", "host/state_folder.h", "host/system_clock.h",
+      "host/terminal_info.h", "host/thread_placement.h"}},
     // The same for Windows.
     {"src/host/windows/midi/",
      {"common/", "k1/", "link/", "host/windows/", "host/midi_link.h", "host/midi_platform.h", "host/system_clock.h"}},
-    {"src/host/windows/console/", {"common/", "console/", "host/windows/", "host/text_console.h", "host/interrupts.h"}},
+    {"src/host/windows/console/",
+     {"common/", "console/", "host/windows/", "host/text_console.h", "host/interrupts.h", "host/key_input.h"}},
     {"src/host/windows",
      {"common/", "library/", "host/windows/", "host/console_window.h", "host/durable_files.h", "host/interrupts.h",
       "host/library_files.h", "host/library_home.h", "host/program_arguments.h", "host/standard_stream",
-      "host/system_clock.h", "host/terminal_info.h", "host/thread_placement.h"}},
+      "host/state_folder.h", "host/system_clock.h", "host/terminal_info.h", "host/thread_placement.h"}},
     {"src/host/options", {"common/", "host/options", "host/midi_link.h"}},
     {"src/host/main.cpp", {"common/", "console/", "k1/", "library/", "flow/", "sim/", "host/"}},
     // The librarian's renderers: records in, text out.
     {"tools/library_tool/sheet", {"common/", "k1/", "sheet/"}, true},
     // The librarian: no prompts and no terminal, and the platform only
     // through its seams. Its folders include each other as "base/...".
-    {"tools/library_tool/base", {"common/", "console/", "k1/", "base/"}},
+    {"tools/library_tool/base", {"common/", "console/", "k1/", "host/key_input.h", "base/"}},
     {"tools/library_tool/import", {"common/", "k1/", "base/", "import/"}},
     {"tools/library_tool/content", {"common/", "k1/", "library/", "sim/", "base/", "import/", "content/"}},
     {"tools/library_tool/files",
      {"common/", "library/", "host/durable_files.h", "host/interrupts.h", "base/", "import/", "content/", "files/"}},
+    {"tools/library_tool/history",
+     {"common/", "k1/", "host/durable_files.h", "host/interrupts.h", "host/state_folder.h", "base/", "history/"}},
     {"tools/library_tool/session",
-     {"common/", "k1/", "host/midi_link.h", "host/interrupts.h", "host/system_clock.h", "base/", "session/"}},
+     {"common/", "k1/", "host/midi_link.h", "host/interrupts.h", "host/system_clock.h", "base/", "history/",
+      "session/"}},
     {"tools/library_tool/commands",
-     {"common/", "k1/", "library/", "host/library_files.h", "base/", "import/", "content/", "files/", "session/",
-      "sheet/", "commands/"}},
+     {"common/", "console/", "k1/", "library/", "host/key_input.h", "host/library_files.h", "base/", "import/",
+      "content/", "files/", "history/", "session/", "sheet/", "commands/"}},
     {"tools",
      {"common/", "host/console_window.h", "host/interrupts.h", "host/program_arguments.h", "host/standard_streams.h",
       "host/terminal_info.h", "base/", "commands/"}},
@@ -83,7 +90,7 @@ const std::vector<Layer> kLayers = {
 const std::vector<std::string> kSourceFolders = {
     "common/", "console/", "k1/", "library/", "flow/", "link/", "sim/", "host/",
     // The librarian's own folders.
-    "base/", "import/", "content/", "files/", "session/", "commands/", "sheet/"};
+    "base/", "import/", "content/", "files/", "history/", "session/", "commands/", "sheet/"};
 
 bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 

@@ -54,10 +54,14 @@ bool K1Link::sendInPieces(const Bytes& bytes, const ByteCount& sent) {
   keptBy_.clear();
   keptRead_ = 0;
   if (!open_ || failed_) return false;
+  const bool paced = pace_ > Clock::Duration::zero();
+  const std::size_t piece = paced ? kPacedPiece : kSendPiece;
   try {
-    for (std::size_t done = 0; done < bytes.size(); done += kSendPiece) {
-      mpu_.mpuSendBytes(bytes.substr(done, kSendPiece));
-      if (sent) sent(std::min(bytes.size(), done + kSendPiece));
+    for (std::size_t done = 0; done < bytes.size(); done += piece) {
+      if (paced) waitOutPace();
+      mpu_.mpuSendBytes(bytes.substr(done, piece));
+      if (paced) handOnPiece();
+      if (sent) sent(std::min(bytes.size(), done + piece));
     }
   } catch (const MidiInterfaceTimeout&) {
     failed_ = true;
@@ -65,10 +69,24 @@ bool K1Link::sendInPieces(const Bytes& bytes, const ByteCount& sent) {
   return !failed_;
 }
 
+void K1Link::waitOutPace() {
+  if (!lastPiece_) return;
+  const auto due = *lastPiece_ + pace_;
+  const auto now = clock_.now();
+  if (now < due) clock_.sleepFor(due - now);
+}
+
+void K1Link::handOnPiece() {
+  ports_.waitForOutput(Clock::Duration::zero());
+  lastPiece_ = clock_.now();
+}
+
 bool K1Link::sendKeepingInput(const Bytes& message) {
   if (!open_ || failed_) return false;
   try {
+    if (pace_ > Clock::Duration::zero()) waitOutPace();
     mpu_.mpuSendKeepingInput(message, kept_);
+    if (pace_ > Clock::Duration::zero()) handOnPiece();
   } catch (const MidiInterfaceTimeout&) {
     failed_ = true;
   }

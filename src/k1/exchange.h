@@ -17,6 +17,11 @@ namespace vorquill {
 // An answer that has not begun this long after the message that asks for it
 // has left, or that stops arriving for this long, is no answer.
 constexpr Clock::Duration kAnswerBound = std::chrono::seconds(1);
+// A paced message goes out in pieces of at most this many bytes: the
+// pieces a published K1 editor sends to interfaces that lose bytes of long
+// messages.
+constexpr std::size_t kPacedPiece = 16;
+
 // However the far end dribbles, a wait for one answer ends this long after
 // it should have begun: twice a block's wire time, and the bound once more.
 constexpr Clock::Duration kLongestAnswer =
@@ -83,7 +88,18 @@ class K1Link {
 
   Clock& clock() { return clock_; }
 
+  // From now on each message goes out in pieces of at most kPacedPiece
+  // bytes, handed to the interface at least `pace` apart, and at least
+  // `pace` after the last piece of the message before; zero (the start)
+  // sends them whole, at the wire's rate.
+  void setPace(Clock::Duration pace) { pace_ = pace; }
+  Clock::Duration pace() const { return pace_; }
+
  private:
+  // Sleeps until `pace_` after the last piece handed on.
+  void waitOutPace();
+  // The piece just sent goes to the interface now, not with the rest.
+  void handOnPiece();
   bool sendInPieces(const Bytes& bytes, const ByteCount& sent);
   Answer receive(Clock::TimePoint startBy, Clock::TimePoint notBefore, const Awaited& awaited,
                  const ByteCount& received);
@@ -102,6 +118,8 @@ class K1Link {
   Bytes kept_;           // what came in while sendKeepingInput() sent
   std::vector<Clock::TimePoint> keptBy_;  // when each of those had come at the latest
   std::size_t keptRead_ = 0;
+  Clock::Duration pace_{};
+  std::optional<Clock::TimePoint> lastPiece_;  // when the last paced piece was handed on
 };
 
 }  // namespace vorquill

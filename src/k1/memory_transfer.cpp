@@ -325,9 +325,7 @@ std::vector<int> multiNumbersOf(const Bytes& message) {
   return numbers;
 }
 
-WriteRun writeDumps(K1Link& link, int midiChannel, const std::vector<Bytes>& messages, const WriteProgress& progress,
-                    const StopRequested& stop) {
-  WriteRun run;
+bool moveAwayFrom(K1Link& link, int midiChannel, const std::vector<Bytes>& messages) {
   std::vector<int> locations;
   std::vector<int> multis;
   for (const Bytes& message : messages) {
@@ -336,15 +334,27 @@ WriteRun writeDumps(K1Link& link, int midiChannel, const std::vector<Bytes>& mes
     const auto numbers = multiNumbersOf(message);
     multis.insert(multis.end(), numbers.begin(), numbers.end());
   }
-  if (!locations.empty()) {
-    if (!link.send(programChanges::message(programChanges::awayFrom(locations, multis), midiChannel))) {
-      run.problem = Problem::interfaceTimedOut;
-      return run;
-    }
-    link.clock().sleepFor(kAfterProgramChange);
+  return link.send(programChanges::message(programChanges::awayFrom(locations, multis), midiChannel));
+}
+
+std::optional<int> firstSingleWritten(const std::vector<Bytes>& messages, std::size_t written) {
+  for (std::size_t i = 0; i < written && i < messages.size(); ++i) {
+    const auto locations = singleLocationsOf(messages[i]);
+    if (!locations.empty()) return locations.front();
   }
+  return std::nullopt;
+}
+
+WriteRun writeMessages(K1Link& link, int midiChannel, const std::vector<Bytes>& messages,
+                       const WriteProgress& progress, const StopRequested& stop,
+                       std::optional<Clock::TimePoint> movedAwayAt) {
+  WriteRun run;
   const Awaited writeAnswer = writeAnswerOn(midiChannel);
-  int firstSingle = -1;
+  if (movedAwayAt) {
+    const auto settled = *movedAwayAt + kAfterProgramChange;
+    const auto now = link.clock().now();
+    if (now < settled) link.clock().sleepFor(settled - now);
+  }
   for (std::size_t i = 0; i < messages.size(); ++i) {
     if (stop && stop()) {
       run.problem = Problem::stopped;
@@ -359,12 +369,31 @@ WriteRun writeDumps(K1Link& link, int midiChannel, const std::vector<Bytes>& mes
     if (answer.reception == Reception::received) run.answerCode = answer.header.number;
     if (run.problem != Problem::none) break;
     ++run.written;
-    const auto written = singleLocationsOf(messages[i]);
-    if (firstSingle < 0 && !written.empty()) firstSingle = written.front();
   }
   if (run.problem == Problem::none && progress) progress(messages.size(), 0);
-  if (firstSingle >= 0 && run.problem != Problem::interfaceTimedOut &&
-      !link.send(programChanges::message(programChanges::singleProgram(firstSingle), midiChannel))) {
+  return run;
+}
+
+bool selectSingle(K1Link& link, int midiChannel, int location) {
+  return link.send(programChanges::message(programChanges::singleProgram(location), midiChannel));
+}
+
+WriteRun writeDumps(K1Link& link, int midiChannel, const std::vector<Bytes>& messages, const WriteProgress& progress,
+                    const StopRequested& stop) {
+  std::optional<Clock::TimePoint> movedAwayAt;
+  // Multis alone: what plays is not written.
+  if (std::any_of(messages.begin(), messages.end(),
+                  [](const Bytes& message) { return !singleLocationsOf(message).empty(); })) {
+    if (!moveAwayFrom(link, midiChannel, messages)) {
+      WriteRun run;
+      run.problem = Problem::interfaceTimedOut;
+      return run;
+    }
+    movedAwayAt = link.clock().now();
+  }
+  WriteRun run = writeMessages(link, midiChannel, messages, progress, stop, movedAwayAt);
+  const std::optional<int> first = firstSingleWritten(messages, run.written);
+  if (first && run.problem != Problem::interfaceTimedOut && !selectSingle(link, midiChannel, *first)) {
     run.problem = Problem::interfaceTimedOut;
   }
   return run;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,23 @@ using WriteProgress = std::function<void(std::size_t done, std::size_t bytes)>;
 // plays.
 WriteRun writeDumps(K1Link& link, int midiChannel, const std::vector<Bytes>& messages,
                     const WriteProgress& progress = nullptr, const StopRequested& stop = nullptr);
+
+// writeDumps in its steps, for a run that does more between them (reads
+// what the dumps write over, reads back what they wrote):
+// The program change away from every location the messages write; false
+// when the interface did not take it.
+bool moveAwayFrom(K1Link& link, int midiChannel, const std::vector<Bytes>& messages);
+// The messages, each once the K1 has answered "write complete" to the one
+// before; with `movedAwayAt`, the first waits until kAfterProgramChange
+// after it.
+WriteRun writeMessages(K1Link& link, int midiChannel, const std::vector<Bytes>& messages,
+                       const WriteProgress& progress = nullptr, const StopRequested& stop = nullptr,
+                       std::optional<Clock::TimePoint> movedAwayAt = std::nullopt);
+// The first single location the first `written` messages write.
+std::optional<int> firstSingleWritten(const std::vector<Bytes>& messages, std::size_t written);
+// The program change that selects single `location`; false when the
+// interface did not take it.
+bool selectSingle(K1Link& link, int midiChannel, int location);
 
 // Writes one whole K1 dump with no program change around it and takes the
 // K1's answer to it: Problem::none for write complete. For writing a

@@ -81,7 +81,8 @@ TEST_F(Completion, CommandsOptionsAndTheirValues) {
     const char* line;
     const char* expected;
   } cases[] = {
-      {"vorquill-library ", "backup build check compare diff doctor export find help list restore sample send show"},
+      {"vorquill-library ",
+       "audition backup build check compare diff doctor export find help history list restore sample send show undo"},
       {"vorquill-library doctor --", "--channel --help --midi --midi-in --midi-out --quiet --write-test"},
       {"vorquill-library b", "backup build"},
       {"vorquill-library --", "--help --list-midi --version"},

@@ -15,11 +15,13 @@ extern char** environ;
 namespace vorquill::testing {
 
 // A program run as a child, its standard output and error into files (or
-// /dev/null), for tests that kill or signal the real binary.
+// /dev/null) and its input from one, for tests that kill or signal the real
+// binary.
 class ChildProcess {
  public:
   ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
-               const std::string& outPath = "/dev/null", const std::string& errPath = "/dev/null") {
+               const std::string& outPath = "/dev/null", const std::string& errPath = "/dev/null",
+               const std::string& inPath = "/dev/null") {
     std::vector<std::string> words = {program};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -27,7 +29,7 @@ class ChildProcess {
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, inPath.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     // The test's own signal mask and dispositions must not leak into it.

@@ -167,6 +167,27 @@ class PtyK1 {
     corruptDumps_.push_back(n);
   }
 
+  // Every dump the K1 takes from now on it keeps with one byte of its first
+  // record changed, and answers "write complete" all the same: a fault
+  // that only reading back shows.
+  void storeWrongByte() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    storeWrongByte_ = true;
+  }
+  // The next `count` block dumps lose their last bytes on the way: the K1
+  // keeps the records that came whole, the last one keeps what it held, and
+  // it answers "write complete", as owners have seen ID8 and iD8 go
+  // missing.
+  void loseBlockTails(int count) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    blockTailsLost_ = count;
+  }
+  // The singles (0-127) and then the multis (0-63) the K1 holds, all of
+  // its memory.
+  std::vector<Bytes> memory() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return memoryLocked();
+  }
   // Every answer of the K1 goes through `rewrite` before it is sent: a K1,
   // or something between it and the interface, that gets answers wrong.
   void rewriteAnswers(std::function<Bytes(const Bytes&)> rewrite) {
@@ -213,6 +234,42 @@ class PtyK1 {
     throw std::runtime_error(reason);
   }
 
+  std::vector<Bytes> memoryLocked() const {
+    std::vector<Bytes> records;
+    for (int slot = 0; slot < K1Model::kSlots; ++slot) records.push_back(k1_.singleRecord(slot));
+    for (int slot = 0; slot < K1Model::kMultiSlots; ++slot) records.push_back(k1_.multiRecord(slot));
+    return records;
+  }
+
+  // The faults of storeWrongByte and loseBlockTails, on the dump the K1
+  // has just taken.
+  void spoilWritten(const Bytes& dump) {
+    const sysex::Header header = sysex::identify(dump);
+    const auto records = sysex::dumpRecords(dump, header);
+    if (records.empty()) return;
+    const auto put = [&](const sysex::DumpRecord& record, const Bytes& data) {
+      if (record.number >= sysex::kFirstMulti) {
+        k1_.setMulti(record.memory * sysex::kRecordsPerBlock + record.number - sysex::kFirstMulti, data);
+      } else {
+        k1_.setSingle(record.location(), data);
+      }
+    };
+    const auto heldIndex = [&](const sysex::DumpRecord& record) {
+      return record.number >= sysex::kFirstMulti
+                 ? K1Model::kSlots + record.memory * sysex::kRecordsPerBlock + record.number - sysex::kFirstMulti
+                 : record.location();
+    };
+    if (storeWrongByte_) {
+      Bytes changed(records.front().data);
+      changed[20] = static_cast<char>(changed[20] ^ 0x01);
+      put(records.front(), changed);
+    }
+    if (records.size() > 1 && blockTailsLost_ > 0) {
+      --blockTailsLost_;
+      put(records.back(), heldBefore_.at(static_cast<std::size_t>(heldIndex(records.back()))));
+    }
+  }
+
   // A pseudo-terminal whose slave is held open, so that the master never
   // sees a hang-up while the program under test opens and closes the
   // slave; the hold reads nothing.
@@ -246,7 +303,14 @@ class PtyK1 {
       {
         std::lock_guard<std::mutex> lock(mutex_);
         received_ += arrived.byte;
+        if (static_cast<std::uint8_t>(arrived.byte) == 0xF0) {
+          messageStart_ = received_.size() - 1;
+          heldBefore_ = memoryLocked();
+        }
         answer = k1_.receive(static_cast<std::uint8_t>(arrived.byte));
+        if (answer == sysex::writeAnswer(sysex::kWriteComplete, k1_.settings().channel)) {
+          spoilWritten(received_.substr(messageStart_));
+        }
         if (trigger_ && received_.size() >= triggerCount_) trigger = std::exchange(trigger_, nullptr);
         hangUpNow = hangUpCount_ > 0 && received_.size() >= hangUpCount_;
         if (answer.size() > sysex::kAnswerLength &&
@@ -392,6 +456,10 @@ class PtyK1 {
   std::size_t hangUpSentCount_ = 0;
   std::size_t muteSentCount_ = 0;
   std::vector<int> corruptDumps_;
+  bool storeWrongByte_ = false;
+  int blockTailsLost_ = 0;
+  std::size_t messageStart_ = 0;
+  std::vector<Bytes> heldBefore_;  // the memory as the message being taken began
   std::function<Bytes(const Bytes&)> rewrite_;
   int dumpsSent_ = 0;
   bool hungUpByItself_ = false;  // read after the thread has ended

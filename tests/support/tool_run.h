@@ -3,6 +3,7 @@
 #include <chrono>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "commands/run_tool.h"
@@ -27,12 +28,17 @@ inline ToolOutcome runLibraryTool(const std::vector<std::string>& arguments) {
 }
 
 // The same with the simulated K1 on `clock`, which moves on only as the
-// command sleeps, so that nothing waits; `terminal` as for standard error.
+// command sleeps, so that nothing waits; `terminal` as for standard error;
+// the link and the keys from the test's own openers where it gives them.
 inline ToolOutcome runLibraryToolOn(const std::vector<std::string>& arguments, ManualClock& clock,
-                                    bool terminal = false) {
+                                    bool terminal = false, tool::LinkOpener openLink = {},
+                                    tool::KeysOpener openKeys = {}) {
   std::ostringstream out;
   std::ostringstream err;
-  const int status = tool::runTool(arguments, out, err, tool::ToolContext{terminal, &clock});
+  tool::ToolContext context{terminal, &clock};
+  context.openLink = std::move(openLink);
+  context.openKeys = std::move(openKeys);
+  const int status = tool::runTool(arguments, out, err, context);
   return {status, out.str(), err.str(), std::chrono::duration<double>(clock.current().time_since_epoch()).count()};
 }
 

@@ -46,7 +46,9 @@ Report report(const tool::WritePlan& plan, std::size_t written, Problem problem)
   std::ostringstream out;
   std::ostringstream err;
   try {
-    const int status = tool::reportWrites({out, err}, 3, plan, WriteRun{written, problem, 0});
+    tool::WriteOutcome outcome;
+    outcome.run = WriteRun{written, problem, 0};
+    const int status = tool::reportWrites({out, err}, 3, plan, outcome);
     EXPECT_EQ(err.str(), "");
     return {status, out.str()};
   } catch (const tool::ToolError& error) {

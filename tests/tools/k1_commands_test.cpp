@@ -443,7 +443,9 @@ TEST_F(K1Commands, SendSaysWhatWasWrittenAndWhatWasNot) {
   EXPECT_EQ(written.status, 0) << written.err;
   EXPECT_EQ(written.out,
             "vorquill-library: wrote patches 1-40 to ID1-iD8 on MIDI channel 1 (1 block dump and 8 one-program "
-            "dumps); ID1 is selected\n");
+            "dumps); ID1 is selected\n"
+            "vorquill-library: verified: ID1-iD8 (read back as written)\n"
+            "vorquill-library: history entry 1 keeps what ID1-iD8 held; 'vorquill-library undo 1' puts it back\n");
 
   const Outcome protect = with("sim:protect");
   EXPECT_EQ(protect.status, 1);
@@ -476,7 +478,9 @@ TEST_F(K1Commands, RestoreSkipsWhatIsNoDumpAndRefusesDamagedOnes) {
                                                     "realtime bytes, unfinished messages), the first at offset 0\n"))
       << restored.err;
   EXPECT_EQ(restored.out,
-            "vorquill-library: restored 1 dump on MIDI channel 1: single IA4\nvorquill-library: IA4 is selected\n");
+            "vorquill-library: restored 1 dump on MIDI channel 1: single IA4\nvorquill-library: IA4 is selected\n"
+            "vorquill-library: verified: IA4 (read back as written)\n"
+            "vorquill-library: history entry 1 keeps what IA4 held; 'vorquill-library undo 1' puts it back\n");
 
   Bytes damaged = single;
   damaged[95] ^= 0x01;
@@ -510,8 +514,11 @@ TEST_F(K1Commands, RestoreSendsTheCardsDumpsStampedMemory02AsTheCards) {
       << restored.err;
   EXPECT_EQ(restored.out,
             "vorquill-library: restored 1 dump on MIDI channel 1: singles EA1-ED8\nvorquill-library: EA1 is "
-            "selected\n");
-  const Outcome noCard = run({"restore", path("card.syx"), "--midi", "sim:nocard", "--channel", "1"});
+            "selected\nvorquill-library: verified: EA1-ED8 (read back as written)\n"
+            "vorquill-library: history entry 1 keeps what EA1-ED8 held; 'vorquill-library undo 1' puts it back\n");
+  // The writes alone: what is there on the card cannot be read either.
+  const Outcome noCard =
+      run({"restore", path("card.syx"), "--midi", "sim:nocard", "--channel", "1", "--no-history"});
   EXPECT_EQ(noCard.status, 1);
   EXPECT_TRUE(has(noCard.err, "No card in K1: the K1 did not write the singles EA1-ED8 of ")) << noCard.err;
 }
@@ -563,7 +570,14 @@ TEST_F(K1Commands, RestoreOfAHostileFileSaysAFewLinesAndCountsTheRest) {
 TEST_F(K1Commands, RestoreSaysWhatWasWrittenAndWhatWasNotAsSendDoes) {
   // An internal single, then one for the card, which a K1 without one refuses.
   dir.write("two.syx", oneSingleDump(k1Record("In"), 2) + oneSingleDump(k1Record("Out"), 64));
-  const Outcome refused = run({"restore", path("two.syx"), "--midi", "sim:nocard", "--channel", "1"});
+  const Outcome unread = run({"restore", path("two.syx"), "--midi", "sim:nocard", "--channel", "1"});
+  EXPECT_EQ(unread.status, 1);
+  EXPECT_TRUE(has(unread.err, "could not read what EA1 holds, to keep it before writing over it: No card in K1; "
+                              "check that a card is in the K1's card slot; nothing was written"))
+      << unread.err;
+
+  const Outcome refused =
+      run({"restore", path("two.syx"), "--midi", "sim:nocard", "--channel", "1", "--no-history"});
   EXPECT_EQ(refused.status, 1);
   EXPECT_TRUE(has(refused.err, "No card in K1: the K1 did not write the single EA1 of " + path("two.syx") +
                                    " (offset 97); check that a card is in the K1's card slot\n"
@@ -572,7 +586,7 @@ TEST_F(K1Commands, RestoreSaysWhatWasWrittenAndWhatWasNotAsSendDoes) {
                                    "vorquill-library: IA3 is selected\n"))
       << refused.err;
 
-  const Outcome silent = run({"restore", path("two.syx"), "--midi", "sim:silent", "--channel", "1"});
+  const Outcome silent = run({"restore", path("two.syx"), "--midi", "sim:silent", "--channel", "1", "--no-history"});
   EXPECT_EQ(silent.status, 1);
   EXPECT_TRUE(has(silent.err, "no K1 answered on channel 1, nor on any other channel; check that")) << silent.err;
   EXPECT_TRUE(has(silent.err, "; nothing was written\n")) << silent.err;

@@ -226,7 +226,11 @@ TEST_F(K1OverAPty, ABackupWarnsOfEachNameWithAControlByteAndKeepsItAsTheK1HoldsI
 TEST_F(K1OverAPty, ABankGoesAsOneBlockAndARangeAcrossBanksAsOneProgramDumps) {
   const std::vector<Bytes> records = libraryOf(40, "Pty");
   PtyK1 k1(atWireRate());
-  const Outcome bank = run({"send", "1-32", "--to", "iA1", "--library", path("lib"), "--channel", "1"}, k1);
+  // The writes alone: what is there is neither kept nor read back.
+  const std::vector<std::string> unguarded = {"--no-history", "--no-verify"};
+  std::vector<std::string> arguments = {"send", "1-32", "--to", "iA1", "--library", path("lib"), "--channel", "1"};
+  arguments.insert(arguments.end(), unguarded.begin(), unguarded.end());
+  const Outcome bank = run(arguments, k1);
   ASSERT_EQ(bank.status, 0) << bank.err;
   const std::vector<Bytes> first32(records.begin(), records.begin() + 32);
   const Bytes block = sysex::blockDump(first32, 0, 0x20, 1);
@@ -239,7 +243,9 @@ TEST_F(K1OverAPty, ABankGoesAsOneBlockAndARangeAcrossBanksAsOneProgramDumps) {
   for (int i = 0; i < 32; ++i) EXPECT_EQ(k1.single(32 + i), records[static_cast<std::size_t>(i)]) << i;
 
   const std::size_t before = k1.received().size();
-  const Outcome across = run({"send", "34-40", "--to", "ID6", "--library", path("lib"), "--channel", "1"}, k1);
+  arguments = {"send", "34-40", "--to", "ID6", "--library", path("lib"), "--channel", "1"};
+  arguments.insert(arguments.end(), unguarded.begin(), unguarded.end());
+  const Outcome across = run(arguments, k1);
   ASSERT_EQ(across.status, 0) << across.err;
   Bytes expected = probe + programChange(36);  // after iA4's number, 35
   for (int i = 0; i < 7; ++i) expected += oneSingleDump(records[static_cast<std::size_t>(33 + i)], 29 + i);
@@ -254,7 +260,9 @@ TEST_F(K1OverAPty, ABankGoesAsOneBlockAndARangeAcrossBanksAsOneProgramDumps) {
 TEST_F(K1OverAPty, ASendThatWritesEverySingleNumberMovesTheK1ToAMultiFirst) {
   const std::vector<Bytes> records = libraryOf(66, "M");
   PtyK1 k1(atWireRate());
-  const Outcome sent = run({"send", "1-66", "--to", "iD7", "--library", path("lib"), "--channel", "1"}, k1);
+  // The writes alone, so that the last bytes are the closing program change.
+  const Outcome sent = run(
+      {"send", "1-66", "--to", "iD7", "--library", path("lib"), "--channel", "1", "--no-history", "--no-verify"}, k1);
   ASSERT_EQ(sent.status, 0) << sent.err;
   EXPECT_EQ(k1.received().substr(5, 2), programChange(64)) << "multi 1: iD7 to eD8 take every number";
   EXPECT_TRUE(k1.waitForBytes(5 + 2 + 2 * 97 + 2 * 2825 + 2));
@@ -268,7 +276,8 @@ TEST_F(K1OverAPty, AnInterruptStopsASendBetweenTwoDumpsAndSaysWhatWasWritten) {
   // Ctrl-C while the K1 takes the fourth dump (after the machine ID request,
   // 5 bytes): that one is finished first.
   k1.atByteCount(5 + 2 + 3 * 97 + 50, [] { ::kill(::getpid(), SIGINT); });
-  const Outcome result = run({"send", "1-12", "--to", "IA1", "--library", path("lib"), "--channel", "1"}, k1);
+  const Outcome result = run(
+      {"send", "1-12", "--to", "IA1", "--library", path("lib"), "--channel", "1", "--no-history", "--no-verify"}, k1);
   EXPECT_EQ(result.status, 130);
   EXPECT_EQ(interruptingSignal(), SIGINT);
   EXPECT_TRUE(has(result.err,
@@ -290,45 +299,43 @@ TEST_F(K1OverAPty, TheK1sRefusalsAndSilenceStopTheRun) {
   const struct {
     const char* what;
     K1Settings settings;
+    bool history;
     std::size_t mutedAfter;  // bytes sent, then its MIDI OUT is pulled out; 0: never
     const char* to;
     const char* says;
     std::vector<int> written;  // what the K1 holds afterwards
   } cases[] = {
-      {"protect",
-       protect,
-       0,
-       "IA1",
+      {"protect", protect, true, 0, "IA1",
        "K1 memory protect on: the K1 did not write patch 1 'F1        ' to IA1; turn INT PROTECT off among the "
        "K1's SYSTEM settings to write its internal memory",
        {}},
-      {"no card",
-       noCard,
-       0,
-       "iD8",
-       "No card in K1: the K1 did not write patch 2 'F2        ' to EA1; check that a card is in the K1's card slot",
-       {63}},
+      // What is there cannot be read, so nothing is written.
+      {"no card", noCard, true, 0, "iD8",
+       "could not read what EA1 holds, to keep it before writing over it: No card in K1; check that a card is in "
+       "the K1's card slot; nothing was written",
+       {}},
       // Nothing is written on a channel where no K1 answered.
-      {"silent",
-       silent,
-       0,
-       "IA1",
+      {"silent", silent, true, 0, "IA1",
        "no K1 answered on channel 1, nor on any other channel; check that the K1's MIDI OUT is connected to the "
        "interface's MIDI IN",
        {}},
-      // It answered the machine ID request and took the dump, but no answer
-      // came back: the run stops all the same.
-      {"silent after its first answer",
-       {},
-       sysex::kAnswerLength,
-       "IA1",
-       "K1 not responding after patch 1 'F1        ' to IA1; whether the K1 wrote it is not known",
-       {0}},
+      // It answered the machine ID request, then nothing more: what is there
+      // cannot be read (it is asked twice), or with the writes alone, the
+      // dump goes unanswered and the run stops all the same.
+      {"silent after its first answer", {}, true, sysex::kAnswerLength, "IA1",
+       "could not read what IA1 holds, to keep it before writing over it: K1 not responding; check", {}},
+      {"no card, unguarded", noCard, false, 0, "iD8",
+       "No card in K1: the K1 did not write patch 2 'F2        ' to EA1; check that a card is in the K1's card slot",
+       {63}},
+      {"silent after its first answer, unguarded", {}, false, sysex::kAnswerLength, "IA1",
+       "K1 not responding after patch 1 'F1        ' to IA1; whether the K1 wrote it is not known", {0}},
   };
   for (const auto& c : cases) {
     PtyK1 k1(atWireRate(c.settings));
     if (c.mutedAfter > 0) k1.muteAfterSending(c.mutedAfter);
-    const Outcome result = run({"send", "1-3", "--to", c.to, "--library", path("lib"), "--channel", "1"}, k1);
+    std::vector<std::string> arguments = {"send", "1-3", "--to", c.to, "--library", path("lib"), "--channel", "1"};
+    if (!c.history) arguments.push_back("--no-history");
+    const Outcome result = run(arguments, k1);
     EXPECT_EQ(result.status, 1) << c.what;
     EXPECT_TRUE(has(result.err, c.says)) << c.what << ": " << result.err;
     EXPECT_LT(result.seconds, kHangs) << c.what;
@@ -426,8 +433,9 @@ TEST_F(K1OverAPty, AnAnswerHeardTwiceIsNotTakenForTheNextDumps) {
     // The K1 is asked on its channel before the first write.
     const std::size_t asked = sysex::machineIdRequest(1).size();
     k1.atByteCount(asked + c.secondBegins + 1, [&k1] { k1.setMemoryProtect(true); });
+    // The writes alone, one after another: nothing read in between.
     std::vector<std::string> arguments = c.arguments;
-    arguments.insert(arguments.end(), {"--channel", "1"});
+    arguments.insert(arguments.end(), {"--channel", "1", "--no-history", "--no-verify"});
     const Outcome result = run(arguments, k1);
     EXPECT_EQ(result.status, 1) << c.what << ": " << result.err;
     EXPECT_TRUE(has(result.err, c.says)) << c.what << ": " << result.err;

@@ -37,19 +37,21 @@ set -g escape-time 0
 CONF
 
 row() { tmux_ capture-pane -p -t main | sed -n "$1p"; }
-# Polls until row $1 holds the text $2, 20 s at most (a first wine start
-# in a loaded build takes seconds).
-wait_row() {
+# Polls until row $1 (or with "all" the whole screen) holds the text $2,
+# 20 s at most (a first wine start in a loaded build takes seconds).
+wait_text() {
   i=0
   while [ $i -lt 200 ]; do
-    row "$1" | grep -qF -- "$2" && return 0
+    if [ "$1" = all ]; then tmux_ capture-pane -p -t main; else row "$1"; fi | grep -qF -- "$2" && return 0
     sleep 0.1
     i=$((i + 1))
   done
-  echo "row $1 never showed '$2'; the screen:"
+  echo "$([ "$1" = all ] && echo "the screen" || echo "row $1") never showed '$2'; the screen:"
   tmux_ capture-pane -p -t main
   return 1
 }
+wait_row() { wait_text "$1" "$2"; }
+wait_screen() { wait_text all "$1"; }
 wait_file() {
   i=0
   while [ $i -lt 200 ]; do

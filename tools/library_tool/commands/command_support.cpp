@@ -14,6 +14,8 @@ namespace fs = std::filesystem;
 
 constexpr int kFirstChannel = 1;
 constexpr int kLastChannel = 16;
+// A block paced at a second a piece takes three minutes.
+constexpr int kLongestPace = 1000;
 
 }  // namespace
 
@@ -65,6 +67,31 @@ K1Options k1Options(const std::string& command, const Parsed& parsed) {
   }
   return options;
 }
+
+WriteOptions writeOptions(const std::string& command, const Parsed& parsed) {
+  WriteOptions options;
+  options.history = !parsed.has("no-history");
+  options.verify = !parsed.has("no-verify");
+  if (parsed.has("pace")) {
+    const std::string text = parsed.value("pace", "");
+    const auto pace = wholeNumber(text, 0, kLongestPace);
+    if (!pace) {
+      throw UsageError(command + ": --pace takes milliseconds from 0 to " + std::to_string(kLongestPace) + ", not '" +
+                       shownText(text) + "'");
+    }
+    options.pace = std::chrono::milliseconds(*pace);
+  }
+  return options;
+}
+
+std::vector<OptionSpec> writeOptionSpecs() { return {{"pace", 0, true}, {"no-verify", 0, false}, {"no-history", 0, false}}; }
+
+const char* const kWriteOptionsHelp =
+    "  --pace MS          send each message in pieces of 16 bytes, at least MS\n"
+    "                     milliseconds apart, for an interface that loses bytes\n"
+    "                     of long messages (default 0: at the wire's rate)\n"
+    "  --no-verify        do not read back what was written\n"
+    "  --no-history       write without reading and keeping what was there\n";
 
 std::string noticeLine(const Notice& notice) {
   const char* kind = notice.kind == Notice::Kind::note      ? "note"

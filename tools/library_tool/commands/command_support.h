@@ -10,6 +10,7 @@
 #include "common/command_line.h"
 #include "library/file_system.h"
 #include "library/library.h"
+#include "session/dump_writes.h"
 #include "session/k1_session.h"
 
 namespace vorquill::tool {
@@ -41,6 +42,14 @@ std::optional<int> wholeNumber(const std::string& text, int low, int high);
 
 // --midi and --channel as given, checked. Throws UsageError.
 K1Options k1Options(const std::string& command, const Parsed& parsed);
+
+// --no-history, --no-verify and --pace MS of a command that writes into a
+// K1, checked. Throws UsageError.
+WriteOptions writeOptions(const std::string& command, const Parsed& parsed);
+// The options of writeOptions in the table of a command's --help, and
+// their lines there.
+std::vector<OptionSpec> writeOptionSpecs();
+extern const char* const kWriteOptionsHelp;
 
 // "FILE: note: text", or the program's name for a notice about no file.
 std::string noticeLine(const Notice& notice);

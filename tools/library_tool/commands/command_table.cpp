@@ -9,6 +9,10 @@ namespace {
 // What every command that talks to a K1 takes; the overview says so once.
 const SynopsisPart kMidiPart = {"[--midi DEVICE]", false};
 const SynopsisPart kChannelPart = {"[--channel C]", false};
+// What every command that writes into a K1 takes.
+const SynopsisPart kPacePart = {"[--pace MS]"};
+const SynopsisPart kNoVerifyPart = {"[--no-verify]"};
+const SynopsisPart kNoHistoryPart = {"[--no-history]"};
 
 const char* const kOverviewHead =
     "Usage: vorquill-library COMMAND [OPTIONS] [ARGUMENTS]\n"
@@ -148,18 +152,23 @@ const std::vector<Command>& commandTable() {
        &kBackupHelp},
       {"send",
        sendCommand,
-       {{"FIRST[-LAST]"}, {"--to CODE"}, {"[--library DIR]"}, kMidiPart, kChannelPart},
+       {{"FIRST[-LAST]"}, {"--to CODE"}, {"[--library DIR]"}, kPacePart, kNoVerifyPart, kNoHistoryPart, kMidiPart,
+        kChannelPart},
        "write patches of a library into the K1 from location CODE on",
        true,
        {{"to", 0, true}, {"library", 0, true}},
-       &kSendHelp},
+       &kSendHelp,
+       false,
+       true},
       {"restore",
        restoreCommand,
-       {{"FILE.syx ..."}, kMidiPart, kChannelPart},
+       {{"FILE.syx ..."}, kPacePart, kNoVerifyPart, kNoHistoryPart, kMidiPart, kChannelPart},
        "send the dumps of SysEx files, such as a backup's, back where they belong",
        true,
        {},
-       &kRestoreHelp},
+       &kRestoreHelp,
+       false,
+       true},
       {"compare",
        compareCommand,
        {{"[--library DIR]"}, {"[--card]"}, {"[--detail]"}, kMidiPart, kChannelPart},
@@ -174,6 +183,29 @@ const std::vector<Command>& commandTable() {
        true,
        {{"write-test", 0, false}},
        &kDoctorHelp},
+      {"undo",
+       undoCommand,
+       {{"[ID]"}, {"[--force]"}, kPacePart, kNoVerifyPart, kNoHistoryPart, kMidiPart, kChannelPart},
+       "write back what a history entry wrote over (default: the newest)",
+       true,
+       {{"force", 0, false}},
+       &kUndoHelp,
+       false,
+       true},
+      {"audition",
+       auditionCommand,
+       {{"SPEC ..."}, {"[--slot CODE]"}, {"[--library DIR]"}, kPacePart, kNoVerifyPart, kMidiPart, kChannelPart},
+       "play patches in turn in one slot, then keep one or put the slot back",
+       true,
+       {{"slot", 0, true}, {"library", 0, true}, {"pace", 0, true}, {"no-verify", 0, false}},
+       &kAuditionHelp},
+      {"history",
+       historyCommand,
+       {{"[--format text|json]"}, {"[--forget-before DATE]"}},
+       "list what send, restore, undo and audition wrote over, newest first",
+       false,
+       {{"format", 0, true}, {"forget-before", 0, true}},
+       &kHistoryHelp},
   };
   return table;
 }
@@ -187,6 +219,10 @@ const Command* commandNamed(const std::string& name) {
 
 std::vector<OptionSpec> optionsOf(const Command& command) {
   std::vector<OptionSpec> options = command.options;
+  if (command.writes) {
+    const std::vector<OptionSpec> writing = writeOptionSpecs();
+    options.insert(options.end(), writing.begin(), writing.end());
+  }
   if (command.withK1 || command.k1Operands) {
     options.insert(options.end(),
                    {{"midi", 0, true}, {"midi-in", 0, true}, {"midi-out", 0, true}, {"channel", 0, true}});
@@ -218,8 +254,8 @@ std::string usageText(const Command& command) {
 
 std::string helpText(const Command& command) {
   const bool k1 = command.withK1 || command.k1Operands;
-  return usageText(command) + "\n" + command.help->description + (k1 ? k1OptionsHelp() : "") + kQuietHelp +
-         (k1 ? midiDevicesHelp() : "") + "\n" + command.help->exitStatus;
+  return usageText(command) + "\n" + command.help->description + (command.writes ? kWriteOptionsHelp : "") +
+         (k1 ? k1OptionsHelp() : "") + kQuietHelp + (k1 ? midiDevicesHelp() : "") + "\n" + command.help->exitStatus;
 }
 
 }  // namespace vorquill::tool

@@ -28,6 +28,7 @@ struct Command {
   const CommandHelp* help;
   bool k1Operands = false;  // talks to a K1 only for operands that name its locations (k1:CODE), and
                             // takes --midi and --channel for them; listed with the commands without one
+  bool writes = false;      // writes into the K1: takes --pace, --no-verify and --no-history
 };
 
 // Every command, in the order the overview lists them.
@@ -35,9 +36,10 @@ const std::vector<Command>& commandTable();
 // The command of that name, or null.
 const Command* commandNamed(const std::string& name);
 
-// The options a command's line is read by: its own, --midi and --channel
-// for one that talks to a K1 (always, or for some operands), and --quiet
-// (-q) and --help (-h) for every one.
+// The options a command's line is read by: its own, those of writeOptions
+// for one that writes into a K1, --midi and --channel for one that talks to
+// a K1 (always, or for some operands), and --quiet (-q) and --help (-h) for
+// every one.
 std::vector<OptionSpec> optionsOf(const Command& command);
 
 // vorquill-library --help.

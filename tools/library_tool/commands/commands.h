@@ -41,11 +41,18 @@ int sendCommand(const Parsed& parsed, Io io);
 int restoreCommand(const Parsed& parsed, Io io);
 int compareCommand(const Parsed& parsed, Io io);
 int doctorCommand(const Parsed& parsed, Io io);
+int undoCommand(const Parsed& parsed, Io io);
+int auditionCommand(const Parsed& parsed, Io io);
+// What the K1 commands wrote over, from the history alone.
+int historyCommand(const Parsed& parsed, Io io);
 extern const CommandHelp kFindHelp;
 extern const CommandHelp kBackupHelp;
 extern const CommandHelp kSendHelp;
 extern const CommandHelp kRestoreHelp;
 extern const CommandHelp kCompareHelp;
 extern const CommandHelp kDoctorHelp;
+extern const CommandHelp kUndoHelp;
+extern const CommandHelp kAuditionHelp;
+extern const CommandHelp kHistoryHelp;
 
 }  // namespace vorquill::tool

@@ -20,11 +20,12 @@ const CommandHelp kRestoreHelp = {
     "and what was restored and what was not is listed. Messages that are not K1\n"
     "dumps are skipped with a note; a damaged dump (cut off, a wrong checksum)\n"
     "stops the run before anything is sent. Program changes frame the dumps as\n"
-    "send's do.\n"
+    "send's do, and what the dumps write over is kept in the history first, and\n"
+    "what they wrote read back, as send does.\n"
     "\n"
     "Options:\n",
-    "Exit status: 0 all restored, 1 not all restored or a write error, 2 usage\n"
-    "error, 130 interrupted.\n"};
+    "Exit status: 0 all restored (and verified), 1 not all restored, not verified\n"
+    "or a write error, 2 usage error, 130 interrupted.\n"};
 
 namespace {
 
@@ -32,12 +33,13 @@ namespace {
 struct RestoreRequest {
   std::vector<std::string> files;
   K1Options k1;
+  WriteOptions writes;
 };
 
 // Throws UsageError for anything that is wrong with the command line.
 RestoreRequest parseRestore(const Parsed& parsed) {
   if (parsed.operands().empty()) throw UsageError("restore: name at least one SysEx file");
-  return {parsed.operands(), k1Options("restore", parsed)};
+  return {parsed.operands(), k1Options("restore", parsed), writeOptions("restore", parsed)};
 }
 
 std::string counted(std::size_t dumps) { return std::to_string(dumps) + (dumps == 1 ? " dump" : " dumps"); }
@@ -94,10 +96,13 @@ WritePlan planRestore(const RestoreRequest& request, Io io) {
 int restoreCommand(const Parsed& parsed, Io io) {
   const RestoreRequest request = parseRestore(parsed);
   const WritePlan plan = planRestore(request, io);
+  // Where the history goes is known before anything is sent.
+  historyFor(request.writes);
   K1Session session(request.k1, io);
+  session.link().setPace(request.writes.pace);
   const int channel = session.channelToWrite();
-  const WriteRun run = runWrites(session, channel, plan);
-  return reportWrites(io, channel, plan, run);
+  const WriteOutcome outcome = runWrites(session, channel, plan, request.writes);
+  return reportWrites(io, channel, plan, outcome);
 }
 
 }  // namespace vorquill::tool

@@ -91,7 +91,10 @@ int writeErrorStatus(const std::vector<std::string>& arguments) {
 
 int runTool(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err, ToolContext context) {
   try {
-    return dispatch(arguments, {out, err, context.errIsTerminal, context.clock, context.midiDevices});
+    Io io{out, err, context.errIsTerminal, context.clock, context.midiDevices};
+    io.openLink = context.openLink;
+    io.openKeys = context.openKeys;
+    return dispatch(arguments, io);
   } catch (const UsageError& error) {
     const std::string command = error.command().empty() ? "" : error.command() + " ";
     err << kProgramName << ": " << shownLines(error.what()) << "\nTry 'vorquill-library " << shownText(command)

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/io.h"
 #include "common/clock.h"
 
 namespace vorquill::tool {
@@ -15,6 +16,8 @@ struct ToolContext {
   Clock* clock = nullptr;      // null: the system's steady clock
   // The names of the MIDI devices found; null: the system's.
   std::function<std::vector<std::string>()> midiDevices = nullptr;
+  LinkOpener openLink = nullptr;  // empty: the platform's devices and the simulated K1s
+  KeysOpener openKeys = nullptr;  // empty: the terminal of standard input
 };
 
 // The whole of vorquill-library: the arguments after the program's name,

@@ -25,6 +25,14 @@ const CommandHelp kSendHelp = {
     "single's number), and the K1 is given 150 ms; after the last dump, one\n"
     "selects CODE, so that the new sound is what plays.\n"
     "\n"
+    "Before the first dump, what the locations hold is read (a block dump request\n"
+    "for a whole bank, one-program requests for the rest) and kept in the history\n"
+    "with what is written, on disk before the first byte goes out: undo puts it\n"
+    "back. When it cannot be read, nothing is written. After the last dump the\n"
+    "locations are read back and compared byte for byte with what was sent; one\n"
+    "that differs is written once more, paced (30 ms without --pace), and read\n"
+    "again, and what still differs is reported as written but not verified.\n"
+    "\n"
     "A range that would run past eD8 is refused, and so is a patch that the K1\n"
     "could not take (in no record of k1Index.dat, an incomplete record, a byte\n"
     "of 0x80 or more), before anything is sent.\n"
@@ -33,8 +41,8 @@ const CommandHelp kSendHelp = {
     "  --to CODE          the first K1 location: IA1 to ID8, iA1 to iD8, EA1 to\n"
     "                     ED8, eA1 to eD8 (the bank letter in either case)\n"
     "  --library DIR      the library's folder (default: the current folder)\n",
-    "Exit status: 0 all written, 1 not all written or a write error, 2 usage\n"
-    "error, 130 interrupted.\n"};
+    "Exit status: 0 all written (and verified), 1 not all written, not verified\n"
+    "or a write error, 2 usage error, 130 interrupted.\n"};
 
 namespace {
 
@@ -49,6 +57,7 @@ struct SendRequest {
   int location = 0;     // of the first patch
   std::string library;  // its folder
   K1Options k1;
+  WriteOptions writes;
 };
 
 // Throws UsageError for anything that is wrong with the command line.
@@ -79,6 +88,7 @@ SendRequest parseSend(const Parsed& parsed) {
                      (room == 1 ? " location" : " locations") + " on; nothing was sent");
   }
   request.k1 = k1Options("send", parsed);
+  request.writes = writeOptions("send", parsed);
   request.library = parsed.value("library", ".");
   return request;
 }
@@ -163,10 +173,13 @@ WritePlan planSend(const SendRequest& request, Io io) {
 int sendCommand(const Parsed& parsed, Io io) {
   const SendRequest request = parseSend(parsed);
   const WritePlan plan = planSend(request, io);
+  // Where the history goes is known before anything is sent.
+  historyFor(request.writes);
   K1Session session(request.k1, io);
+  session.link().setPace(request.writes.pace);
   const int channel = session.channelToWrite();
-  const WriteRun run = runWrites(session, channel, plan);
-  return reportWrites(io, channel, plan, run);
+  const WriteOutcome outcome = runWrites(session, channel, plan, request.writes);
+  return reportWrites(io, channel, plan, outcome);
 }
 
 }  // namespace vorquill::tool

@@ -79,7 +79,7 @@ K1Session::~K1Session() = default;
 
 void K1Session::open(const std::string& device) {
   try {
-    ports_ = openMidiLink(device, clock_);
+    ports_ = io_.openLink ? io_.openLink(device, clock_) : openMidiLink(device, clock_);
   } catch (const MidiLinkError& error) {
     throw ToolError(shownLines(error.what()), kExitUsage);
   }

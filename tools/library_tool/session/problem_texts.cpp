@@ -88,6 +88,17 @@ std::string readFailure(const BankRead& read, const std::vector<Bank>& banks) {
   return text;
 }
 
+std::string imageReadProblem(const ImageRead& read, int memory) {
+  std::string text = problemText(read.problem);
+  if (read.problem == Problem::noAnswer || read.problem == Problem::interfaceTimedOut ||
+      read.problem == Problem::noCard) {
+    text += "; " + whatToCheck(read.problem, memory);
+  }
+  if (!read.detail.empty()) text += "; " + read.detail;
+  if (read.attempts > 1) text += " (asked " + std::to_string(read.attempts) + " times)";
+  return text;
+}
+
 std::string banksNotRead(const BankRead& read, const std::vector<Bank>& banks) {
   std::string text;
   for (std::size_t i = read.failedBank; i < banks.size(); ++i) {

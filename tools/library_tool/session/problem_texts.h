@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "k1/memory_image.h"
 #include "k1/memory_transfer.h"
 #include "k1/sysex.h"
 
@@ -38,6 +39,9 @@ std::string wrongChannel(int given, const std::vector<int>& answered);
 // Why a read of banks stopped, naming the bank: "could not read the
 // singles IA1-ID8: K1 not responding; check ...".
 std::string readFailure(const BankRead& read, const std::vector<Bank>& banks);
+// Why what dumps write could not be read, the failed one in `memory`: "K1
+// not responding; check ...", with what was wrong with the last answer.
+std::string imageReadProblem(const ImageRead& read, int memory = sysex::kInternal);
 // The banks a read that stopped did not get, from the one that failed on:
 // "singles EA1-ED8, singles eA1-eD8 and multis of the card".
 std::string banksNotRead(const BankRead& read, const std::vector<Bank>& banks);

@@ -32,11 +32,6 @@ void appendJsonString(std::string& out, std::string_view text) {
   out += '"';
 }
 
-std::string jsonString(std::string_view text) {
-  std::string quoted;
-  appendJsonString(quoted, text);
-  return quoted;
-}
 
 // Members of one object, written as they come. Keys are the table's plain
 // identifiers.
@@ -95,6 +90,12 @@ void addValue(JsonObject& object, const PatchField& field, const PatchView& patc
 }
 
 }  // namespace
+
+std::string jsonString(std::string_view text) {
+  std::string quoted;
+  appendJsonString(quoted, text);
+  return quoted;
+}
 
 std::string jsonObject(const PatchView& patch, const NameText& nameText) {
   checkRecord(patch);

@@ -95,6 +95,8 @@ std::vector<std::string> textSheet(const PatchView& patch, const NameText& nameT
 //                    out of range is given as its stored number.
 // Throws std::invalid_argument for a record of the wrong size.
 std::string jsonObject(const PatchView& patch, const NameText& nameText);
+// A JSON string of `text`: quotes, backslashes and control bytes escaped.
+std::string jsonString(std::string_view text);
 
 // The parameters that differ from `a` to `b`, a line each: "S2 envelope
 // attack: 12 -> 30", "name: 'Fretless 1' -> 'Fretless 2'" (the names whole,

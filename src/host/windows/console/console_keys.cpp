@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "console/key_sequences.h"
 #include "console/keys.h"
 
 namespace vorquill {
@@ -31,20 +32,6 @@ const std::array<VirtualKeyEntry, 22> kExtendedKeys = {{
     {VK_F4, scanCode::f4},       {VK_F5, scanCode::f5},       {VK_F6, scanCode::f6},
     {VK_F7, scanCode::f7},       {VK_F8, scanCode::f8},       {VK_F9, scanCode::f9},
     {VK_F10, scanCode::f10},     {VK_F11, scanCode::f11},     {VK_F12, scanCode::f12},
-}};
-
-// What terminals send after Esc for those keys.
-const std::array<std::pair<const wchar_t*, unsigned char>, 37> kSequences = {{
-    {L"[A", scanCode::up},      {L"[B", scanCode::down},    {L"[C", scanCode::right},   {L"[D", scanCode::left},
-    {L"OA", scanCode::up},      {L"OB", scanCode::down},    {L"OC", scanCode::right},   {L"OD", scanCode::left},
-    {L"[H", scanCode::home},    {L"[F", scanCode::end},     {L"OH", scanCode::home},    {L"OF", scanCode::end},
-    {L"[1~", scanCode::home},   {L"[7~", scanCode::home},   {L"[4~", scanCode::end},    {L"[8~", scanCode::end},
-    {L"[2~", scanCode::insert}, {L"[3~", scanCode::del},    {L"[5~", scanCode::pageUp}, {L"[6~", scanCode::pageDown},
-    {L"OP", scanCode::f1},      {L"OQ", scanCode::f2},      {L"OR", scanCode::f3},      {L"OS", scanCode::f4},
-    {L"[11~", scanCode::f1},    {L"[12~", scanCode::f2},    {L"[13~", scanCode::f3},    {L"[14~", scanCode::f4},
-    {L"[15~", scanCode::f5},    {L"[17~", scanCode::f6},    {L"[18~", scanCode::f7},    {L"[19~", scanCode::f8},
-    {L"[20~", scanCode::f9},    {L"[21~", scanCode::f10},   {L"[23~", scanCode::f11},   {L"[24~", scanCode::f12},
-    {L"[Z", scanCode::shiftTab},
 }};
 // clang-format on
 
@@ -89,10 +76,13 @@ std::vector<KeyPress> keyPresses(const KEY_EVENT_RECORD& record) {
 }
 
 Bytes pcKeyForSequence(const std::wstring& sequence) {
-  for (const auto& [text, code] : kSequences) {
-    if (sequence == text) return extendedKey(code);
+  // The sequences are ASCII: a character beyond it is in none.
+  std::string bytes;
+  for (const wchar_t character : sequence) {
+    if (character > 0x7E) return Bytes();
+    bytes += static_cast<char>(character);
   }
-  return Bytes();
+  return pcKeyForSequence(std::string_view(bytes));
 }
 
 void KeyDecoder::add(const KEY_EVENT_RECORD& record) {

@@ -154,7 +154,7 @@ TEST_F(MidiEndToEnd, ASendReachesTheDeviceInAFewWrites) {
     PtyK1 k1;
     const std::string log = dir.file("library.strace");
     const std::string output =
-        shellOutput(tracedBy(log) + kLibraryTool + " send 1 --to IA1 --channel 1 --library " +
+        shellOutput(tracedBy(log) + kLibraryTool + " send 1 --to IA1 --channel 1 --no-history --no-verify --library " +
                     shellQuote(dir.path().string()) + " --midi " + k1.slavePath() + " 2>&1; echo status=$?");
     ASSERT_NE(output.find("status=0"), std::string::npos) << output;
     // The last bytes may still be on their way to the K1 when the command ends.
