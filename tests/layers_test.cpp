@@ -25,11 +25,14 @@ struct Layer {
 const std::vector<Layer> kLayers = {
     {"src/common", {"common/"}},
     {"src/console", {"common/", "console/"}},
-    {"src/k1", {"common/", "k1/"}},
+    {"src/midi", {"common/", "midi/"}},
+    {"src/k1", {"common/", "midi/", "k1/"}},
     {"src/library", {"common/", "k1/", "library/"}},
-    {"src/flow", {"common/", "console/", "k1/", "library/", "flow/"}},
-    {"src/link", {"common/", "k1/", "link/"}},
-    {"src/sim", {"common/", "k1/", "link/", "sim/"}},
+    {"src/flow", {"common/", "console/", "midi/", "k1/", "library/", "flow/"}},
+    // The wire's layers and the platforms know MIDI, not the K1: no file
+    // of link/ or host/ includes from k1/.
+    {"src/link", {"common/", "midi/", "link/"}},
+    {"src/sim", {"common/", "midi/", "k1/", "link/", "sim/"}},
     // The portable headers of the platform's seams, which each platform
     // folder implements.
     {"src/host/durable_files", {"common/", "host/durable_files.h"}},
@@ -45,9 +48,9 @@ const std::vector<Layer> kLayers = {
     {"src/host/console_window.h", {}},
     {"src/host/library_home.h", {}},
     {"src/host/text_console", {"console/", "host/text_console.h"}},
-    {"src/host/midi_", {"common/", "k1/", "link/", "sim/", "host/midi_link.h", "host/midi_platform.h"}},
+    {"src/host/midi_", {"common/", "midi/", "link/", "sim/", "host/midi_link.h", "host/midi_platform.h"}},
     // This platform's devices, behind the MIDI link's portable interface.
-    {"src/host/posix/midi/", {"common/", "k1/", "link/", "host/posix/", "host/midi_link.h", "host/midi_platform.h"}},
+    {"src/host/posix/midi/", {"common/", "midi/", "link/", "host/posix/", "host/midi_link.h", "host/midi_platform.h"}},
     {"src/host/posix/terminal/", {"common/", "console/", "host/posix/", "host/text_console.h"}},
     {"src/host/posix",
      {"common/", "console/", "library/", "host/posix/", "host/console_window.h", "host/durable_files.h",
@@ -56,7 +59,7 @@ const std::vector<Layer> kLayers = {
       "host/terminal_info.h", "host/thread_placement.h"}},
     // The same for Windows.
     {"src/host/windows/midi/",
-     {"common/", "k1/", "link/", "host/windows/", "host/midi_link.h", "host/midi_platform.h", "host/system_clock.h"}},
+     {"common/", "midi/", "link/", "host/windows/", "host/midi_link.h", "host/midi_platform.h", "host/system_clock.h"}},
     {"src/host/windows/console/",
      {"common/", "console/", "host/windows/", "host/text_console.h", "host/interrupts.h", "host/key_input.h"}},
     {"src/host/windows",
@@ -69,18 +72,18 @@ const std::vector<Layer> kLayers = {
     {"tools/library_tool/sheet", {"common/", "k1/", "sheet/"}, true},
     // The librarian: no prompts and no terminal, and the platform only
     // through its seams. Its folders include each other as "base/...".
-    {"tools/library_tool/base", {"common/", "console/", "k1/", "host/key_input.h", "base/"}},
-    {"tools/library_tool/import", {"common/", "k1/", "base/", "import/"}},
+    {"tools/library_tool/base", {"common/", "console/", "midi/", "k1/", "host/key_input.h", "base/"}},
+    {"tools/library_tool/import", {"common/", "midi/", "k1/", "base/", "import/"}},
     {"tools/library_tool/content", {"common/", "k1/", "library/", "sim/", "base/", "import/", "content/"}},
     {"tools/library_tool/files",
      {"common/", "library/", "host/durable_files.h", "host/interrupts.h", "base/", "import/", "content/", "files/"}},
     {"tools/library_tool/history",
      {"common/", "k1/", "host/durable_files.h", "host/interrupts.h", "host/state_folder.h", "base/", "history/"}},
     {"tools/library_tool/session",
-     {"common/", "k1/", "host/midi_link.h", "host/interrupts.h", "host/system_clock.h", "base/", "history/",
+     {"common/", "midi/", "k1/", "host/midi_link.h", "host/interrupts.h", "host/system_clock.h", "base/", "history/",
       "session/"}},
     {"tools/library_tool/commands",
-     {"common/", "console/", "k1/", "library/", "host/key_input.h", "host/library_files.h", "base/", "import/",
+     {"common/", "console/", "midi/", "k1/", "library/", "host/key_input.h", "host/library_files.h", "base/", "import/",
       "content/", "files/", "history/", "session/", "sheet/", "commands/"}},
     {"tools",
      {"common/", "host/console_window.h", "host/interrupts.h", "host/program_arguments.h", "host/standard_streams.h",
@@ -88,7 +91,7 @@ const std::vector<Layer> kLayers = {
 };
 
 const std::vector<std::string> kSourceFolders = {
-    "common/", "console/", "k1/", "library/", "flow/", "link/", "sim/", "host/",
+    "common/", "console/", "midi/", "k1/", "library/", "flow/", "link/", "sim/", "host/",
     // The librarian's own folders.
     "base/", "import/", "content/", "files/", "history/", "session/", "commands/", "sheet/"};
 

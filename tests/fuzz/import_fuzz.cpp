@@ -10,8 +10,8 @@
 #include "content/library_check.h"
 #include "fuzz_check.h"
 #include "import/sysex_input.h"
-#include "k1/midi_status.h"
 #include "library/library.h"
+#include "midi/midi_status.h"
 #include "support/memory_files.h"
 
 using namespace vorquill;

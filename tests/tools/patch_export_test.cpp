@@ -4,9 +4,9 @@
 
 #include "base/tool_error.h"
 #include "content/program_library.h"
-#include "k1/mpu401.h"
 #include "k1/sysex.h"
 #include "k1/transfer.h"
+#include "midi/mpu401.h"
 #include "support/program_fixture.h"
 
 namespace vorquill {

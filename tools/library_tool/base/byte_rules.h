@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "k1/midi_status.h"
+#include "midi/midi_status.h"
 
 namespace vorquill::tool {
 

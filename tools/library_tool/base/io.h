@@ -9,7 +9,7 @@
 
 #include "common/clock.h"
 #include "host/key_input.h"
-#include "k1/port_io.h"
+#include "midi/port_io.h"
 
 namespace vorquill::tool {
 

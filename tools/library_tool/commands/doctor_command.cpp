@@ -9,9 +9,9 @@
 #include "commands/commands.h"
 #include "common/shown_text.h"
 #include "k1/location.h"
-#include "k1/midi_status.h"
 #include "k1/single_record.h"
 #include "k1/sysex.h"
+#include "midi/midi_status.h"
 #include "session/k1_session.h"
 #include "session/problem_texts.h"
 

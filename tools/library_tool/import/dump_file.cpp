@@ -8,7 +8,7 @@
 #include "import/sysex_input.h"
 #include "k1/location.h"
 #include "k1/memory_transfer.h"
-#include "k1/midi_status.h"
+#include "midi/midi_status.h"
 
 namespace vorquill::tool {
 namespace {

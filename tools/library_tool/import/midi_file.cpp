@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "base/byte_rules.h"
-#include "k1/midi_status.h"
+#include "midi/midi_status.h"
 
 namespace vorquill::tool {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/byte_rules.h"
-#include "k1/midi_status.h"
+#include "midi/midi_status.h"
 
 namespace vorquill::tool {
 namespace {

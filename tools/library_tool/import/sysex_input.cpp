@@ -8,8 +8,8 @@
 #include "import/midi_file.h"
 #include "import/skipped_notes.h"
 #include "k1/location.h"
-#include "k1/midi_status.h"
 #include "k1/sysex.h"
+#include "midi/midi_status.h"
 
 namespace vorquill::tool {
 namespace {

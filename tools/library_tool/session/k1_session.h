@@ -11,7 +11,7 @@
 #include "host/midi_link.h"
 #include "k1/exchange.h"
 #include "k1/memory_transfer.h"
-#include "k1/port_io.h"
+#include "midi/port_io.h"
 
 namespace vorquill::tool {
 

@@ -5,8 +5,8 @@
 
 #include "common/shown_text.h"
 #include "host/midi_link.h"
-#include "k1/midi_status.h"
-#include "k1/mpu401.h"
+#include "midi/midi_status.h"
+#include "midi/mpu401.h"
 
 namespace vorquill {
 namespace {

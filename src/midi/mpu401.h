@@ -8,8 +8,8 @@
 
 #include "common/bytes.h"
 #include "common/clock.h"
-#include "k1/midi_status.h"
-#include "k1/port_io.h"
+#include "midi/midi_status.h"
+#include "midi/port_io.h"
 
 namespace vorquill {
 

@@ -1,8 +1,8 @@
-#include "k1/mpu401.h"
+#include "midi/mpu401.h"
 
 #include <algorithm>
 
-#include "k1/midi_status.h"
+#include "midi/midi_status.h"
 
 namespace vorquill {
 

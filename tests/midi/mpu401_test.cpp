@@ -1,11 +1,11 @@
-#include "k1/mpu401.h"
+#include "midi/mpu401.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
 
-#include "k1/midi_status.h"
+#include "midi/midi_status.h"
 #include "support/library_fixture.h"
 #include "support/manual_clock.h"
 #include "support/scripted_ports.h"
