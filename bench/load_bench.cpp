@@ -12,7 +12,7 @@
 #include "bench_support.h"
 #include "content/program_library.h"
 #include "host/posix/posix_files.h"
-#include "library/library.h"
+#include "patch_library/library.h"
 
 namespace vorquill::bench {
 namespace {

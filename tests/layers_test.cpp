@@ -27,8 +27,8 @@ const std::vector<Layer> kLayers = {
     {"src/console", {"common/", "console/"}},
     {"src/midi", {"common/", "midi/"}},
     {"src/k1", {"common/", "midi/", "k1/"}},
-    {"src/library", {"common/", "k1/", "library/"}},
-    {"src/flow", {"common/", "console/", "midi/", "k1/", "library/", "flow/"}},
+    {"src/patch_library", {"common/", "k1/", "patch_library/"}},
+    {"src/flow", {"common/", "console/", "midi/", "k1/", "patch_library/", "flow/"}},
     // The wire's layers and the platforms know MIDI, not the K1: no file
     // of link/ or host/ includes from k1/.
     {"src/link", {"common/", "midi/", "link/"}},
@@ -37,7 +37,7 @@ const std::vector<Layer> kLayers = {
     // folder implements.
     {"src/host/durable_files", {"common/", "host/durable_files.h"}},
     {"src/host/interrupts.h", {}},
-    {"src/host/library_files", {"common/", "library/", "host/library_files.h", "host/durable_files.h"}},
+    {"src/host/library_files", {"common/", "patch_library/", "host/library_files.h", "host/durable_files.h"}},
     {"src/host/standard_stream", {"common/", "host/standard_stream", "host/terminal_info.h"}},
     {"src/host/system_clock.h", {"common/"}},
     {"src/host/state_folder.h", {}},
@@ -53,7 +53,7 @@ const std::vector<Layer> kLayers = {
     {"src/host/posix/midi/", {"common/", "midi/", "link/", "host/posix/", "host/midi_link.h", "host/midi_platform.h"}},
     {"src/host/posix/terminal/", {"common/", "console/", "host/posix/", "host/text_console.h"}},
     {"src/host/posix",
-     {"common/", "console/", "library/", "host/posix/", "host/console_window.h", "host/durable_files.h",
+     {"common/", "console/", "patch_library/", "host/posix/", "host/console_window.h", "host/durable_files.h",
       "host/interrupts.h", "host/key_input.h", "host/library_files.h", "host/library_home.h",
       "host/program_arguments.h", "host/standard_stream", "host/state_folder.h", "host/system_clock.h",
       "host/terminal_info.h", "host/thread_placement.h"}},
@@ -63,27 +63,27 @@ const std::vector<Layer> kLayers = {
     {"src/host/windows/console/",
      {"common/", "console/", "host/windows/", "host/text_console.h", "host/interrupts.h", "host/key_input.h"}},
     {"src/host/windows",
-     {"common/", "library/", "host/windows/", "host/console_window.h", "host/durable_files.h", "host/interrupts.h",
+     {"common/", "patch_library/", "host/windows/", "host/console_window.h", "host/durable_files.h", "host/interrupts.h",
       "host/library_files.h", "host/library_home.h", "host/program_arguments.h", "host/standard_stream",
       "host/state_folder.h", "host/system_clock.h", "host/terminal_info.h", "host/thread_placement.h"}},
     {"src/host/options", {"common/", "host/options", "host/midi_link.h"}},
-    {"src/host/main.cpp", {"common/", "console/", "k1/", "library/", "flow/", "sim/", "host/"}},
+    {"src/host/main.cpp", {"common/", "console/", "k1/", "patch_library/", "flow/", "sim/", "host/"}},
     // The librarian's renderers: records in, text out.
     {"tools/library_tool/sheet", {"common/", "k1/", "sheet/"}, true},
     // The librarian: no prompts and no terminal, and the platform only
     // through its seams. Its folders include each other as "base/...".
     {"tools/library_tool/base", {"common/", "console/", "midi/", "k1/", "host/key_input.h", "base/"}},
     {"tools/library_tool/import", {"common/", "midi/", "k1/", "base/", "import/"}},
-    {"tools/library_tool/content", {"common/", "k1/", "library/", "sim/", "base/", "import/", "content/"}},
+    {"tools/library_tool/content", {"common/", "k1/", "patch_library/", "sim/", "base/", "import/", "content/"}},
     {"tools/library_tool/files",
-     {"common/", "library/", "host/durable_files.h", "host/interrupts.h", "base/", "import/", "content/", "files/"}},
+     {"common/", "patch_library/", "host/durable_files.h", "host/interrupts.h", "base/", "import/", "content/", "files/"}},
     {"tools/library_tool/history",
      {"common/", "k1/", "host/durable_files.h", "host/interrupts.h", "host/state_folder.h", "base/", "history/"}},
     {"tools/library_tool/session",
      {"common/", "midi/", "k1/", "host/midi_link.h", "host/interrupts.h", "host/system_clock.h", "base/", "history/",
       "session/"}},
     {"tools/library_tool/commands",
-     {"common/", "console/", "midi/", "k1/", "library/", "host/key_input.h", "host/library_files.h", "base/", "import/",
+     {"common/", "console/", "midi/", "k1/", "patch_library/", "host/key_input.h", "host/library_files.h", "base/", "import/",
       "content/", "files/", "history/", "session/", "sheet/", "commands/"}},
     {"tools",
      {"common/", "host/console_window.h", "host/interrupts.h", "host/program_arguments.h", "host/standard_streams.h",
@@ -91,7 +91,7 @@ const std::vector<Layer> kLayers = {
 };
 
 const std::vector<std::string> kSourceFolders = {
-    "common/", "console/", "midi/", "k1/", "library/", "flow/", "link/", "sim/", "host/",
+    "common/", "console/", "midi/", "k1/", "patch_library/", "flow/", "link/", "sim/", "host/",
     // The librarian's own folders.
     "base/", "import/", "content/", "files/", "history/", "session/", "commands/", "sheet/"};
 
@@ -136,7 +136,7 @@ TEST(Layers, EveryIncludeStaysInItsLayer) {
 
 TEST(Layers, TheRulesCatchAnIncludeFromAbove) {
   // The table itself: k1 and library may not reach the program's wiring.
-  for (const std::string file : {"src/k1/transfer.cpp", "src/library/library.cpp", "src/console/console.cpp",
+  for (const std::string file : {"src/k1/transfer.cpp", "src/patch_library/library.cpp", "src/console/console.cpp",
                                  "src/common/errors.h", "tools/library_tool/sheet/text_sheet.cpp"}) {
     const Layer* layer = layerOf(file);
     ASSERT_NE(layer, nullptr) << file;
@@ -150,7 +150,7 @@ TEST(Layers, TheRulesCatchAnIncludeFromAbove) {
   const Layer* sheet = layerOf("tools/library_tool/sheet/json_sheet.cpp");
   ASSERT_NE(sheet, nullptr);
   EXPECT_TRUE(sheet->onlyThese);
-  for (const std::string other : {"base/terminal_text.h", "console/cp437.h", "library/library.h"}) {
+  for (const std::string other : {"base/terminal_text.h", "console/cp437.h", "patch_library/library.h"}) {
     EXPECT_TRUE(std::none_of(sheet->allowed.begin(), sheet->allowed.end(), [&](const std::string& prefix) {
       return startsWith(other, prefix);
     })) << other;

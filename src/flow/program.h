@@ -8,9 +8,9 @@
 #include "console/console.h"
 #include "flow/library_preload.h"
 #include "flow/patch_prompt.h"
-#include "library/file_system.h"
-#include "library/library.h"
 #include "midi/port_io.h"
+#include "patch_library/file_system.h"
+#include "patch_library/library.h"
 
 namespace vorquill {
 

@@ -10,8 +10,8 @@
 #include "content/library_check.h"
 #include "fuzz_check.h"
 #include "import/sysex_input.h"
-#include "library/library.h"
 #include "midi/midi_status.h"
+#include "patch_library/library.h"
 #include "support/memory_files.h"
 
 using namespace vorquill;

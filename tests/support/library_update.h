@@ -13,7 +13,7 @@
 #include "common/errors.h"
 #include "content/sample_library.h"
 #include "host/library_files.h"
-#include "library/library.h"
+#include "patch_library/library.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
 

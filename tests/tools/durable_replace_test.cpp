@@ -18,7 +18,7 @@
 #include "files/backup_files.h"
 #include "files/library_writer.h"
 #include "host/library_files.h"
-#include "library/library.h"
+#include "patch_library/library.h"
 #include "support/folder_names.h"
 #include "support/library_update.h"
 #include "support/recording_files.h"

@@ -12,7 +12,7 @@
 #include "content/library_check.h"
 #include "host/library_files.h"
 #include "k1/sysex.h"
-#include "library/library.h"
+#include "patch_library/library.h"
 #include "sim/k1_model.h"
 #include "support/folder_names.h"
 #include "support/k1_dumps.h"

@@ -16,7 +16,7 @@
 #include "host/interrupts.h"
 #include "host/posix/posix_files.h"
 #include "k1/sysex.h"
-#include "library/library.h"
+#include "patch_library/library.h"
 #include "sim/k1_model.h"
 #include "support/k1_dumps.h"
 #include "support/library_fixture.h"

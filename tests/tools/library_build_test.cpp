@@ -5,7 +5,7 @@
 #include "base/tool_error.h"
 #include "content/library_check.h"
 #include "content/patch_export.h"
-#include "library/library.h"
+#include "patch_library/library.h"
 #include "support/k1_dumps.h"
 #include "support/memory_files.h"
 #include "tools/import_fixtures.h"

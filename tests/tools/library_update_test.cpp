@@ -20,7 +20,7 @@
 #include "content/sample_library.h"
 #include "files/library_writer.h"
 #include "host/library_files.h"
-#include "library/library.h"
+#include "patch_library/library.h"
 #include "support/folder_names.h"
 #include "support/library_update.h"
 #include "support/temp_dir.h"

@@ -22,7 +22,7 @@
 #include "common/errors.h"
 #include "content/sample_library.h"
 #include "host/library_files.h"
-#include "library/library.h"
+#include "patch_library/library.h"
 #include "support/as_user.h"
 #include "support/k1_dumps.h"
 #include "support/library_update.h"

@@ -12,7 +12,7 @@
 #include "files/library_writer.h"
 #include "host/library_files.h"
 #include "k1/patch_compare.h"
-#include "library/library.h"
+#include "patch_library/library.h"
 #include "support/folder_names.h"
 #include "support/manual_clock.h"
 #include "support/scripted_backend.h"

@@ -7,7 +7,7 @@
 #include "content/backup_image.h"
 #include "files/backup_files.h"
 #include "files/library_writer.h"
-#include "library/library.h"
+#include "patch_library/library.h"
 #include "session/k1_session.h"
 #include "session/problem_texts.h"
 

@@ -8,8 +8,8 @@
 #include "base/notice.h"
 #include "base/tool_error.h"
 #include "common/command_line.h"
-#include "library/file_system.h"
-#include "library/library.h"
+#include "patch_library/file_system.h"
+#include "patch_library/library.h"
 #include "session/dump_writes.h"
 #include "session/k1_session.h"
 

@@ -8,7 +8,7 @@
 #include "base/io.h"
 #include "common/bytes.h"
 #include "k1/patch_fields.h"
-#include "library/library.h"
+#include "patch_library/library.h"
 #include "session/k1_session.h"
 #include "sheet/sheet.h"
 

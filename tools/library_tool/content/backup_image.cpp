@@ -9,7 +9,7 @@
 #include "k1/location.h"
 #include "k1/single_record.h"
 #include "k1/sysex.h"
-#include "library/library.h"
+#include "patch_library/library.h"
 
 namespace vorquill::tool {
 namespace {

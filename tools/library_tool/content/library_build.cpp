@@ -8,7 +8,7 @@
 #include "content/library_image.h"
 #include "import/sysex_input.h"
 #include "k1/location.h"
-#include "library/library.h"
+#include "patch_library/library.h"
 
 namespace vorquill::tool {
 namespace {

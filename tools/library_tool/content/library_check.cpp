@@ -11,7 +11,7 @@
 #include "common/errors.h"
 #include "content/program_library.h"
 #include "k1/patch_compare.h"
-#include "library/library.h"
+#include "patch_library/library.h"
 
 namespace vorquill::tool {
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "base/notice.h"
-#include "library/file_system.h"
+#include "patch_library/file_system.h"
 
 namespace vorquill::tool {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/tool_error.h"
-#include "library/library.h"
+#include "patch_library/library.h"
 
 namespace vorquill::tool {
 namespace {

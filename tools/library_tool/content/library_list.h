@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "library/library.h"
+#include "patch_library/library.h"
 
 namespace vorquill::tool {
 

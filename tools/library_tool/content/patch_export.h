@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/bytes.h"
-#include "library/library.h"
+#include "patch_library/library.h"
 
 namespace vorquill::tool {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/bytes.h"
-#include "library/library.h"
+#include "patch_library/library.h"
 
 namespace vorquill::tool {
 

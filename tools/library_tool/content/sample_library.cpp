@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "k1/single_record.h"
-#include "library/library.h"
+#include "patch_library/library.h"
 #include "sim/plausible_patches.h"
 
 namespace vorquill::tool {

@@ -6,7 +6,7 @@
 #include "base/tool_error.h"
 #include "common/shown_text.h"
 #include "files/library_writer.h"
-#include "library/library.h"
+#include "patch_library/library.h"
 
 namespace vorquill::tool {
 namespace {

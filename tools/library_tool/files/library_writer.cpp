@@ -12,7 +12,7 @@
 #include "content/backup_image.h"
 #include "host/durable_files.h"
 #include "host/interrupts.h"
-#include "library/library.h"
+#include "patch_library/library.h"
 
 namespace vorquill::tool {
 namespace fs = std::filesystem;

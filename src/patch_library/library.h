@@ -7,7 +7,7 @@
 
 #include "common/bytes.h"
 #include "k1/single_record.h"
-#include "library/file_system.h"
+#include "patch_library/file_system.h"
 
 namespace vorquill {
 

@@ -1,4 +1,4 @@
-#include "library/library.h"
+#include "patch_library/library.h"
 
 #include <algorithm>
 #include <cctype>
