@@ -15,7 +15,7 @@ std::string hex(int value) {
 }
 
 std::string shownOrDash(const PatchField& field, const std::optional<int>& raw, int memory) {
-  return raw ? shownText(field, *raw, memory) : "-";
+  return raw ? shownValue(field, *raw, memory) : "-";
 }
 
 }  // namespace

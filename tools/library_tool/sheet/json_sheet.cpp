@@ -81,7 +81,7 @@ void addValue(JsonObject& object, const PatchField& field, const PatchView& patc
     case Shown::onOff: value = jsonBool(raw != 0); break;
     case Shown::polyphony: value = raw == 0 ? jsonString("VR") : jsonNumber(shownNumber(field, raw)); break;
     case Shown::choice:
-    case Shown::singleCode: value = jsonString(shownText(field, raw, patch.memory)); break;
+    case Shown::singleCode: value = jsonString(shownValue(field, raw, patch.memory)); break;
     case Shown::name: return;
   }
   object.add(field.key, value);

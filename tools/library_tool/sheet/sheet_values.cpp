@@ -23,7 +23,7 @@ Bytes trimmedName(std::string_view record) {
 
 std::string valueText(const PatchField& field, const PatchView& patch, int instance) {
   if (!holdsValue(field, patch.data, instance)) return "-";
-  return shownText(field, rawValue(field, patch.data, instance), patch.memory);
+  return shownValue(field, rawValue(field, patch.data, instance), patch.memory);
 }
 
 }  // namespace vorquill::sheet
