@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/shown_text.h"
+#include "common/escaped_text.h"
 #include "common/version_text.h"
 #include "flow/program.h"
 #include "host/console_window.h"
@@ -29,7 +29,7 @@ constexpr int kUsageError = 2;
 // Through the standard streams, so that a console shows them in UTF-8
 // whatever its code page.
 void printError(std::ostream& err, const std::string& message) {
-  err << "vorquill: " << vorquill::shownLines(message) << "\n";
+  err << "vorquill: " << vorquill::escapedLines(message) << "\n";
 }
 
 // The folder the library is read from, as a path the user knows.
@@ -85,7 +85,7 @@ int run(vorquill::StandardStreams& streams, const std::vector<std::string>& argu
     // A listing cut short by a full disk or a closed file is no success.
     streams.out() << (options.help      ? usageText()
                       : options.version ? versionText("vorquill", VORQUILL_VERSION)
-                                        : shownLines(midiDeviceListing()));
+                                        : escapedLines(midiDeviceListing()));
     return streams.finish("vorquill", 0);
   }
   if (const auto problem = textConsoleProblem()) {
@@ -131,7 +131,7 @@ int run(vorquill::StandardStreams& streams, const std::vector<std::string>& argu
   if (!result.message.empty()) {
     printError(streams.err(), result.message + (result.diagnostic.empty() ? "" : " (" + result.diagnostic + ")"));
   }
-  if (!result.advice.empty()) streams.err() << "vorquill: " << vorquill::shownLines(result.advice);
+  if (!result.advice.empty()) streams.err() << "vorquill: " << vorquill::escapedLines(result.advice);
   return result.exitStatus;
 }
 

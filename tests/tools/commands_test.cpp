@@ -8,11 +8,11 @@
 
 #include "commands/command_table.h"
 #include "commands/run_tool.h"
-#include "common/shown_text.h"
+#include "common/escaped_text.h"
 #include "content/patch_export.h"
-#include "host/midi_link.h"
 #include "content/program_library.h"
 #include "host/library_files.h"
+#include "host/midi_link.h"
 #include "k1/sysex.h"
 #include "k1/transfer.h"
 #include "support/folder_names.h"
@@ -71,7 +71,7 @@ TEST(Commands, EveryHelpLineFitsIn80Columns) {
 TEST(Commands, ListMidiListsTheDevicesAsVorquillDoes) {
   const Outcome listed = run({"--list-midi"});
   EXPECT_EQ(listed.status, 0) << listed.err;
-  EXPECT_EQ(listed.out, shownLines(midiDeviceListing()));
+  EXPECT_EQ(listed.out, escapedLines(midiDeviceListing()));
   EXPECT_TRUE(listed.out.rfind("MIDI devices found:\n", 0) == 0 || listed.out.rfind("No MIDI devices found (", 0) == 0)
       << listed.out;
   const Outcome extra = run({"--list-midi", "sim"});

@@ -7,7 +7,7 @@
 #include "base/tool_error.h"
 #include "commands/commands.h"
 #include "commands/patch_specs.h"
-#include "common/shown_text.h"
+#include "common/escaped_text.h"
 #include "console/keys.h"
 #include "history/history_store.h"
 #include "host/key_input.h"
@@ -67,7 +67,7 @@ AuditionRequest parseAudition(const Parsed& parsed) {
   if (parsed.has("slot")) {
     const std::string code = parsed.value("slot", "");
     const auto slot = code.size() == kLocationCodeLength ? parseLocation(code) : std::nullopt;
-    if (!slot) throw UsageError("audition: '" + shownText(code) + "' is no K1 location; they go from IA1 to eD8");
+    if (!slot) throw UsageError("audition: '" + escapedText(code) + "' is no K1 location; they go from IA1 to eD8");
     request.slot = *slot;
   }
   request.library = parsed.value("library", ".");

@@ -5,7 +5,7 @@
 #include "base/terminal_text.h"
 #include "base/tool_error.h"
 #include "commands/commands.h"
-#include "common/shown_text.h"
+#include "common/escaped_text.h"
 #include "content/library_build.h"
 #include "files/input_files.h"
 #include "files/library_writer.h"
@@ -32,7 +32,7 @@ void writeShown(Write write) {
   try {
     write();
   } catch (const ToolError& error) {
-    throw ToolError(shownText(error.what()), error.exitStatus());
+    throw ToolError(escapedText(error.what()), error.exitStatus());
   }
 }
 
@@ -72,7 +72,7 @@ int buildCommand(const Parsed& parsed, Io io) {
   if (parsed.operands().empty()) throw UsageError("build: name at least one SysEx file (FILE.syx or FILE.mid)");
   const std::string sectionBy = parsed.value("section-by", "file");
   if (sectionBy != "file" && sectionBy != "bank" && sectionBy != "none") {
-    throw UsageError("build: --section-by takes 'file', 'bank' or 'none', not '" + shownText(sectionBy) + "'");
+    throw UsageError("build: --section-by takes 'file', 'bank' or 'none', not '" + escapedText(sectionBy) + "'");
   }
   const std::string directory = parsed.value("output", ".");
   const bool force = parsed.has("force");
@@ -103,7 +103,7 @@ int buildCommand(const Parsed& parsed, Io io) {
   writeShown([&] { writeLibrary(directory, image.data, image.index, force); });
   const int problems = builder.problemCount();
   io.done() << kProgramName << ": wrote " << builder.patchCount() << (builder.patchCount() == 1 ? " patch" : " patches")
-            << " into " << shownText(directory);
+            << " into " << escapedText(directory);
   if (problems > 0) io.done() << "; " << problems << (problems == 1 ? " problem" : " problems") << " above";
   io.done() << "\n";
   return problems > 0 ? kExitProblems : 0;

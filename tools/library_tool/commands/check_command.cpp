@@ -2,7 +2,7 @@
 
 #include "base/tool_error.h"
 #include "commands/commands.h"
-#include "common/shown_text.h"
+#include "common/escaped_text.h"
 #include "content/library_check.h"
 #include "host/library_files.h"
 
@@ -38,7 +38,7 @@ int checkCommand(const Parsed& parsed, Io io) {
   if (report.problemCount > 0) {
     const std::string found = std::to_string(report.problemCount) +
                               (report.problemCount == 1 ? " problem" : " problems") + " found" +
-                              (directory == "." ? "" : " in " + shownText(directory));
+                              (directory == "." ? "" : " in " + escapedText(directory));
     if (report.noLibrary) throw noLibrary(directory, found);
     io.err << kProgramName << ": " << found << "\n";
     return kExitProblems;

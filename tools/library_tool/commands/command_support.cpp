@@ -4,7 +4,7 @@
 
 #include "base/tool_error.h"
 #include "common/errors.h"
-#include "common/shown_text.h"
+#include "common/escaped_text.h"
 #include "files/library_writer.h"
 
 namespace vorquill::tool {
@@ -41,7 +41,7 @@ Parsed parseArguments(const std::string& command, const Arguments& arguments, co
 
 void refuseOperands(const std::string& command, const Parsed& parsed) {
   if (!parsed.operands().empty()) {
-    throw UsageError(command + ": unknown argument '" + shownText(parsed.operands().front()) + "'");
+    throw UsageError(command + ": unknown argument '" + escapedText(parsed.operands().front()) + "'");
   }
 }
 
@@ -62,7 +62,7 @@ K1Options k1Options(const std::string& command, const Parsed& parsed) {
     const std::string text = parsed.value("channel", "");
     options.channel = wholeNumber(text, kFirstChannel, kLastChannel);
     if (!options.channel) {
-      throw UsageError(command + ": the MIDI channel goes from 1 to 16, not '" + shownText(text) + "'");
+      throw UsageError(command + ": the MIDI channel goes from 1 to 16, not '" + escapedText(text) + "'");
     }
   }
   return options;
@@ -77,7 +77,7 @@ WriteOptions writeOptions(const std::string& command, const Parsed& parsed) {
     const auto pace = wholeNumber(text, 0, kLongestPace);
     if (!pace) {
       throw UsageError(command + ": --pace takes milliseconds from 0 to " + std::to_string(kLongestPace) + ", not '" +
-                       shownText(text) + "'");
+                       escapedText(text) + "'");
     }
     options.pace = std::chrono::milliseconds(*pace);
   }
@@ -97,7 +97,8 @@ std::string noticeLine(const Notice& notice) {
   const char* kind = notice.kind == Notice::Kind::note      ? "note"
                      : notice.kind == Notice::Kind::warning ? "warning"
                                                             : "problem";
-  return (notice.file.empty() ? std::string(kProgramName) : shownText(notice.file)) + ": " + kind + ": " + notice.text;
+  return (notice.file.empty() ? std::string(kProgramName) : escapedText(notice.file)) + ": " + kind + ": " +
+         notice.text;
 }
 
 void printNotice(Io io, const Notice& notice) {
@@ -124,11 +125,11 @@ std::string libraryFolder(const std::string& command, const Parsed& parsed, Io i
 }
 
 ToolError noLibrary(const std::string& directory, const std::string& what) {
-  std::string shown = shownText(directory);
+  std::string shown = escapedText(directory);
   std::error_code error;
   if (directory == ".") {
     const fs::path current = fs::current_path(error);
-    if (!error) shown = shownText(current.u8string());
+    if (!error) shown = escapedText(current.u8string());
   }
   std::string advice = noLibraryAdvice(directory, shown);
   advice.pop_back();  // the message's own line end follows
@@ -139,11 +140,11 @@ void refuseNoFolder(const std::string& directory) {
   const fs::path path = fs::u8path(directory);
   std::error_code error;
   if (fs::is_directory(path, error)) return;
-  if (fs::exists(fs::symlink_status(path, error))) throw ToolError(shownText(directory) + ": not a folder");
-  throw noLibrary(directory, shownText(directory) + ": no such folder");
+  if (fs::exists(fs::symlink_status(path, error))) throw ToolError(escapedText(directory) + ": not a folder");
+  throw noLibrary(directory, escapedText(directory) + ": no such folder");
 }
 
-std::string folderPrefix(const std::string& directory) { return directory == "." ? "" : shownText(directory) + ": "; }
+std::string folderPrefix(const std::string& directory) { return directory == "." ? "" : escapedText(directory) + ": "; }
 
 Library loadForCommand(const std::string& directory, FileSystem& files) {
   refuseNoFolder(directory);

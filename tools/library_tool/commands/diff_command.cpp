@@ -5,7 +5,7 @@
 #include "base/tool_error.h"
 #include "commands/commands.h"
 #include "commands/patch_specs.h"
-#include "common/shown_text.h"
+#include "common/escaped_text.h"
 #include "k1/patch_compare.h"
 #include "sheet/sheet.h"
 
@@ -38,11 +38,11 @@ NamedRecord oneRecord(PatchReader& reader, const PatchSpec& spec) {
   const int failuresBefore = reader.failures();
   std::vector<NamedRecord> records = reader.read(spec);
   if (reader.failures() > failuresBefore || records.empty()) {
-    throw ToolError("diff: '" + shownText(spec.text) + "' could not be read; nothing was compared");
+    throw ToolError("diff: '" + escapedText(spec.text) + "' could not be read; nothing was compared");
   }
   if (records.size() > 1) {
-    throw ToolError("diff: '" + shownText(spec.text) + "' holds " + std::to_string(records.size()) +
-                    " records; name one as " + shownText(spec.text) + ":N");
+    throw ToolError("diff: '" + escapedText(spec.text) + "' holds " + std::to_string(records.size()) +
+                    " records; name one as " + escapedText(spec.text) + ":N");
   }
   return std::move(records.front());
 }
@@ -53,7 +53,7 @@ int runDiff(const Parsed& parsed, Io io) {
   for (const std::string& operand : parsed.operands()) {
     PatchSpec spec = parsePatchSpec("diff", operand);
     if (spec.form == PatchSpec::Form::patches && spec.first != spec.last) {
-      throw UsageError("diff: '" + shownText(operand) + "' names several patches; name one");
+      throw UsageError("diff: '" + escapedText(operand) + "' names several patches; name one");
     }
     specs.push_back(std::move(spec));
   }

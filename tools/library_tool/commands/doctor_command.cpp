@@ -7,7 +7,7 @@
 #include "base/terminal_text.h"
 #include "base/tool_error.h"
 #include "commands/commands.h"
-#include "common/shown_text.h"
+#include "common/escaped_text.h"
 #include "k1/location.h"
 #include "k1/single_record.h"
 #include "k1/sysex.h"
@@ -125,7 +125,7 @@ class Doctor {
       say(Mark::notChecked, "the rest, which needs the MIDI device");
       return false;
     }
-    say(Mark::ok, "the MIDI device " + shownText(session_->device()) + " opens and takes bytes");
+    say(Mark::ok, "the MIDI device " + escapedText(session_->device()) + " opens and takes bytes");
     return true;
   }
 

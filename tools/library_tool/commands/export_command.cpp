@@ -3,7 +3,7 @@
 #include "base/terminal_text.h"
 #include "base/tool_error.h"
 #include "commands/commands.h"
-#include "common/shown_text.h"
+#include "common/escaped_text.h"
 #include "content/patch_export.h"
 #include "files/library_writer.h"
 #include "host/library_files.h"
@@ -60,7 +60,7 @@ int exportCommand(const Parsed& parsed, Io io) {
   writeWholeFile(output, dump, force);
   io.done() << kProgramName << ": wrote patch " << *patch << " '"
             << glyphsAsUtf8(Library::slotName(library.indexNames, *patch)) << "' for " << formatLocation(*location)
-            << " on channel " << *channel << " to " << shownText(output) << "\n";
+            << " on channel " << *channel << " to " << escapedText(output) << "\n";
   return 0;
 }
 

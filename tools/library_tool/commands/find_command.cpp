@@ -2,7 +2,7 @@
 
 #include "base/tool_error.h"
 #include "commands/commands.h"
-#include "common/shown_text.h"
+#include "common/escaped_text.h"
 #include "session/k1_session.h"
 #include "session/problem_texts.h"
 
@@ -23,7 +23,7 @@ int findCommand(const Parsed& parsed, Io io) {
   const int only = session.givenChannel().value_or(0);
   const FoundK1 found = session.findChannels();
   // Of several devices, where it answered is part of what was found.
-  const std::string at = session.askedInTurn() ? " at " + shownText(session.device()) : "";
+  const std::string at = session.askedInTurn() ? " at " + escapedText(session.device()) : "";
   for (const int channel : found.channels) io.out << "K1 found on MIDI channel " << channel << at << "\n";
   if (found.stopped) throw Interrupted("interrupted while looking for the K1");
   if (found.interfaceTimedOut) throw ToolError("MIDI interface not responding while looking for the K1");

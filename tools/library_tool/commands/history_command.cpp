@@ -8,7 +8,7 @@
 #include "base/terminal_text.h"
 #include "base/tool_error.h"
 #include "commands/commands.h"
-#include "common/shown_text.h"
+#include "common/escaped_text.h"
 #include "history/history_entry.h"
 #include "history/history_store.h"
 #include "k1/memory_image.h"
@@ -126,7 +126,7 @@ std::string jsonOf(const HistoryEntry& entry, const std::map<int, int>& undone) 
 
 int forget(HistoryStore& store, const std::string& text, Io io) {
   const auto start = parseLocalDate(text);
-  if (!start) throw UsageError("history: --forget-before takes a date YYYY-MM-DD, not '" + shownText(text) + "'");
+  if (!start) throw UsageError("history: --forget-before takes a date YYYY-MM-DD, not '" + escapedText(text) + "'");
   const int forgotten = store.forgetBefore(*start);
   const HistoryStore::Contents left = store.read();
   io.done() << kProgramName << ": removed " << entriesText(static_cast<std::size_t>(forgotten)) << " from before "
@@ -141,7 +141,7 @@ int historyCommand(const Parsed& parsed, Io io) {
   refuseOperands("history", parsed);
   const std::string format = parsed.value("format", "text");
   if (format != "text" && format != "json") {
-    throw UsageError("history: --format takes 'text' or 'json', not '" + shownText(format) + "'");
+    throw UsageError("history: --format takes 'text' or 'json', not '" + escapedText(format) + "'");
   }
   HistoryStore store = HistoryStore::ofUser();
   if (parsed.has("forget-before")) return forget(store, parsed.value("forget-before", ""), io);
@@ -171,7 +171,7 @@ int historyCommand(const Parsed& parsed, Io io) {
   } else {
     for (const Item& item : items) {
       if (!item.entry) {
-        io.out << item.id << "  damaged: " << shownText(item.damaged) << "\n";
+        io.out << item.id << "  damaged: " << escapedText(item.damaged) << "\n";
         continue;
       }
       for (const std::string& line : textOf(*item.entry, undone)) io.out << line << "\n";
@@ -179,7 +179,7 @@ int historyCommand(const Parsed& parsed, Io io) {
     io.out << (items.empty() ? "no entries" : entriesText(items.size()) + ", " + sizeText(contents.bytes)) << ", in "
            << store.shownFolder() << "\n";
   }
-  for (const auto& damaged : contents.damaged) io.err << kProgramName << ": " << shownText(damaged.reason) << "\n";
+  for (const auto& damaged : contents.damaged) io.err << kProgramName << ": " << escapedText(damaged.reason) << "\n";
   return contents.damaged.empty() ? 0 : kExitProblems;
 }
 

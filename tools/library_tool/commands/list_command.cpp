@@ -2,7 +2,7 @@
 
 #include "base/tool_error.h"
 #include "commands/commands.h"
-#include "common/shown_text.h"
+#include "common/escaped_text.h"
 #include "content/library_list.h"
 #include "host/library_files.h"
 
@@ -28,7 +28,7 @@ const CommandHelp kListHelp = {
 int listCommand(const Parsed& parsed, Io io) {
   const std::string formatName = parsed.value("format", "text");
   if (formatName != "text" && formatName != "csv" && formatName != "json") {
-    throw UsageError("list: --format takes 'text', 'csv' or 'json', not '" + shownText(formatName) + "'");
+    throw UsageError("list: --format takes 'text', 'csv' or 'json', not '" + escapedText(formatName) + "'");
   }
   const ListFormat format = formatName == "csv"    ? ListFormat::csv
                             : formatName == "json" ? ListFormat::json

@@ -7,7 +7,7 @@
 #include "base/terminal_text.h"
 #include "base/tool_error.h"
 #include "commands/command_support.h"
-#include "common/shown_text.h"
+#include "common/escaped_text.h"
 #include "content/program_library.h"
 #include "files/input_files.h"
 #include "host/library_files.h"
@@ -68,7 +68,7 @@ PatchSpec k1Spec(const std::string& command, const std::string& text) {
     spec.number = sysex::kFirstMulti + *multi % kMultisPerMemory;
     return spec;
   }
-  throw UsageError(command + ": '" + shownText(text) +
+  throw UsageError(command + ": '" + escapedText(text) +
                    "' names no K1 location: singles are IA1 to eD8, multis MA1 to MD8 and the card's EMA1 to EMD8");
 }
 
@@ -79,9 +79,9 @@ PatchSpec patchesSpec(const std::string& command, const std::string& text) {
       dash == std::string::npos ? first : wholeNumber(text.substr(dash + 1), 1, libraryFormat::maxPatchCount);
   if (!first || !last) {
     throw UsageError(command + ": patches are N or FIRST-LAST, whole numbers from 1 to " +
-                     std::to_string(libraryFormat::maxPatchCount) + ", not '" + shownText(text) + "'");
+                     std::to_string(libraryFormat::maxPatchCount) + ", not '" + escapedText(text) + "'");
   }
-  if (*last < *first) throw UsageError(command + ": the range " + shownText(text) + " runs backwards");
+  if (*last < *first) throw UsageError(command + ": the range " + escapedText(text) + " runs backwards");
   PatchSpec spec = specOf(PatchSpec::Form::patches, text);
   spec.first = *first;
   spec.last = *last;
@@ -133,7 +133,7 @@ PatchSpec parsePatchSpec(const std::string& command, const std::string& text) {
   if (colon != std::string::npos && colon > 0 && isDigits(text.substr(colon + 1)) &&
       !fs::exists(fs::u8path(text), error)) {
     const auto n = wholeNumber(text.substr(colon + 1), 1, kMostFileRecords);
-    if (!n) throw UsageError(command + ": records of a file count from 1, not '" + shownText(text) + "'");
+    if (!n) throw UsageError(command + ": records of a file count from 1, not '" + escapedText(text) + "'");
     PatchSpec spec = specOf(PatchSpec::Form::fileRecord, text);
     spec.file = text.substr(0, colon);
     spec.first = spec.last = *n;
@@ -178,7 +178,7 @@ std::vector<NamedRecord> PatchReader::fromLibrary(const PatchSpec& spec) {
   }
   std::vector<NamedRecord> records;
   if (!library_) {
-    fail(std::string(kProgramName) + ": " + shownText(spec.text) + ": " + libraryProblem_);
+    fail(std::string(kProgramName) + ": " + escapedText(spec.text) + ": " + libraryProblem_);
     return records;
   }
   const Library& library = *library_;
@@ -219,7 +219,7 @@ std::vector<NamedRecord> PatchReader::fromLibrary(const PatchSpec& spec) {
 }
 
 std::vector<NamedRecord> PatchReader::fromFile(const PatchSpec& spec) {
-  const std::string shown = shownText(spec.file);
+  const std::string shown = escapedText(spec.file);
   const InputFile input = readInput(spec.file);
   if (!input.unreadable.empty()) {
     fail(noticeLine({Notice::Kind::problem, input.unreadable, spec.file}));

@@ -3,7 +3,7 @@
 
 #include "base/tool_error.h"
 #include "commands/commands.h"
-#include "common/shown_text.h"
+#include "common/escaped_text.h"
 #include "files/input_files.h"
 #include "import/dump_file.h"
 #include "k1/location.h"
@@ -54,7 +54,7 @@ WritePlan planRestore(const RestoreRequest& request, Io io) {
   std::vector<std::string> names;  // "singles IA1-ID8"
   int problems = 0;
   for (const std::string& name : request.files) {
-    const std::string shown = shownText(name);
+    const std::string shown = escapedText(name);
     const InputFile input = readInput(name);
     if (!input.unreadable.empty()) {
       io.err << shown << ": problem: " << input.unreadable << "\n";

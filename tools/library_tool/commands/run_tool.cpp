@@ -2,9 +2,9 @@
 
 #include "base/tool_error.h"
 #include "commands/command_table.h"
-#include "session/k1_session.h"
-#include "common/shown_text.h"
+#include "common/escaped_text.h"
 #include "common/version_text.h"
+#include "session/k1_session.h"
 
 namespace vorquill::tool {
 namespace {
@@ -97,16 +97,16 @@ int runTool(const std::vector<std::string>& arguments, std::ostream& out, std::o
     return dispatch(arguments, io);
   } catch (const UsageError& error) {
     const std::string command = error.command().empty() ? "" : error.command() + " ";
-    err << kProgramName << ": " << shownLines(error.what()) << "\nTry 'vorquill-library " << shownText(command)
+    err << kProgramName << ": " << escapedLines(error.what()) << "\nTry 'vorquill-library " << escapedText(command)
         << "--help'.\n";
     return error.exitStatus();
   } catch (const ToolError& error) {
     // Names in a message come from the command line or the disk: no control
     // byte in them reaches the terminal.
-    err << kProgramName << ": " << shownLines(error.what()) << "\n";
+    err << kProgramName << ": " << escapedLines(error.what()) << "\n";
     return error.exitStatus();
   } catch (const std::exception& error) {  // a failing read or write, no memory
-    err << kProgramName << ": " << shownLines(error.what()) << "\n";
+    err << kProgramName << ": " << escapedLines(error.what()) << "\n";
     return kExitProblems;
   }
 }

@@ -2,7 +2,7 @@
 
 #include "base/tool_error.h"
 #include "commands/commands.h"
-#include "common/shown_text.h"
+#include "common/escaped_text.h"
 #include "content/sample_library.h"
 #include "files/library_writer.h"
 #include "session/stop_requests.h"
@@ -41,7 +41,7 @@ int sampleCommand(const Parsed& parsed, Io io) {
   const LibraryImage image = makeSampleLibrary(*count);
   if (stops.requested()) throw Interrupted("interrupted; nothing was written");
   writeLibrary(directory, image.data, image.index, parsed.has("force"));
-  io.done() << kProgramName << ": wrote a sample library of " << *count << " patches into " << shownText(directory)
+  io.done() << kProgramName << ": wrote a sample library of " << *count << " patches into " << escapedText(directory)
             << "\n";
   return 0;
 }

@@ -3,7 +3,7 @@
 
 #include "base/tool_error.h"
 #include "commands/commands.h"
-#include "common/shown_text.h"
+#include "common/escaped_text.h"
 #include "content/program_library.h"
 #include "host/library_files.h"
 #include "k1/location.h"
@@ -71,15 +71,15 @@ SendRequest parseSend(const Parsed& parsed) {
       dash == std::string::npos ? first : wholeNumber(text.substr(dash + 1), 1, libraryFormat::maxPatchCount);
   if (!first || !last) {
     throw UsageError("send: patches are FIRST or FIRST-LAST, whole numbers from 1 to " +
-                     std::to_string(libraryFormat::maxPatchCount) + ", not '" + shownText(text) + "'");
+                     std::to_string(libraryFormat::maxPatchCount) + ", not '" + escapedText(text) + "'");
   }
-  if (*last < *first) throw UsageError("send: the range " + shownText(text) + " runs backwards");
+  if (*last < *first) throw UsageError("send: the range " + escapedText(text) + " runs backwards");
   request.firstPatch = *first;
   request.count = *last - *first + 1;
   if (!parsed.has("to")) throw UsageError("send: --to CODE names the first K1 location (IA1 to eD8)");
   const std::string code = parsed.value("to", "");
   const auto location = code.size() == kLocationCodeLength ? parseLocation(code) : std::nullopt;
-  if (!location) throw UsageError("send: '" + shownText(code) + "' is no K1 location; they go from IA1 to eD8");
+  if (!location) throw UsageError("send: '" + escapedText(code) + "' is no K1 location; they go from IA1 to eD8");
   request.location = *location;
   const int room = kLastLocation - *location + 1;
   if (request.count > room) {

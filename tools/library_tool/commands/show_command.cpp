@@ -5,7 +5,7 @@
 #include "base/tool_error.h"
 #include "commands/commands.h"
 #include "commands/patch_specs.h"
-#include "common/shown_text.h"
+#include "common/escaped_text.h"
 #include "sheet/sheet.h"
 
 namespace vorquill::tool {
@@ -46,7 +46,7 @@ int showCommand(const Parsed& parsed, Io io) {
   if (parsed.operands().empty()) throw UsageError("show: name what to show: N, FIRST-LAST, FILE, FILE:N or k1:CODE");
   const std::string format = parsed.value("format", "text");
   if (format != "text" && format != "json") {
-    throw UsageError("show: --format takes 'text' or 'json', not '" + shownText(format) + "'");
+    throw UsageError("show: --format takes 'text' or 'json', not '" + escapedText(format) + "'");
   }
   std::vector<PatchSpec> specs;
   for (const std::string& operand : parsed.operands()) specs.push_back(parsePatchSpec("show", operand));

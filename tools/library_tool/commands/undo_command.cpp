@@ -4,7 +4,7 @@
 
 #include "base/tool_error.h"
 #include "commands/commands.h"
-#include "common/shown_text.h"
+#include "common/escaped_text.h"
 #include "history/history_entry.h"
 #include "history/history_store.h"
 #include "k1/location.h"
@@ -49,7 +49,7 @@ UndoRequest parseUndo(const Parsed& parsed) {
     request.id = wholeNumber(parsed.operands()[0], 1, 999999);
     if (!request.id) {
       throw UsageError("undo: a history entry is a number that 'vorquill-library history' shows, not '" +
-                       shownText(parsed.operands()[0]) + "'");
+                       escapedText(parsed.operands()[0]) + "'");
     }
   }
   request.force = parsed.has("force");

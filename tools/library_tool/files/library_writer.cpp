@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/tool_error.h"
-#include "common/shown_text.h"
+#include "common/escaped_text.h"
 #include "content/backup_image.h"
 #include "host/durable_files.h"
 #include "host/interrupts.h"
@@ -40,7 +40,7 @@ const std::vector<std::string>& folderFileNames() {
 // Paths are UTF-8 std::strings on both systems (u8path, u8string); in
 // messages with the system's own separator, as its shell takes them (a
 // '/' is a switch to cmd).
-std::string shown(fs::path path) { return shownText(path.make_preferred().u8string()); }
+std::string shown(fs::path path) { return escapedText(path.make_preferred().u8string()); }
 
 std::string systemError(const std::string& what, const fs::path& path, const std::error_code& error) {
   return what + " " + shown(path) + ": " + error.message();
@@ -214,7 +214,7 @@ std::vector<std::pair<std::string, std::string>> parseJournal(const Bytes& text)
     const std::string& name = names[i + 1];
     const auto& allowed = folderFileNames();
     if (std::find(allowed.begin(), allowed.end(), name) == allowed.end()) {
-      throw DamagedRecord{"it names '" + shownText(name) + "', which is no file of a library folder"};
+      throw DamagedRecord{"it names '" + escapedText(name) + "', which is no file of a library folder"};
     }
     for (const auto& earlier : pairs) {
       if (earlier.second == name) throw DamagedRecord{"it names " + name + " twice"};
@@ -235,7 +235,7 @@ std::vector<Replacement> resolveJournal(DurableFiles& disk, const fs::path& fold
     if (!target.refusal.empty()) throw DamagedRecord{name + " " + target.refusal};
     const std::string of = target.path.filename().u8string();
     if (!isTemporaryOf(temporary, of)) {
-      throw DamagedRecord{"it names '" + shownText(temporary) + "' as the new " + name +
+      throw DamagedRecord{"it names '" + escapedText(temporary) + "' as the new " + name +
                           ", which is not how vorquill-library names a new " + name};
     }
     const fs::path path = folderOf(target.path) / fs::u8path(temporary);
@@ -329,7 +329,7 @@ fs::path givenFolder(const std::string& directory) { return directory.empty() ? 
 fs::path existingFolder(const std::string& directory) {
   std::error_code error;
   const fs::path folder = fs::canonical(givenFolder(directory), error);
-  if (error) throw ToolError("cannot use the folder " + shownText(directory) + ": " + error.message());
+  if (error) throw ToolError("cannot use the folder " + escapedText(directory) + ": " + error.message());
   return folder;
 }
 
@@ -390,8 +390,8 @@ void refuseUnfinishedUpdate(const std::string& directory, DurableFiles& disk) {
   const fs::path folder = existingFolder(directory);
   const auto lock = lockFolder(disk, folder, givenFolder(directory), FolderLock::Mode::read, "nothing was read");
   if (readJournal(disk, folder, givenFolder(directory))) {
-    const std::string prefix = directory.empty() || directory == "." ? "" : shownText(directory) + ": ";
-    const std::string check = "vorquill-library check" + (prefix.empty() ? "" : " " + shownText(directory));
+    const std::string prefix = directory.empty() || directory == "." ? "" : escapedText(directory) + ": ";
+    const std::string check = "vorquill-library check" + (prefix.empty() ? "" : " " + escapedText(directory));
     throw ToolError(prefix + "a library update was cut off; '" + check + "' finishes it; nothing was read");
   }
 }

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "base/tool_error.h"
-#include "common/shown_text.h"
+#include "common/escaped_text.h"
 #include "host/durable_files.h"
 #include "host/interrupts.h"
 #include "host/state_folder.h"
@@ -27,7 +27,7 @@ constexpr std::size_t kIdDigits = 6;
 constexpr std::uint64_t kMaxFileSize = 64 * 1024 * 1024;
 
 // As the system writes paths: with '\\' on Windows, as cmd takes them.
-std::string shown(fs::path path) { return shownText(path.make_preferred().u8string()); }
+std::string shown(fs::path path) { return escapedText(path.make_preferred().u8string()); }
 
 std::string idText(int id) {
   std::string digits = std::to_string(id);

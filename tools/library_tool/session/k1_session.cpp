@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "base/tool_error.h"
-#include "common/shown_text.h"
+#include "common/escaped_text.h"
 #include "host/midi_link.h"
 #include "host/system_clock.h"
 #include "k1/sysex.h"
@@ -20,7 +20,7 @@ constexpr int kBlockRetries = 2;
 std::string listed(const std::vector<std::string>& names) {
   std::string text;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + shownText(names[i]);
+    text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + escapedText(names[i]);
   }
   return text;
 }
@@ -50,7 +50,7 @@ std::string k1OptionsHelp() {
 
 std::string midiDevicesHelp() { return "\nDEVICE is one of:\n" + midiDeviceHelp(); }
 
-std::string midiDevicesFound() { return shownLines(midiDeviceListing()); }
+std::string midiDevicesFound() { return escapedLines(midiDeviceListing()); }
 
 std::optional<std::string> k1OptionsProblem(const K1Options& options) { return midiChoiceProblem(options.midi); }
 
@@ -64,7 +64,7 @@ K1Session::K1Session(const K1Options& options, Io io)
       devices = midiDevicesToAsk(options.midi.device, std::getenv("VORQUILL_MIDI"), io.midiDevices);
     }
   } catch (const MidiLinkError& error) {
-    throw ToolError(shownLines(error.what()), kExitUsage);
+    throw ToolError(escapedLines(error.what()), kExitUsage);
   }
   if (ports_) {
     startLink();
@@ -81,7 +81,7 @@ void K1Session::open(const std::string& device) {
   try {
     ports_ = io_.openLink ? io_.openLink(device, clock_) : openMidiLink(device, clock_);
   } catch (const MidiLinkError& error) {
-    throw ToolError(shownLines(error.what()), kExitUsage);
+    throw ToolError(escapedLines(error.what()), kExitUsage);
   }
   device_ = device;
   startLink();
@@ -99,12 +99,12 @@ void K1Session::askInTurn(const std::vector<std::string>& devices) {
   std::vector<std::string> outcomes;  // "hw:1,0: no K1 answered"
   bool anyOpened = false;
   for (const std::string& device : devices) {
-    const std::string shown = shownText(device);
+    const std::string shown = escapedText(device);
     std::unique_ptr<PortIo> ports;
     try {
       ports = openMidiLink(device, clock_);
     } catch (const MidiLinkError& error) {
-      io_.notes() << kProgramName << ": " << shownLines(error.what()) << "\n";
+      io_.notes() << kProgramName << ": " << escapedLines(error.what()) << "\n";
       outcomes.push_back(shown + ": it cannot be opened");
       continue;
     }

@@ -1,4 +1,4 @@
-#include "common/shown_text.h"
+#include "common/escaped_text.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 namespace vorquill {
 namespace {
 
-TEST(ShownText, ControlsAndStrayBytesAreEscapedAndCharactersPass) {
+TEST(EscapedText, ControlsAndStrayBytesAreEscapedAndCharactersPass) {
   const struct {
     const char* what;
     std::string text;
@@ -34,13 +34,13 @@ TEST(ShownText, ControlsAndStrayBytesAreEscapedAndCharactersPass) {
       {"overlong slash", "\xC0\xAF", "\\xC0\\xAF"},
       {"NUL", std::string("a\0b", 3), "a\\x00b"},
   };
-  for (const auto& c : cases) EXPECT_EQ(shownText(c.text), c.shown) << c.what;
+  for (const auto& c : cases) EXPECT_EQ(escapedText(c.text), c.shown) << c.what;
 }
 
-TEST(ShownText, LinesKeepTheirLineFeedsOnly) {
-  EXPECT_EQ(shownLines("a\x1B]0;x\x07\nb\r\n\n"), "a\\e]0;x\\x07\nb\\r\n\n");
-  EXPECT_EQ(shownLines(""), "");
-  EXPECT_EQ(shownLines("no end"), "no end");
+TEST(EscapedText, LinesKeepTheirLineFeedsOnly) {
+  EXPECT_EQ(escapedLines("a\x1B]0;x\x07\nb\r\n\n"), "a\\e]0;x\\x07\nb\\r\n\n");
+  EXPECT_EQ(escapedLines(""), "");
+  EXPECT_EQ(escapedLines("no end"), "no end");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "common/shown_text.h"
+#include "common/escaped_text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -52,7 +52,7 @@ std::size_t printableSequence(std::string_view text, std::size_t i) {
 
 }  // namespace
 
-std::string shownText(std::string_view text) {
+std::string escapedText(std::string_view text) {
   std::string shown;
   shown.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
@@ -67,11 +67,11 @@ std::string shownText(std::string_view text) {
   return shown;
 }
 
-std::string shownLines(std::string_view text) {
+std::string escapedLines(std::string_view text) {
   std::string shown;
   for (std::size_t start = 0; start <= text.size();) {
     const std::size_t end = std::min(text.find('\n', start), text.size());
-    shown += shownText(text.substr(start, end - start));
+    shown += escapedText(text.substr(start, end - start));
     if (end == text.size()) break;
     shown += '\n';
     start = end + 1;

@@ -9,10 +9,10 @@ namespace vorquill {
 // terminal in a message: UTF-8 characters pass, while control bytes, C1
 // controls and bytes that are no UTF-8 are escaped (\e, \t, \n, \r, \xNN),
 // so that no name can move the cursor, retitle a window or ring a bell.
-std::string shownText(std::string_view text);
+std::string escapedText(std::string_view text);
 
 // The same for a text of several lines: each line is shown so, and the line
 // feeds between them stay.
-std::string shownLines(std::string_view text);
+std::string escapedLines(std::string_view text);
 
 }  // namespace vorquill
