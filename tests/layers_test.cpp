@@ -63,37 +63,40 @@ const std::vector<Layer> kLayers = {
     {"src/host/windows/console/",
      {"common/", "console/", "host/windows/", "host/text_console.h", "host/interrupts.h", "host/key_input.h"}},
     {"src/host/windows",
-     {"common/", "patch_library/", "host/windows/", "host/console_window.h", "host/durable_files.h", "host/interrupts.h",
-      "host/library_files.h", "host/library_home.h", "host/program_arguments.h", "host/standard_stream",
-      "host/state_folder.h", "host/system_clock.h", "host/terminal_info.h", "host/thread_placement.h"}},
+     {"common/", "patch_library/", "host/windows/", "host/console_window.h", "host/durable_files.h",
+      "host/interrupts.h", "host/library_files.h", "host/library_home.h", "host/program_arguments.h",
+      "host/standard_stream", "host/state_folder.h", "host/system_clock.h", "host/terminal_info.h",
+      "host/thread_placement.h"}},
     {"src/host/options", {"common/", "host/options", "host/midi_link.h"}},
     {"src/host/main.cpp", {"common/", "console/", "k1/", "patch_library/", "flow/", "sim/", "host/"}},
     // The librarian's renderers: records in, text out.
-    {"tools/library_tool/sheet", {"common/", "k1/", "sheet/"}, true},
+    {"src/librarian/sheet", {"common/", "k1/", "librarian/sheet/"}, true},
     // The librarian: no prompts and no terminal, and the platform only
-    // through its seams. Its folders include each other as "base/...".
-    {"tools/library_tool/base", {"common/", "console/", "midi/", "k1/", "host/key_input.h", "base/"}},
-    {"tools/library_tool/import", {"common/", "midi/", "k1/", "base/", "import/"}},
-    {"tools/library_tool/content", {"common/", "k1/", "patch_library/", "sim/", "base/", "import/", "content/"}},
-    {"tools/library_tool/files",
-     {"common/", "patch_library/", "host/durable_files.h", "host/interrupts.h", "base/", "import/", "content/", "files/"}},
-    {"tools/library_tool/history",
-     {"common/", "k1/", "host/durable_files.h", "host/interrupts.h", "host/state_folder.h", "base/", "history/"}},
-    {"tools/library_tool/session",
-     {"common/", "midi/", "k1/", "host/midi_link.h", "host/interrupts.h", "host/system_clock.h", "base/", "history/",
-      "session/"}},
-    {"tools/library_tool/commands",
-     {"common/", "console/", "midi/", "k1/", "patch_library/", "host/key_input.h", "host/library_files.h", "base/", "import/",
-      "content/", "files/", "history/", "session/", "sheet/", "commands/"}},
-    {"tools",
+    // through its seams. Its folders include each other as "librarian/base/...".
+    {"src/librarian/base", {"common/", "console/", "midi/", "k1/", "host/key_input.h", "librarian/base/"}},
+    {"src/librarian/import", {"common/", "midi/", "k1/", "librarian/base/", "librarian/import/"}},
+    {"src/librarian/content",
+     {"common/", "k1/", "patch_library/", "sim/", "librarian/base/", "librarian/import/", "librarian/content/"}},
+    {"src/librarian/files",
+     {"common/", "patch_library/", "host/durable_files.h", "host/interrupts.h", "librarian/base/", "librarian/import/",
+      "librarian/content/", "librarian/files/"}},
+    {"src/librarian/history",
+     {"common/", "k1/", "host/durable_files.h", "host/interrupts.h", "host/state_folder.h", "librarian/base/",
+      "librarian/history/"}},
+    {"src/librarian/session",
+     {"common/", "midi/", "k1/", "host/midi_link.h", "host/interrupts.h", "host/system_clock.h", "librarian/base/",
+      "librarian/history/", "librarian/session/"}},
+    {"src/librarian/commands",
+     {"common/", "console/", "midi/", "k1/", "patch_library/", "host/key_input.h", "host/library_files.h",
+      "librarian/base/", "librarian/import/", "librarian/content/", "librarian/files/", "librarian/history/",
+      "librarian/session/", "librarian/sheet/", "librarian/commands/"}},
+    {"src/librarian/main.cpp",
      {"common/", "host/console_window.h", "host/interrupts.h", "host/program_arguments.h", "host/standard_streams.h",
-      "host/terminal_info.h", "base/", "commands/"}},
+      "host/terminal_info.h", "librarian/base/", "librarian/commands/"}},
 };
 
-const std::vector<std::string> kSourceFolders = {
-    "common/", "console/", "midi/", "k1/", "patch_library/", "flow/", "link/", "sim/", "host/",
-    // The librarian's own folders.
-    "base/", "import/", "content/", "files/", "history/", "session/", "commands/", "sheet/"};
+const std::vector<std::string> kSourceFolders = {"common/", "console/", "midi/", "k1/",   "patch_library/",
+                                                 "flow/",   "link/",    "sim/",  "host/", "librarian/"};
 
 bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
@@ -108,7 +111,7 @@ TEST(Layers, EveryIncludeStaysInItsLayer) {
   const fs::path root = VORQUILL_SOURCE_DIR;
   const std::regex include(R"re(^\s*#\s*include\s*"([^"]+)")re");
   int filesChecked = 0;
-  for (const std::string top : {"src", "tools"}) {
+  for (const std::string top : {"src"}) {
     for (const auto& entry : fs::recursive_directory_iterator(root / top)) {
       const std::string extension = entry.path().extension().string();
       if (!entry.is_regular_file() || (extension != ".h" && extension != ".cpp")) continue;
@@ -137,7 +140,7 @@ TEST(Layers, EveryIncludeStaysInItsLayer) {
 TEST(Layers, TheRulesCatchAnIncludeFromAbove) {
   // The table itself: k1 and library may not reach the program's wiring.
   for (const std::string file : {"src/k1/transfer.cpp", "src/patch_library/library.cpp", "src/console/console.cpp",
-                                 "src/common/errors.h", "tools/library_tool/sheet/text_sheet.cpp"}) {
+                                 "src/common/errors.h", "src/librarian/sheet/text_sheet.cpp"}) {
     const Layer* layer = layerOf(file);
     ASSERT_NE(layer, nullptr) << file;
     for (const std::string above : {"flow/program.h", "host/posix/steady_clock.h"}) {
@@ -147,10 +150,10 @@ TEST(Layers, TheRulesCatchAnIncludeFromAbove) {
     }
   }
   // The renderers take what they show as arguments, not from the tool around them.
-  const Layer* sheet = layerOf("tools/library_tool/sheet/json_sheet.cpp");
+  const Layer* sheet = layerOf("src/librarian/sheet/json_sheet.cpp");
   ASSERT_NE(sheet, nullptr);
   EXPECT_TRUE(sheet->onlyThese);
-  for (const std::string other : {"base/terminal_text.h", "console/cp437.h", "patch_library/library.h"}) {
+  for (const std::string other : {"librarian/base/terminal_text.h", "console/cp437.h", "patch_library/library.h"}) {
     EXPECT_TRUE(std::none_of(sheet->allowed.begin(), sheet->allowed.end(), [&](const std::string& prefix) {
       return startsWith(other, prefix);
     })) << other;
@@ -180,7 +183,7 @@ bool inPlatformFolder(const std::string& file) {
 TEST(Layers, OperatingSystemHeadersOnlyInThePlatformFolders) {
   const fs::path root = VORQUILL_SOURCE_DIR;
   const std::regex include(R"re(^\s*#\s*include\s*<([^>]+)>)re");
-  for (const std::string top : {"src", "tools"}) {
+  for (const std::string top : {"src"}) {
     for (const auto& entry : fs::recursive_directory_iterator(root / top)) {
       const std::string extension = entry.path().extension().string();
       if (!entry.is_regular_file() || (extension != ".h" && extension != ".cpp")) continue;
@@ -208,7 +211,7 @@ TEST(Layers, TheOperatingSystemRuleKnowsTheHeaders) {
     EXPECT_FALSE(namesOperatingSystemHeader(header)) << header;
   }
   EXPECT_TRUE(inPlatformFolder("src/host/posix/posix_files.cpp"));
-  EXPECT_FALSE(inPlatformFolder("tools/library_tool/library_writer.cpp"));
+  EXPECT_FALSE(inPlatformFolder("src/librarian/files/library_writer.cpp"));
   EXPECT_FALSE(inPlatformFolder("src/host/main.cpp"));
 }
 

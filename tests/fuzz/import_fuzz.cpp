@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "content/library_build.h"
-#include "content/library_check.h"
 #include "fuzz_check.h"
-#include "import/sysex_input.h"
+#include "librarian/content/library_build.h"
+#include "librarian/content/library_check.h"
+#include "librarian/import/sysex_input.h"
 #include "midi/midi_status.h"
 #include "patch_library/library.h"
 #include "support/memory_files.h"

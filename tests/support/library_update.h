@@ -11,8 +11,8 @@
 
 #include "common/bytes.h"
 #include "common/errors.h"
-#include "content/sample_library.h"
 #include "host/library_files.h"
+#include "librarian/content/sample_library.h"
 #include "patch_library/library.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
