@@ -6,7 +6,7 @@
 #include "host/program_arguments.h"
 #include "host/standard_streams.h"
 #include "host/terminal_info.h"
-#include "librarian/base/io.h"
+#include "librarian/base/command_io.h"
 #include "librarian/base/tool_error.h"
 #include "librarian/commands/run_tool.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "k1/sysex.h"
-#include "librarian/base/io.h"
+#include "librarian/base/command_io.h"
 #include "link/mpu401_emulation.h"
 #include "sim/simulated_k1.h"
 #include "support/manual_clock.h"

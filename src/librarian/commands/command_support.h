@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/command_line.h"
-#include "librarian/base/io.h"
+#include "librarian/base/command_io.h"
 #include "librarian/base/notice.h"
 #include "librarian/base/tool_error.h"
 #include "librarian/session/dump_writes.h"

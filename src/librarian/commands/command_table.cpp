@@ -1,6 +1,6 @@
 #include "librarian/commands/command_table.h"
 
-#include "librarian/base/io.h"
+#include "librarian/base/command_io.h"
 #include "librarian/session/k1_session.h"
 
 namespace vorquill::tool {

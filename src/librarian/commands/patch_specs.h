@@ -7,7 +7,7 @@
 
 #include "common/bytes.h"
 #include "k1/patch_fields.h"
-#include "librarian/base/io.h"
+#include "librarian/base/command_io.h"
 #include "librarian/session/k1_session.h"
 #include "librarian/sheet/sheet.h"
 #include "patch_library/library.h"

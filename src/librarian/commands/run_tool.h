@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/clock.h"
-#include "librarian/base/io.h"
+#include "librarian/base/command_io.h"
 
 namespace vorquill::tool {
 

@@ -10,7 +10,7 @@
 #include "common/bytes.h"
 #include "k1/memory_image.h"
 #include "k1/memory_transfer.h"
-#include "librarian/base/io.h"
+#include "librarian/base/command_io.h"
 #include "librarian/history/history_store.h"
 #include "librarian/session/k1_session.h"
 

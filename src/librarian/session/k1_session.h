@@ -10,7 +10,7 @@
 #include "host/midi_link.h"
 #include "k1/exchange.h"
 #include "k1/memory_transfer.h"
-#include "librarian/base/io.h"
+#include "librarian/base/command_io.h"
 #include "midi/port_io.h"
 
 namespace vorquill::tool {

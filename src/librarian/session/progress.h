@@ -4,7 +4,7 @@
 #include <string>
 
 #include "common/clock.h"
-#include "librarian/base/io.h"
+#include "librarian/base/command_io.h"
 
 namespace vorquill::tool {
 
