@@ -67,8 +67,9 @@ const std::vector<Layer> kLayers = {
       "host/interrupts.h", "host/library_files.h", "host/library_home.h", "host/program_arguments.h",
       "host/standard_stream", "host/state_folder.h", "host/system_clock.h", "host/terminal_info.h",
       "host/thread_placement.h"}},
-    {"src/host/options", {"common/", "host/options", "host/midi_link.h"}},
-    {"src/host/main.cpp", {"common/", "console/", "k1/", "patch_library/", "flow/", "sim/", "host/"}},
+    // vorquill itself: its options and main.
+    {"src/vorquill/options", {"common/", "vorquill/options", "host/midi_link.h"}},
+    {"src/vorquill/main.cpp", {"common/", "console/", "k1/", "patch_library/", "flow/", "sim/", "host/", "vorquill/"}},
     // The librarian's renderers: records in, text out.
     {"src/librarian/sheet", {"common/", "k1/", "librarian/sheet/"}, true},
     // The librarian: no prompts and no terminal, and the platform only
@@ -95,8 +96,8 @@ const std::vector<Layer> kLayers = {
       "host/terminal_info.h", "librarian/base/", "librarian/commands/"}},
 };
 
-const std::vector<std::string> kSourceFolders = {"common/", "console/", "midi/", "k1/",   "patch_library/",
-                                                 "flow/",   "link/",    "sim/",  "host/", "librarian/"};
+const std::vector<std::string> kSourceFolders = {"common/", "console/", "midi/", "k1/",       "patch_library/", "flow/",
+                                                 "link/",   "sim/",     "host/", "vorquill/", "librarian/"};
 
 bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
@@ -212,7 +213,7 @@ TEST(Layers, TheOperatingSystemRuleKnowsTheHeaders) {
   }
   EXPECT_TRUE(inPlatformFolder("src/host/posix/posix_files.cpp"));
   EXPECT_FALSE(inPlatformFolder("src/librarian/files/library_writer.cpp"));
-  EXPECT_FALSE(inPlatformFolder("src/host/main.cpp"));
+  EXPECT_FALSE(inPlatformFolder("src/vorquill/main.cpp"));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "host/options.h"
+#include "vorquill/options.h"
 
 #include <stdexcept>
 

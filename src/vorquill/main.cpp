@@ -13,12 +13,12 @@
 #include "host/library_files.h"
 #include "host/library_home.h"
 #include "host/midi_link.h"
-#include "host/options.h"
 #include "host/program_arguments.h"
 #include "host/standard_streams.h"
 #include "host/system_clock.h"
 #include "host/text_console.h"
 #include "host/thread_placement.h"
+#include "vorquill/options.h"
 
 namespace {
 
