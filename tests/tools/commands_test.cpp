@@ -291,6 +291,9 @@ TEST_F(CommandFiles, BuildOptionsForChecksumsDuplicatesAndSections) {
 }
 
 TEST_F(CommandFiles, ListsForSpreadsheetsAndPrograms) {
+  // What k1Record's filler bytes hold that a K1 does not.
+  const std::string kFillerOutOfRange =
+      "\"pitch bend range: 49, outside 0-12\", \"byte 22: bits 0x30 set, which no parameter uses\"";
   Bytes quiet = k1Record("Say \"Hi\"");
   quiet[10] = 7;
   quiet[11] = 0x06;  // Solo, four sources
@@ -300,21 +303,21 @@ TEST_F(CommandFiles, ListsForSpreadsheetsAndPrograms) {
   EXPECT_EQ(csv.status, 0) << csv.err;
   EXPECT_EQ(csv.out,
             "No,Section,Name,Volume,Mode,Sources,Location\n"
-            "1,\"a,b\",\"Brass,Big\",49,Poly2,2,EA1\n"
-            "2,\"a,b\",\"Say \"\"Hi\"\"\",7,Solo,4,iD8\n");
+            "1,\"a,b\",\"Brass,Big\",50,Poly2,2,EA1\n"
+            "2,\"a,b\",\"Say \"\"Hi\"\"\",8,Solo,4,iD8\n");
   // An index line that names no location leaves the last field empty.
   ASSERT_EQ(run({"sample", "-o", path("plain"), "--count", "1"}).status, 0);
   EXPECT_EQ(run({"list", "--format", "csv", path("plain")}).out,
             "No,Section,Name,Volume,Mode,Sources,Location\n"
-            "1,Piano,Grand 1,82,Poly2,2,\n");
+            "1,Piano,Grand 1,83,Poly2,2,\n");
   const Outcome json = run({"list", "--format=json", path("lib")});
   EXPECT_EQ(json.status, 0) << json.err;
   EXPECT_EQ(json.out,
             "[\n"
-            "  {\"number\": 1, \"section\": \"a,b\", \"name\": \"Brass,Big\", \"volume\": 49, \"mode\": \"Poly2\", "
-            "\"sources\": 2, \"location\": \"EA1\"},\n"
-            "  {\"number\": 2, \"section\": \"a,b\", \"name\": \"Say \\\"Hi\\\"\", \"volume\": 7, \"mode\": \"Solo\", "
-            "\"sources\": 4, \"location\": \"iD8\"}\n"
+            "  {\"number\": 1, \"section\": \"a,b\", \"name\": \"Brass,Big\", \"volume\": 50, \"mode\": \"Poly2\", "
+            "\"sources\": 2, \"location\": \"EA1\", \"out_of_range\": [" + kFillerOutOfRange + "]},\n"
+            "  {\"number\": 2, \"section\": \"a,b\", \"name\": \"Say \\\"Hi\\\"\", \"volume\": 8, \"mode\": \"Solo\", "
+            "\"sources\": 4, \"location\": \"iD8\", \"out_of_range\": [" + kFillerOutOfRange + "]}\n"
             "]\n");
 }
 
