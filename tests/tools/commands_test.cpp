@@ -290,6 +290,31 @@ TEST_F(CommandFiles, BuildOptionsForChecksumsDuplicatesAndSections) {
   EXPECT_EQ(here.status, 1);
 }
 
+// build says how it named the sections of files whose names begin alike,
+// after what each file held and before what it wrote; --quiet leaves that
+// out with the other notes.
+TEST_F(CommandFiles, BuildSaysHowItNamedTheSectionsOfFilesWhoseNamesBeginAlike) {
+  dir.write("strings-1.syx", oneSingleDump(k1Record("Violins"), 0));
+  dir.write("strings-12.syx", oneSingleDump(k1Record("Cellos"), 1) + oneSingleDump(k1Record("Basses"), 2));
+  dir.write("organ.syx", oneSingleDump(k1Record("Drawbars"), 3));
+  const Outcome built = run({"build", "-o", path("lib"), path("strings-1.syx"), path("organ.syx"), path("strings-12.syx")});
+  EXPECT_EQ(built.status, 0) << built.err;
+  EXPECT_EQ(built.err, path("strings-1.syx") + ": note: section 'strin1' (2 files' names begin 'string')\n" +
+                           path("strings-12.syx") + ": note: section 'stri12' (2 files' names begin 'string')\n");
+  EXPECT_EQ(built.out, "vorquill-library: wrote 4 patches into " + path("lib") + "\n");
+  EXPECT_EQ(dir.read("lib/k1Index.txt"),
+            "Vorquill library: 4 K1 singles from 3 files \r\n"
+            "   No Sect.  Name       Loc From            \r\n"
+            "----- ------ ---------- --- ----------------\r\n"
+            "    1 strin1 Violins    IA1 strings-1.syx   \r\n"
+            "    2 organ  Drawbars   IA4 organ.syx       \r\n"
+            "    3 stri12 Cellos     IA2 strings-12.syx  \r\n"
+            "    4 stri12 Basses     IA3 strings-12.syx  \r\n");
+  const Outcome quiet = run({"build", "-q", "--force", "-o", path("lib"), path("strings-1.syx"), path("strings-12.syx")});
+  EXPECT_EQ(quiet.status, 0) << quiet.err;
+  EXPECT_EQ(quiet.err, "");
+}
+
 TEST_F(CommandFiles, ListsForSpreadsheetsAndPrograms) {
   // What k1Record's filler bytes hold that a K1 does not.
   const std::string kFillerOutOfRange =

@@ -59,9 +59,10 @@ const CommandHelp kBuildHelp = {
     "  --force                 replace a library that DIR already holds\n"
     "  --section-by file|bank|none\n"
     "                          the section of each patch: the input file's name\n"
-    "                          without extension (default), the bank it was\n"
-    "                          dumped from (IA to eD), or one section named after\n"
-    "                          DIR\n"
+    "                          without extension, cut to 6 (default; files whose\n"
+    "                          names begin alike get sections apart, each with a\n"
+    "                          note), the bank it was dumped from (IA to eD), or\n"
+    "                          one section named after DIR\n"
     "  --accept-bad-checksums  keep records whose checksum is wrong, each with a\n"
     "                          warning (Vorquill sends them with the right one)\n"
     "  --skip-duplicates       leave out records the same as one taken before\n",
@@ -98,6 +99,7 @@ int buildCommand(const Parsed& parsed, Io io) {
     for (const Notice& notice : builder.add(readInput(parsed.operands()[i]))) printNotice(io, notice);
   }
   if (builder.patchCount() == 0) throw ToolError("no K1 single was found in the input; nothing was written");
+  for (const Notice& notice : builder.sectionNotes()) printNotice(io, notice);
   const LibraryImage image = builder.image();
   if (stops.requested()) throw Interrupted("interrupted; nothing was written");
   writeShown([&] { writeLibrary(directory, image.data, image.index, force); });
