@@ -28,6 +28,7 @@ struct Source {
 };
 
 Source describe(const std::string& name) {
+  if (name == kStandardInputName) return {kStandardInputShown, kStandardInputShown};
   const std::filesystem::path path = std::filesystem::u8path(name);
   return {fileNameAsCp437(path.filename().u8string()), fileNameAsCp437(path.stem().u8string())};
 }
@@ -111,9 +112,10 @@ LibraryBuilder::LibraryBuilder(BuildOptions options) : options_(std::move(option
 
 std::vector<Notice> LibraryBuilder::add(const InputFile& input) {
   std::vector<Notice> lines;
+  const std::string shownName = shownInputName(input.name);
   if (!input.unreadable.empty()) {
     ++problemCount_;
-    lines.push_back({Notice::Kind::problem, input.unreadable, input.name});
+    lines.push_back({Notice::Kind::problem, input.unreadable, shownName});
     return lines;
   }
   ++filesRead_;
@@ -159,7 +161,7 @@ std::vector<Notice> LibraryBuilder::add(const InputFile& input) {
     }
   }
   problemCount_ += notices.count(Notice::Kind::problem);
-  for (Notice& notice : notices.lines()) lines.push_back({notice.kind, std::move(notice.text), input.name});
+  for (Notice& notice : notices.lines()) lines.push_back({notice.kind, std::move(notice.text), shownName});
   return lines;
 }
 
@@ -207,7 +209,7 @@ LibraryBuilder::SectionPlan LibraryBuilder::planSections() const {
     }
   }
   for (std::size_t i = 0; i < files_.size(); ++i) {
-    if (!notes[i].empty()) plan.notes.push_back({Notice::Kind::note, notes[i], files_[i].name});
+    if (!notes[i].empty()) plan.notes.push_back({Notice::Kind::note, notes[i], shownInputName(files_[i].name)});
   }
   return plan;
 }
