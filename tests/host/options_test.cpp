@@ -25,6 +25,27 @@ TEST(Options, ReadsTheCommandLine) {
   EXPECT_EQ(parseOptions({"--midi-i", "a", "--midi-o", "b"}).midi.in, "a") << "an unambiguous prefix";
 }
 
+// The library's folder: --library, else VORQUILL_LIBRARY, else the current
+// folder.
+TEST(Options, TheLibraryFolder) {
+  const struct {
+    std::vector<std::string> arguments;
+    const char* environment;
+    const char* folder;
+  } cases[] = {
+      {{}, nullptr, "."},
+      {{}, "", "."},  // set, but to nothing
+      {{}, "/home/k1/patches", "/home/k1/patches"},
+      {{"--library", "k1-sample"}, nullptr, "k1-sample"},
+      {{"--library=my k1", "--midi", "sim"}, "/home/k1/patches", "my k1"},  // the command line first
+      {{"--lib", "-"}, nullptr, "-"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(libraryFolderOf(parseOptions(c.arguments), c.environment), c.folder)
+        << (c.arguments.empty() ? "" : c.arguments[0]);
+  }
+}
+
 TEST(Options, UsageErrors) {
   const struct {
     std::vector<std::string> arguments;
@@ -47,6 +68,9 @@ TEST(Options, UsageErrors) {
       {{"--midi", "sim", "--midi-in", "a", "--midi-out", "b"},
        "--midi names the link, and so do --midi-in and --midi-out: give one or the other"},
       {{"--midi-in=", "--midi-out", "b"}, "--midi-in needs a device name"},
+      {{"--library"}, "--library needs a folder"},
+      {{"--library="}, "--library needs a folder"},
+      {{"--library", "a", "b"}, "unknown argument 'b'"},
   };
   for (const auto& c : cases) {
     try {
