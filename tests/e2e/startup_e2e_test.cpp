@@ -110,6 +110,35 @@ TEST(StartupEndToEnd, ALibraryFolderGivenIsReadAsARunThereReadsIt) {
   }
 }
 
+// A library that build made of standard input and of files whose names
+// begin alike loads, its lines as build wrote them, and sends.
+TEST(StartupEndToEnd, ALibraryBuiltFromStandardInputWithSectionsApartLoadsAndSends) {
+  TempDir dir;
+  ASSERT_TRUE(writeSampleLibrary(dir));
+  const std::string tool = shellQuote(kLibraryTool);
+  const std::string in = "cd " + shellQuote(dir.path().string()) + " && ";
+  ASSERT_EQ(shellOutput(in + tool + " export 1 --to IA1 -o strings-1.syx -q && " + tool +
+                        " export 2 --to IA2 -o strings-12.syx -q && " + tool + " export 3 --to IA3 -o - -q | " +
+                        tool + " build -q -o built - strings-1.syx strings-12.syx; echo status=$?"),
+            "status=0\n");
+  TmuxSession session(recordedRun("--library built --midi sim"), dir.path().string());
+  ASSERT_TRUE(session.waitForText(2, "3  Patches Available")) << session.dump();
+  session.sendKeys("Enter");
+  ASSERT_TRUE(session.waitForText(6, "(IA1/iA1...ED8/eD8): IA1")) << session.dump();
+  session.sendKeys("Enter");
+  ASSERT_TRUE(session.waitForText(15, "Enter number, name or")) << session.dump();
+  EXPECT_EQ(session.row(12), "    1 stdin  Mellow 1   IA3 stdin") << session.dump();
+  session.typeText("3");
+  session.sendKeys("Enter");
+  ASSERT_TRUE(session.waitForText(12, "    3 stri12 Bright 1   IA2 strings-12.syx")) << session.dump();
+  session.sendKeys("Enter");
+  ASSERT_TRUE(session.waitForText(13, "...Sent to K1")) << session.dump();
+  session.sendKeys("Escape");
+  session.sendKeys("Escape");
+  ASSERT_TRUE(waitForRecordedEnd(session, dir)) << session.dump();
+  EXPECT_EQ(dir.read("status.txt"), "0\n") << dir.read("stderr.txt");
+}
+
 // A folder given that holds no library, or that is not there: the messages
 // after the screen name it and make the library there.
 TEST(StartupEndToEnd, AFolderGivenWithoutALibraryIsNamedInTheMessages) {
