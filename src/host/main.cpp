@@ -96,7 +96,7 @@ int run(vorquill::StandardStreams& streams, const std::vector<std::string>& argu
   } catch (const std::invalid_argument& error) {
     return usageError(streams.err(), error.what());
   }
-  const std::string folder = libraryFolderOf(options, std::getenv("VORQUILL_LIBRARY"));
+  const std::string folder = libraryFolderOf(options, environmentVariable("VORQUILL_LIBRARY"));
   const bool inCurrentFolder = folder == ".";
   if (arguments.empty() && inCurrentFolder && ownWindow && !hasLibrary(".") && !enterLibraryHome(streams.err())) {
     return 1;

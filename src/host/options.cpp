@@ -43,9 +43,9 @@ Options parseOptions(const std::vector<std::string>& arguments) {
   return options;
 }
 
-std::string libraryFolderOf(const Options& options, const char* environmentValue) {
+std::string libraryFolderOf(const Options& options, const std::optional<std::string>& environmentValue) {
   if (options.library) return *options.library;
-  if (environmentValue != nullptr && *environmentValue != '\0') return environmentValue;
+  if (environmentValue && !environmentValue->empty()) return *environmentValue;
   return ".";
 }
 

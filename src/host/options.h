@@ -21,9 +21,9 @@ struct Options {
 Options parseOptions(const std::vector<std::string>& arguments);
 
 // The folder the library is read from: --library DIR, else the environment
-// variable VORQUILL_LIBRARY (its value, null when it is not set), else the
+// variable VORQUILL_LIBRARY (its value, nothing when it is not set), else the
 // current folder ("."). An empty value counts as not set.
-std::string libraryFolderOf(const Options& options, const char* environmentValue);
+std::string libraryFolderOf(const Options& options, const std::optional<std::string>& environmentValue);
 
 // The --help text.
 std::string usageText();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -30,15 +31,15 @@ TEST(Options, ReadsTheCommandLine) {
 TEST(Options, TheLibraryFolder) {
   const struct {
     std::vector<std::string> arguments;
-    const char* environment;
+    std::optional<std::string> environment;
     const char* folder;
   } cases[] = {
-      {{}, nullptr, "."},
+      {{}, std::nullopt, "."},
       {{}, "", "."},  // set, but to nothing
       {{}, "/home/k1/patches", "/home/k1/patches"},
-      {{"--library", "k1-sample"}, nullptr, "k1-sample"},
+      {{"--library", "k1-sample"}, std::nullopt, "k1-sample"},
       {{"--library=my k1", "--midi", "sim"}, "/home/k1/patches", "my k1"},  // the command line first
-      {{"--lib", "-"}, nullptr, "-"},
+      {{"--lib", "-"}, std::nullopt, "-"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(libraryFolderOf(parseOptions(c.arguments), c.environment), c.folder)
