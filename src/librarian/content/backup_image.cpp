@@ -9,6 +9,7 @@
 #include "librarian/base/terminal_text.h"
 #include "librarian/base/tool_error.h"
 #include "librarian/content/library_image.h"
+#include "librarian/content/library_list.h"
 #include "patch_library/library.h"
 
 namespace vorquill::tool {
@@ -49,9 +50,9 @@ BackupImage backupImage(const std::vector<Bytes>& blocks) {
       entry.section = code.substr(0, kBankLetters);
       entry.name = singleName(record);
       char freeText[48];
-      std::snprintf(freeText, sizeof freeText, "%s  %-5s    %d       %2d", code.c_str(), polyModeName(summary.polyMode),
-                    summary.sources, summary.volume);
-      entry.freeText = freeText;
+      std::snprintf(freeText, sizeof freeText, "%s  %-5s    %d      ", code.c_str(), polyModeName(summary.polyMode),
+                    summary.sources);
+      entry.freeText = freeText + volumeColumn(summary.volume);
       lines.push_back(formatPatchLine(entry));
       image.library.data += record;
 
