@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <map>
 
-#include "content/sample_library.h"
-#include "files/library_writer.h"
+#include "librarian/content/sample_library.h"
+#include "librarian/files/library_writer.h"
 
 namespace vorquill::bench {
 namespace {

@@ -13,9 +13,9 @@
 #include <string>
 
 #include "bench_support.h"
-#include "commands/run_tool.h"
-#include "import/sysex_input.h"
 #include "k1/sysex.h"
+#include "librarian/commands/run_tool.h"
+#include "librarian/import/sysex_input.h"
 
 namespace vorquill::bench {
 namespace {

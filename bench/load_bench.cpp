@@ -10,9 +10,9 @@
 #include <string>
 
 #include "bench_support.h"
-#include "content/program_library.h"
 #include "host/posix/posix_files.h"
-#include "library/library.h"
+#include "librarian/content/program_library.h"
+#include "patch_library/library.h"
 
 namespace vorquill::bench {
 namespace {

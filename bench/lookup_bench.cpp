@@ -7,8 +7,8 @@
 
 #include "bench_support.h"
 #include "common/upper_case.h"
-#include "content/sample_library.h"
-#include "library/library.h"
+#include "librarian/content/sample_library.h"
+#include "patch_library/library.h"
 
 namespace vorquill::bench {
 namespace {

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "commands/run_tool.h"
 #include "common/bytes.h"
+#include "librarian/commands/run_tool.h"
 
 namespace vorquill::bench {
 namespace {

@@ -8,8 +8,8 @@
 #include <optional>
 #include <thread>
 
-#include "library/file_system.h"
-#include "library/library.h"
+#include "patch_library/file_system.h"
+#include "patch_library/library.h"
 
 namespace vorquill {
 

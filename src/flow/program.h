@@ -7,10 +7,10 @@
 #include "common/clock.h"
 #include "console/console.h"
 #include "flow/library_preload.h"
-#include "k1/port_io.h"
-#include "library/file_system.h"
-#include "library/library.h"
 #include "flow/patch_prompt.h"
+#include "midi/port_io.h"
+#include "patch_library/file_system.h"
+#include "patch_library/library.h"
 
 namespace vorquill {
 

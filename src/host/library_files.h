@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "library/file_system.h"
+#include "patch_library/file_system.h"
 
 namespace vorquill {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/clock.h"
-#include "k1/port_io.h"
+#include "midi/port_io.h"
 #include "sim/k1_model.h"
 
 namespace vorquill {

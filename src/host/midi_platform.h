@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/clock.h"
-#include "k1/port_io.h"
+#include "midi/port_io.h"
 
 // What each platform folder provides behind midi_link.h; chooseMidiDevice
 // and midiDeviceListing come from it as they stand.

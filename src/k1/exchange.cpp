@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "k1/midi_status.h"
+#include "midi/midi_status.h"
 
 namespace vorquill {
 namespace {

@@ -8,9 +8,9 @@
 
 #include "common/bytes.h"
 #include "common/clock.h"
-#include "k1/mpu401.h"
-#include "k1/port_io.h"
 #include "k1/sysex.h"
+#include "midi/mpu401.h"
+#include "midi/port_io.h"
 
 namespace vorquill {
 

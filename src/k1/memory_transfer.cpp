@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "k1/location.h"
-#include "k1/midi_status.h"
 #include "k1/program_change.h"
+#include "midi/midi_status.h"
 
 namespace vorquill {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "k1/midi_status.h"
+#include "midi/midi_status.h"
 
 namespace vorquill {
 namespace {

@@ -137,7 +137,7 @@ int shownNumber(const PatchField& field, int raw) {
   }
 }
 
-std::string shownText(const PatchField& field, int raw, int memory) {
+std::string shownValue(const PatchField& field, int raw, int memory) {
   if (!inRange(field, raw)) return numberText(raw, false) + "?";
   switch (field.shown) {
     case Shown::number:

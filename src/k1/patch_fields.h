@@ -252,7 +252,7 @@ int shownNumber(const PatchField& field, int raw);
 // "IA1", "VR". A value outside the K1's range is its stored number with a
 // "?" after it. `memory` (0 internal, 1 card) is the multi's own, for a
 // section's single. Not for the name.
-std::string shownText(const PatchField& field, int raw, int memory = 0);
+std::string shownValue(const PatchField& field, int raw, int memory = 0);
 
 // "C3" for note 60, "C-2" for 0, "G8" for 127: octaves counted from C-2 at
 // note 0, so that middle C is C3. The K1's sources name octaves in three

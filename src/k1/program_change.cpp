@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "k1/midi_status.h"
 #include "k1/sysex.h"
+#include "midi/midi_status.h"
 
 namespace vorquill::programChanges {
 namespace {

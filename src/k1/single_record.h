@@ -20,7 +20,7 @@ constexpr int firstSourceOffset = field(SingleParam::fine).place.low.offset;  //
 
 // What a musician reads off a record.
 struct SingleSummary {
-  int volume = 0;    // as stored: 0-99 on a K1, which shows it 1-100 (shownText)
+  int volume = 0;    // as stored: 0-99 on a K1, which shows it 1-100 (shownValue)
   int polyMode = 0;  // 0 Poly1, 1 Poly2, 2 Solo
   int sources = 2;   // two or four
 };

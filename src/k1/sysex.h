@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "common/bytes.h"
-#include "k1/midi_status.h"
 #include "k1/single_record.h"
+#include "midi/midi_status.h"
 
 namespace vorquill::sysex {
 

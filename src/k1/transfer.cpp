@@ -1,9 +1,9 @@
 #include "k1/transfer.h"
 
-#include "k1/midi_status.h"
-#include "k1/mpu401.h"
 #include "k1/program_change.h"
 #include "k1/sysex.h"
+#include "midi/midi_status.h"
+#include "midi/mpu401.h"
 
 namespace vorquill {
 

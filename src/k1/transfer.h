@@ -4,7 +4,7 @@
 
 #include "common/bytes.h"
 #include "common/clock.h"
-#include "k1/port_io.h"
+#include "midi/port_io.h"
 
 namespace vorquill {
 

@@ -1,7 +1,7 @@
 #include "link/mpu401_emulation.h"
 
-#include "k1/midi_status.h"
-#include "k1/mpu401.h"
+#include "midi/midi_status.h"
+#include "midi/mpu401.h"
 
 namespace vorquill {
 namespace {

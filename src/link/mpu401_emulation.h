@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "common/bytes.h"
-#include "k1/port_io.h"
 #include "link/midi_stream.h"
+#include "midi/port_io.h"
 
 namespace vorquill {
 

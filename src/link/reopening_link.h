@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "common/clock.h"
-#include "k1/port_io.h"
 #include "link/midi_stream.h"
 #include "link/mpu401_emulation.h"
+#include "midi/port_io.h"
 
 namespace vorquill {
 

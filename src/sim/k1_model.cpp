@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "k1/midi_status.h"
 #include "k1/sysex.h"
+#include "midi/midi_status.h"
 #include "sim/plausible_patches.h"
 
 namespace vorquill {

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "common/clock.h"
-#include "k1/midi_status.h"
 #include "link/midi_stream.h"
+#include "midi/midi_status.h"
 #include "sim/k1_model.h"
 
 namespace vorquill {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "fuzz_check.h"
-#include "import/dump_file.h"
 #include "k1/sysex.h"
+#include "librarian/import/dump_file.h"
 
 using namespace vorquill;
 

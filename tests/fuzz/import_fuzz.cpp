@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "content/library_build.h"
-#include "content/library_check.h"
 #include "fuzz_check.h"
-#include "import/sysex_input.h"
-#include "k1/midi_status.h"
-#include "library/library.h"
+#include "librarian/content/library_build.h"
+#include "librarian/content/library_check.h"
+#include "librarian/import/sysex_input.h"
+#include "midi/midi_status.h"
+#include "patch_library/library.h"
 #include "support/memory_files.h"
 
 using namespace vorquill;

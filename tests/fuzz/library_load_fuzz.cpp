@@ -7,7 +7,7 @@
 #include "common/errors.h"
 #include "console/console.h"
 #include "fuzz_check.h"
-#include "library/library.h"
+#include "patch_library/library.h"
 #include "support/manual_clock.h"
 #include "support/memory_files.h"
 #include "support/scripted_backend.h"

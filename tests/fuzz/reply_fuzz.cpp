@@ -7,9 +7,9 @@
 
 #include "flow/send_patch.h"
 #include "fuzz_check.h"
-#include "k1/mpu401.h"
 #include "k1/sysex.h"
 #include "k1/transfer.h"
+#include "midi/mpu401.h"
 #include "support/program_fixture.h"
 
 using namespace vorquill;

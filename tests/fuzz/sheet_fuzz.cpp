@@ -5,9 +5,9 @@
 
 #include "fuzz_check.h"
 #include "k1/patch_compare.h"
-#include "sheet/sheet.h"
+#include "librarian/base/terminal_text.h"
+#include "librarian/sheet/sheet.h"
 #include "support/json_value.h"
-#include "base/terminal_text.h"
 
 using namespace vorquill;
 

@@ -26,7 +26,7 @@ const K1TestRecord& realRecord(const std::string& name) {
 // What the K1 shows for instance `instance` (from 0) of a field.
 std::string shown(const PatchField& field, const K1TestRecord& record, int instance = 0) {
   if (!holdsValue(field, record.data, instance)) return "-";
-  return shownText(field, rawValue(field, record.data, instance), record.memory);
+  return shownValue(field, rawValue(field, record.data, instance), record.memory);
 }
 
 // Values of six real records whose parameters are known (decoded apart from
@@ -355,7 +355,7 @@ TEST(PatchFields, ShownValues) {
       {field(M::transpose), 0, 0, "-24", -24},   {field(M::mode), 2, 0, "MIX", 2},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(shownText(c.field, c.raw, c.memory), c.shown) << c.field.label << " " << c.raw;
+    EXPECT_EQ(shownValue(c.field, c.raw, c.memory), c.shown) << c.field.label << " " << c.raw;
     EXPECT_EQ(shownNumber(c.field, c.raw), c.number) << c.field.label << " " << c.raw;
   }
 }

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "flow/send_patch.h"
-#include "k1/mpu401.h"
 #include "k1/sysex.h"
+#include "midi/mpu401.h"
 #include "support/program_fixture.h"
 
 namespace vorquill {

@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "k1/mpu401.h"
 #include "k1/sysex.h"
 #include "k1/transfer.h"
+#include "midi/mpu401.h"
 #include "sim/simulated_k1.h"
 #include "support/library_fixture.h"
 #include "support/manual_clock.h"

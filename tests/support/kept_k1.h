@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "base/io.h"
 #include "k1/sysex.h"
+#include "librarian/base/command_io.h"
 #include "link/mpu401_emulation.h"
 #include "sim/simulated_k1.h"
 #include "support/manual_clock.h"

@@ -11,9 +11,9 @@
 
 #include "common/bytes.h"
 #include "common/errors.h"
-#include "content/sample_library.h"
 #include "host/library_files.h"
-#include "library/library.h"
+#include "librarian/content/sample_library.h"
+#include "patch_library/library.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
 

@@ -7,7 +7,7 @@
 
 #include "common/bytes.h"
 #include "common/errors.h"
-#include "library/file_system.h"
+#include "patch_library/file_system.h"
 
 namespace vorquill::testing {
 

@@ -7,7 +7,7 @@
 #include "flow/program.h"
 #include "flow/prompt_loop.h"
 #include "flow/send_patch.h"
-#include "library/library.h"
+#include "patch_library/library.h"
 #include "support/library_fixture.h"
 #include "support/manual_clock.h"
 #include "support/memory_files.h"

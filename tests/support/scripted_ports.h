@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/bytes.h"
-#include "k1/port_io.h"
+#include "midi/port_io.h"
 #include "support/manual_clock.h"
 
 namespace vorquill::testing {

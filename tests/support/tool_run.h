@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "commands/run_tool.h"
+#include "librarian/commands/run_tool.h"
 #include "support/manual_clock.h"
 
 namespace vorquill::testing {

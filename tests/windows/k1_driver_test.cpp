@@ -22,8 +22,8 @@
 
 #include "common/bytes.h"
 #include "k1/location.h"
-#include "k1/midi_status.h"
 #include "k1/sysex.h"
+#include "midi/midi_status.h"
 #include "sim/k1_model.h"
 #include "sim/plausible_patches.h"
 #include "sim/simulated_k1.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "host/durable_files.h"
-#include "library/file_system.h"
+#include "patch_library/file_system.h"
 
 namespace vorquill {
 

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string_view>
 
-#include "k1/midi_status.h"
 #include "k1_driver/k1_driver.h"
+#include "midi/midi_status.h"
 
 // winmm exports it; mingw's headers leave it out.
 extern "C" __declspec(dllimport) BOOL WINAPI

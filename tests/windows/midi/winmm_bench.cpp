@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "commands/run_tool.h"
 #include "k1_driver/k1_driver.h"
+#include "librarian/commands/run_tool.h"
 
 namespace {
 

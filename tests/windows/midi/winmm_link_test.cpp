@@ -17,10 +17,10 @@
 #include "host/midi_platform.h"
 #include "k1/exchange.h"
 #include "k1/memory_transfer.h"
-#include "k1/mpu401.h"
 #include "k1/sysex.h"
 #include "k1/transfer.h"
 #include "k1_driver/k1_driver.h"
+#include "midi/mpu401.h"
 #include "sim/k1_model.h"
 #include "sim/plausible_patches.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "k1/port_io.h"
+#include "midi/port_io.h"
 
 namespace vorquill {
 

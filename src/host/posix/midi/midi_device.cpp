@@ -15,7 +15,7 @@
 #include <cstring>
 #include <vector>
 
-#include "common/shown_text.h"
+#include "common/escaped_text.h"
 #include "host/midi_link.h"
 #include "host/posix/terminal_identity.h"
 
@@ -118,13 +118,13 @@ std::string accessAdvice(const std::string& path) {
   // Joining root's group, or one that may not use the device, is no way in;
   // being in the group already, neither.
   if (!groupMayUse || status.st_gid == 0 || owner == nullptr || processHasGroup(status.st_gid)) return kAskForAccess;
-  const std::string group = shownText(owner->gr_name);
+  const std::string group = escapedText(owner->gr_name);
   const passwd* user = ::getpwuid(::geteuid());
   if (user != nullptr && userListedIn(user->pw_name, user->pw_gid, status.st_gid)) {
     return "you were added to its group \"" + group +
            "\" after this login began: log out and back in (or run 'newgrp " + group + "'), then try again";
   }
-  const std::string name = user != nullptr ? shownText(user->pw_name) : std::string("$USER");
+  const std::string name = user != nullptr ? escapedText(user->pw_name) : std::string("$USER");
   return "it belongs to the group \"" + group + "\": join it with 'sudo adduser " + name + " " + group +
          "', then log out and back in (or choose another device with --midi)";
 }

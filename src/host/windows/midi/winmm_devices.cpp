@@ -2,7 +2,7 @@
 // Windows: the MIDI ports WinMM lists, paired by name (winmm_ports).
 #include <algorithm>
 
-#include "common/shown_text.h"
+#include "common/escaped_text.h"
 #include "host/midi_link.h"
 #include "host/midi_platform.h"
 #include "host/windows/midi/winmm_messages.h"
@@ -57,12 +57,12 @@ std::vector<WinMmPortPair> pairsOf(const FoundPorts& ports) {
 std::vector<WinMmPortPair> findPortPairs() { return pairsOf(findPorts()); }
 
 std::string shownPairLines(std::vector<WinMmPortPair> pairs) {
-  for (auto& pair : pairs) pair.name = shownText(pair.name);
+  for (auto& pair : pairs) pair.name = escapedText(pair.name);
   return portPairLines(pairs);
 }
 
 std::string shownPortLines(std::vector<std::string> names, PortDirection direction) {
-  for (auto& name : names) name = shownText(name);
+  for (auto& name : names) name = escapedText(name);
   return portLines(names, direction);
 }
 
@@ -78,7 +78,7 @@ std::unique_ptr<MidiStream> openPair(const std::string& device, bool byNameOnly 
   const auto pairs = findPortPairs();
   bool several = false;
   const auto pair = byNameOnly ? findPortPairNamed(pairs, device, &several) : findPortPair(pairs, device, &several);
-  const std::string name = "\"" + shownText(device) + "\"";
+  const std::string name = "\"" + escapedText(device) + "\"";
   if (several) {
     throw MidiLinkError("several MIDI devices are named " + name + "; choose one by its number with --midi N:\n" +
                         shownPairLines(pairs));
@@ -88,7 +88,7 @@ std::unique_ptr<MidiStream> openPair(const std::string& device, bool byNameOnly 
                         "exactly, case included) and it is no number in the listing, nor one of " + simulatedNames() +
                         "; check that the interface is plugged in; " + kListMidiHint);
   }
-  const std::string shown = "\"" + shownText(pair->name) + "\"";
+  const std::string shown = "\"" + escapedText(pair->name) + "\"";
   if (pair->inId < 0) {
     throw MidiLinkError("cannot use MIDI device " + shown +
                         ": Windows shows its MIDI OUT but no MIDI IN that pairs with it, and the K1 answers " +
@@ -110,7 +110,7 @@ int portId(const std::vector<std::string>& names, const std::string& port, PortD
   const auto id = findPort(names, port, &several, byNameOnly);
   const char* const kind = direction == PortDirection::in ? "MIDI IN" : "MIDI OUT";
   const char* const option = direction == PortDirection::in ? "--midi-in" : "--midi-out";
-  const std::string name = "\"" + shownText(port) + "\"";
+  const std::string name = "\"" + escapedText(port) + "\"";
   if (several) {
     throw MidiLinkError(std::string("several ") + kind + " ports are named " + name + "; choose one by its number " +
                         "with " + option + " N:\n" + shownPortLines(names, direction));

@@ -1,6 +1,6 @@
 #include "host/windows/midi/winmm_messages.h"
 
-#include "k1/midi_status.h"
+#include "midi/midi_status.h"
 
 namespace vorquill {
 

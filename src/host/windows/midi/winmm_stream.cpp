@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <chrono>
 
-#include "common/shown_text.h"
+#include "common/escaped_text.h"
 #include "host/midi_link.h"
-#include "k1/midi_status.h"
-#include "k1/mpu401.h"
+#include "midi/midi_status.h"
+#include "midi/mpu401.h"
 
 namespace vorquill {
 namespace {
@@ -60,7 +60,7 @@ std::string winMmOpenFailure(const std::string& name, const char* direction, MMR
     case MMSYSERR_NODRIVER: advice = std::string("check that it is plugged in; ") + kListMidiHint; break;
     default: advice = kListMidiHint; break;
   }
-  return "cannot open MIDI device \"" + shownText(name) + "\" (its MIDI " + direction + "): " + errorText(result) +
+  return "cannot open MIDI device \"" + escapedText(name) + "\" (its MIDI " + direction + "): " + errorText(result) +
          "; " + advice;
 }
 
@@ -71,7 +71,7 @@ WinMmStream::WinMmStream(const WinMmPortPair& ports) : ports_(ports) {
   };
   event_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   if (event_ == nullptr) {
-    throw MidiLinkError("cannot open MIDI device \"" + shownText(nameFor("OUT")) + "\": no event to wait on (error " +
+    throw MidiLinkError("cannot open MIDI device \"" + escapedText(nameFor("OUT")) + "\": no event to wait on (error " +
                         std::to_string(GetLastError()) + ")");
   }
   const auto refuse = [&](const char* direction, MMRESULT result) {

@@ -10,7 +10,6 @@
 #include <optional>
 
 #include "host/midi_platform.h"
-#include "host/options.h"
 #include "host/posix/midi/alsa_names.h"
 #include "host/posix/midi/posix_midi_link.h"
 #include "host/posix/steady_clock.h"
@@ -23,6 +22,7 @@
 #include "support/pty_k1.h"
 #include "support/pty_pair.h"
 #include "support/temp_dir.h"
+#include "vorquill/options.h"
 
 namespace vorquill {
 namespace {

@@ -1,0 +1,296 @@
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/escaped_text.h"
+#include "console/keys.h"
+#include "host/key_input.h"
+#include "k1/location.h"
+#include "k1/memory_image.h"
+#include "k1/sysex.h"
+#include "librarian/base/terminal_text.h"
+#include "librarian/base/tool_error.h"
+#include "librarian/commands/commands.h"
+#include "librarian/commands/patch_specs.h"
+#include "librarian/history/history_store.h"
+#include "librarian/session/dump_writes.h"
+#include "librarian/session/k1_session.h"
+#include "librarian/session/problem_texts.h"
+
+namespace vorquill::tool {
+
+const CommandHelp kAuditionHelp = {
+    "Plays the singles that the SPECs name (as show takes them: N, FIRST-LAST,\n"
+    "FILE, FILE:N, k1:CODE) one at a time in one K1 location, the slot, without\n"
+    "losing what it holds: the slot's own sound is read and kept in the history\n"
+    "first, then the first patch is written there and selected, so that it is\n"
+    "what plays. A line for each patch says its number, its name and the slot.\n"
+    "Keys:\n"
+    "  Enter, Right   the next patch\n"
+    "  Left           the previous patch\n"
+    "  k              keep the patch in the slot, and end\n"
+    "  q, Esc         put the slot's own sound back, and end\n"
+    "Every other way out (Ctrl-C, the terminal closed, an error) puts the slot's\n"
+    "sound back too; after a kill, history shows the audition as not finished,\n"
+    "and 'vorquill-library undo' puts the slot back.\n"
+    "\n"
+    "Options:\n"
+    "  --slot CODE        the location the patches play in (default iD8)\n"
+    "  --library DIR      the library's folder (default: the current folder)\n"
+    "  --pace MS          send each message in pieces of 16 bytes, at least MS\n"
+    "                     milliseconds apart (default 0: at the wire's rate)\n"
+    "  --no-verify        do not read back the slot's sound once it is put back\n",
+    "Exit status: 0 a patch kept or the slot put back, 1 the slot could not be\n"
+    "read, written or put back, 2 usage error, 130 interrupted (the slot put\n"
+    "back).\n"};
+
+namespace {
+
+constexpr int kDefaultSlot = 63;  // iD8
+constexpr std::size_t kLocationCodeLength = 3;
+
+struct AuditionRequest {
+  std::vector<PatchSpec> specs;
+  int slot = kDefaultSlot;
+  std::string library;
+  K1Options k1;
+  WriteOptions writes;
+};
+
+AuditionRequest parseAudition(const Parsed& parsed) {
+  AuditionRequest request;
+  if (parsed.operands().empty()) {
+    throw UsageError("audition: name the patches to play: N, FIRST-LAST, FILE, FILE:N or k1:CODE");
+  }
+  for (const std::string& operand : parsed.operands()) request.specs.push_back(parsePatchSpec("audition", operand));
+  if (parsed.has("slot")) {
+    const std::string code = parsed.value("slot", "");
+    const auto slot = code.size() == kLocationCodeLength ? parseLocation(code) : std::nullopt;
+    if (!slot) throw UsageError("audition: '" + escapedText(code) + "' is no K1 location; they go from IA1 to eD8");
+    request.slot = *slot;
+  }
+  request.library = parsed.value("library", ".");
+  request.k1 = k1Options("audition", parsed);
+  request.writes = writeOptions("audition", parsed);
+  return request;
+}
+
+// The singles the SPECs name; a multi is skipped with a note. Throws
+// ToolError when none is left.
+std::vector<NamedRecord> singlesNamed(const AuditionRequest& request, Io io) {
+  std::vector<NamedRecord> singles;
+  int failures = 0;
+  {
+    // A K1 that a k1:CODE was read from is let go before the audition opens it.
+    PatchReader reader(request.library, request.k1, io);
+    for (const PatchSpec& spec : request.specs) {
+      for (NamedRecord& named : reader.read(spec)) {
+        if (named.kind == PatchKind::single) {
+          singles.push_back(std::move(named));
+        } else {
+          io.notes() << kProgramName << ": note: skipped " << named.label << ", a multi: the slot plays singles\n";
+        }
+      }
+    }
+    failures = reader.failures();
+  }
+  if (singles.empty()) throw ToolError("no single to play; nothing was written");
+  if (failures > 0) io.notes() << kProgramName << ": the others are played\n";
+  return singles;
+}
+
+std::string nameOf(const Bytes& record) { return "'" + glyphsAsUtf8(record.substr(0, 10)) + "'"; }
+
+// The write of one dump to the slot, framed as send's (the slot selected
+// after it), neither kept nor read back: the audition's entry keeps it.
+WritePlan slotPlan(const Bytes& dump, const std::string& what, const std::string& done) {
+  WritePlan plan;
+  plan.what = "audition";
+  plan.unit = "dumps";
+  plan.dumps.push_back({dump, 1, what, false});
+  plan.listed = [what](std::size_t, std::size_t) { return what; };
+  plan.done = [done](int channel, std::optional<int> selected) {
+    return done + " on MIDI channel " + std::to_string(channel) +
+           (selected ? "; " + std::string(formatLocation(*selected)) + " is selected" : "");
+  };
+  return plan;
+}
+
+// How the keys ended the audition.
+enum class Ending { keep, putBack, interrupted, closed };
+
+class Audition {
+ public:
+  Audition(const AuditionRequest& request, std::vector<NamedRecord> patches, K1Session& session, Io io)
+      : request_(request), patches_(std::move(patches)), session_(session), io_(io),
+        store_(HistoryStore::ofUser()), slot_(request.slot), code_(formatLocation(request.slot)) {}
+
+  int run() {
+    store_.makeFolder();
+    channel_ = session_.channelToWrite();
+    readSlot();
+    std::unique_ptr<KeyInput> keys = io_.openKeys ? io_.openKeys() : openKeyInput();
+    io_.notes() << kProgramName << ": " << code_ << "'s own sound " << nameOf(own()) << " is kept in history entry "
+            << entry_.id << "; Enter or Right plays the next patch, Left the previous, k keeps it in " << code_
+            << ", q or Esc puts " << code_ << "'s own sound back\n";
+    Ending ending = Ending::putBack;
+    try {
+      play(0);
+      ending = listen(*keys);
+    } catch (const ToolError& error) {
+      keys.reset();
+      putBackAfter(error);
+    }
+    keys.reset();
+    if (ending == Ending::keep) return keep();
+    const int status = putBack();
+    if (ending == Ending::interrupted) {
+      throw Interrupted("interrupted; " + code_ + "'s own sound is back");
+    }
+    if (ending == Ending::closed) throw ToolError("the keys ended before k or q; " + code_ + "'s own sound is back");
+    return status;
+  }
+
+ private:
+  Bytes dumpOf(std::size_t patch) const { return oneDumpTo({false, slot_}, patches_[patch].data, channel_); }
+  const Bytes& own() const { return ownRecord_; }
+
+  // Reads the slot's own sound and keeps it: nothing is written before.
+  void readSlot() {
+    const Bytes first = dumpOf(0);
+    const ImageRead read = readPlaces(session_, channel_, {first}, "audition", session_.stop());
+    if (read.problem == Problem::stopped) throw Interrupted("interrupted while reading " + code_ + "; nothing was written");
+    if (read.problem != Problem::none) {
+      throw ToolError("could not read what " + code_ + " holds, to keep it before playing patches there: " +
+                      imageReadProblem(read) + "; nothing was written");
+    }
+    ownRecord_ = *recordFor(read.dumps, {false, slot_});
+    entry_.command = "audition";
+    entry_.channel = channel_;
+    entry_.state = HistoryEntry::State::auditioning;
+    entry_.before = read.dumps;
+    entry_.after = {first};
+    store_.add(entry_);
+  }
+
+  // Writes patch `index` into the slot and selects it, once the history
+  // entry holds it.
+  void play(std::size_t index) {
+    const Bytes dump = dumpOf(index);
+    if (entry_.after.back() != dump) {
+      entry_.after.push_back(dump);
+      store_.update(entry_);
+    }
+    const NamedRecord& patch = patches_[index];
+    const std::string label =
+        patch.label + (patch.patch == 0 ? " " + nameOf(patch.data) : std::string()) + " in " + code_;
+    const WritePlan plan = slotPlan(dump, label, "");
+    WriteOptions bare;
+    bare.history = false;
+    bare.verify = false;
+    bare.pace = request_.writes.pace;
+    const WriteOutcome outcome = runWrites(session_, channel_, plan, bare);
+    if (outcome.run.problem != Problem::none) {
+      // Throws, saying why the write stopped.
+      std::ostringstream ignored;
+      reportWrites(Io{ignored, ignored}, channel_, plan, outcome);
+    }
+    current_ = index;
+    io_.out << index + 1 << "/" << patches_.size() << "  " << label << "\n" << std::flush;
+  }
+
+  Ending listen(KeyInput& keys) {
+    for (;;) {
+      const TypedKey typed = keys.next();
+      if (typed.kind == TypedKey::Kind::closed) return Ending::closed;
+      if (typed.kind == TypedKey::Kind::stopRequested || typed.key == "\x03") return Ending::interrupted;
+      const Bytes& key = typed.key;
+      if (key == "k" || key == "K") return Ending::keep;
+      if (key == "q" || key == "Q" || key == keyEsc) return Ending::putBack;
+      if (key == keyEnter || key == keyRight) {
+        if (current_ + 1 < patches_.size()) {
+          play(current_ + 1);
+        } else {
+          io_.notes() << kProgramName << ": that was the last patch; k keeps it, q puts " << code_
+                  << "'s own sound back\n";
+        }
+      } else if (key == keyLeft) {
+        if (current_ > 0) {
+          play(current_ - 1);
+        } else {
+          io_.notes() << kProgramName << ": that was the first patch\n";
+        }
+      }
+    }
+  }
+
+  int keep() {
+    entry_.state = HistoryEntry::State::kept;
+    store_.update(entry_);
+    const NamedRecord& patch = patches_[current_];
+    io_.done() << kProgramName << ": kept " << patch.label << (patch.patch == 0 ? " " + nameOf(patch.data) : "")
+            << " in " << code_ << "; 'vorquill-library undo " << entry_.id << "' puts back its own sound "
+            << nameOf(own()) << "\n";
+    return 0;
+  }
+
+  // Writes the slot's own sound back, read back unless --no-verify, and
+  // ends the entry. Throws ToolError when it could not.
+  int putBack() {
+    const WritePlan plan = slotPlan(entry_.before.front(), code_ + "'s own sound " + nameOf(own()),
+                                    "put back " + code_ + "'s own sound " + nameOf(own()));
+    WriteOptions options = request_.writes;
+    options.history = false;
+    options.stoppable = false;
+    const WriteOutcome outcome = runWrites(session_, channel_, plan, options);
+    const bool back = outcome.run.problem == Problem::none && outcome.notVerified.empty();
+    if (back) {
+      entry_.state = HistoryEntry::State::putBack;
+      store_.update(entry_);
+    }
+    try {
+      return reportWrites(io_, channel_, plan, outcome);
+    } catch (const ToolError& error) {
+      throw ToolError(std::string(error.what()) + "\n" + kProgramName + ": history entry " +
+                      std::to_string(entry_.id) + " keeps " + code_ + "'s own sound; 'vorquill-library undo " +
+                      std::to_string(entry_.id) + "' puts it back");
+    }
+  }
+
+  // An error came while a patch was played: the slot is put back, then
+  // the error is said with what became of the slot.
+  [[noreturn]] void putBackAfter(const ToolError& error) {
+    try {
+      putBack();
+    } catch (const ToolError& failed) {
+      throw ToolError(std::string(error.what()) + "\n" + kProgramName + ": " + failed.what());
+    }
+    throw ToolError(std::string(error.what()) + "\n" + kProgramName + ": " + code_ + "'s own sound is back");
+  }
+
+  const AuditionRequest& request_;
+  std::vector<NamedRecord> patches_;
+  K1Session& session_;
+  Io io_;
+  HistoryStore store_;
+  int slot_;
+  std::string code_;
+  int channel_ = 1;
+  HistoryEntry entry_;
+  Bytes ownRecord_;
+  std::size_t current_ = 0;
+};
+
+}  // namespace
+
+int auditionCommand(const Parsed& parsed, Io io) {
+  const AuditionRequest request = parseAudition(parsed);
+  std::vector<NamedRecord> patches = singlesNamed(request, io);
+  K1Session session(request.k1, io);
+  session.link().setPace(request.writes.pace);
+  Audition audition(request, std::move(patches), session, io);
+  return audition.run();
+}
+
+}  // namespace vorquill::tool

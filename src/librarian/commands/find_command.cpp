@@ -1,0 +1,37 @@
+#include <string>
+
+#include "common/escaped_text.h"
+#include "librarian/base/tool_error.h"
+#include "librarian/commands/commands.h"
+#include "librarian/session/k1_session.h"
+#include "librarian/session/problem_texts.h"
+
+namespace vorquill::tool {
+const CommandHelp kFindHelp = {
+    "Sends the K1's machine ID request on all 16 MIDI channels at once, and\n"
+    "prints a line for each channel on which a K1 answers; with --channel only\n"
+    "that channel is asked. It takes about a third of a second.\n"
+    "\n"
+    "Options:\n",
+    "Exit status: 0 a K1 answered, 1 none did, 2 usage error or a write error,\n"
+    "130 interrupted.\n",
+    kExitUsage};
+
+int findCommand(const Parsed& parsed, Io io) {
+  refuseOperands("find", parsed);
+  K1Session session(k1Options("find", parsed), io);
+  const int only = session.givenChannel().value_or(0);
+  const FoundK1 found = session.findChannels();
+  // Of several devices, where it answered is part of what was found.
+  const std::string at = session.askedInTurn() ? " at " + escapedText(session.device()) : "";
+  for (const int channel : found.channels) io.out << "K1 found on MIDI channel " << channel << at << "\n";
+  if (found.stopped) throw Interrupted("interrupted while looking for the K1");
+  if (found.interfaceTimedOut) throw ToolError("MIDI interface not responding while looking for the K1");
+  if (found.channels.empty()) {
+    const std::string channels = only != 0 ? "MIDI channel " + std::to_string(only) : "MIDI channels 1 to 16";
+    throw ToolError("no K1 answered on " + channels + "; " + kWhatToCheck);
+  }
+  return 0;
+}
+
+}  // namespace vorquill::tool
