@@ -430,7 +430,7 @@ TEST_F(KeptK1History, AnAuditionPlaysInItsSlotAloneAndEveryWayOutPutsTheSlotBack
       {"Ctrl-C as a key", {key(enter), key("\x03")}, 130, std::nullopt,
        "1/3  patch 1 'P1        ' in iD8\n2/3  patch 2 'P2        ' in iD8\n", "put back"},
       {"a stop request", {kStop}, 130, std::nullopt, "1/3  patch 1 'P1        ' in iD8\n", "put back"},
-      {"the keys end", {key(enter)}, 1, std::nullopt,
+      {"the keys end", {key(enter)}, 0, std::nullopt,
        "1/3  patch 1 'P1        ' in iD8\n2/3  patch 2 'P2        ' in iD8\n", "put back"},
       {"past both ends", {key(keyLeft), key(keyRight), key(keyRight), key(keyRight), key("k")}, 0, 2,
        "1/3  patch 1 'P1        ' in iD8\n2/3  patch 2 'P2        ' in iD8\n3/3  patch 3 'P3        ' in iD8\n",
@@ -475,6 +475,28 @@ TEST_F(KeptK1History, AnAuditionPlaysInItsSlotAloneAndEveryWayOutPutsTheSlotBack
                                 std::to_string(entry + 1) + "' puts back its own sound 'Uprght 1  '\n"))
       << keep.out;
   EXPECT_EQ(k1.model().singleRecord(4), records[1]);
+}
+
+TEST_F(KeptK1History, AnAuditionWhoseFirstPatchTheK1RefusesPutsNothingBackAndKeepsNoEntry) {
+  library(3);
+  KeptK1 guarded{clock, K1Settings::memoryProtected()};
+  const Bytes own = guarded.model().singleRecord(63);
+  const ToolOutcome auditioned =
+      runLibraryToolOn({"audition", "1-3", "--library", dir.file("lib"), "--channel", "1", "--midi", "kept"}, clock,
+                       false, guarded.opener(), [] { return std::make_unique<ScriptedKeys>(std::deque<TypedKey>{}); });
+  EXPECT_EQ(auditioned.status, 1);
+  EXPECT_TRUE(has(auditioned.err,
+                  "vorquill-library: K1 memory protect on: the K1 did not write patch 1 'P1        ' in iD8; turn INT "
+                  "PROTECT off among the K1's SYSTEM settings to write its internal memory\n"))
+      << auditioned.err;
+  EXPECT_TRUE(has(auditioned.err, "vorquill-library: the K1 refused the first patch: iD8 still holds its own sound "
+                                  "'Wire 1    ', and nothing needs putting back; history entry 1, which kept it, is "
+                                  "removed\n"))
+      << auditioned.err;
+  EXPECT_FALSE(has(auditioned.err, "undo")) << auditioned.err;
+  EXPECT_EQ(guarded.model().singleRecord(63), own);
+  EXPECT_EQ(dumpsIn(guarded.wire()).size(), 1u) << "the patch alone: there was nothing to put back";
+  EXPECT_EQ(history().out, "no entries, in " + state.history() + "\n");
 }
 
 }  // namespace
