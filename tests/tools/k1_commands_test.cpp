@@ -102,10 +102,28 @@ TEST_F(K1Commands, FindNamesTheChannelOrSaysWhatToCheck) {
       << silent.err;
   EXPECT_LT(silent.seconds, 1.0);
 
-  const Outcome other = run({"find", "--midi", "sim", "--channel", "2"});
-  EXPECT_EQ(other.status, 1);
-  EXPECT_TRUE(has(other.err, "no K1 answered on MIDI channel 2;")) << other.err;
-  EXPECT_LT(other.seconds, 0.5) << "one channel asked";
+  // With --channel that channel alone counts; when no K1 answers there, the
+  // one that answered elsewhere is named, and the cables are not blamed.
+  const struct {
+    const char* device;
+    const char* channel;
+    int status;
+    const char* out;
+    std::string err;
+  } cases[] = {
+      {"sim", "1", 0, "K1 found on MIDI channel 1\n", ""},
+      {"sim", "2", 1, "", "vorquill-library: no K1 answered on channel 2; a K1 answered on channel 1: use --channel 1\n"},
+      {"sim:silent", "2", 1, "",
+       "vorquill-library: no K1 answered on MIDI channel 2, nor on any other channel; check that the K1's MIDI OUT "
+       "is connected to the interface's MIDI IN, and that the K1 has MIDI exclusive receive on (RCV EXCL, among its "
+       "MIDI settings)\n"},
+  };
+  for (const auto& c : cases) {
+    const Outcome asked = run({"find", "--midi", c.device, "--channel", c.channel});
+    EXPECT_EQ(asked.status, c.status) << c.device << " " << c.channel;
+    EXPECT_EQ(asked.out, c.out) << c.device << " " << c.channel;
+    EXPECT_EQ(asked.err, c.err) << c.device << " " << c.channel;
+  }
 }
 
 // Without --midi, of several devices found each is asked in turn, and the

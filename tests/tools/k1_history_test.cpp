@@ -499,5 +499,16 @@ TEST_F(KeptK1History, AnAuditionWhoseFirstPatchTheK1RefusesPutsNothingBackAndKee
   EXPECT_EQ(history().out, "no entries, in " + state.history() + "\n");
 }
 
+TEST_F(KeptK1History, AnAuditionOfTheK1sOwnSinglesFindsTheK1Once) {
+  const Bytes ia1 = k1.model().singleRecord(0);
+  const ToolOutcome auditioned = run({"audition", "k1:IA1"}, {key("k")});
+  ASSERT_EQ(auditioned.status, 0) << auditioned.err;
+  const std::string found = "vorquill-library: K1 found on MIDI channel 1\n";
+  const std::size_t first = auditioned.err.find(found);
+  ASSERT_NE(first, std::string::npos) << auditioned.err;
+  EXPECT_EQ(auditioned.err.find(found, first + 1), std::string::npos) << auditioned.err;
+  EXPECT_EQ(k1.model().singleRecord(63), ia1) << "IA1's sound kept in iD8";
+}
+
 }  // namespace
 }  // namespace vorquill
