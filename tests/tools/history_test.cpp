@@ -14,6 +14,12 @@
 #include "support/k1_dumps.h"
 #include "support/temp_dir.h"
 
+#ifndef _WIN32
+#include <unistd.h>
+
+#include "support/as_user.h"
+#endif
+
 namespace vorquill {
 namespace {
 
@@ -261,6 +267,10 @@ TEST_F(HistoryFolder, ForgettingRemovesTheEntriesFromBeforeADateOnly) {
   }
   EXPECT_EQ(store.forgetBefore(200).removed, 1);
   EXPECT_EQ(idsIn(store), (std::vector<int>{2, 3}));
+  EXPECT_EQ(filesIn(folder()), (std::vector<std::string>{"000002-after.syx", "000002-before.syx", "000002.entry",
+                                                          "000003-after.syx", "000003-before.syx", "000003.entry",
+                                                          "next-entry"}))
+      << "all of entry 1 went";
   EXPECT_EQ(store.forgetBefore(50).removed, 0);
   HistoryEntry next = sendEntry(5, "Old", "New");
   EXPECT_EQ(store.add(next), 4) << "a number is never given twice while a newer entry stands";
@@ -330,12 +340,35 @@ TEST_F(HistoryFolder, AFolderThatCannotBeReadIsAnErrorNotAnEmptyHistory) {
   };
   EXPECT_EQ(error(store), "cannot read the history: " + dir.shownFile("state/vorquill") +
                               " is a regular file, not a folder");
+#ifndef _WIN32
+  // Windows finds no such path, where Linux says what is in the way.
   HistoryStore under(dir.file("state/vorquill/vorquill"));
-  EXPECT_NE(error(under).find("cannot read the history in " + dir.shownFile("state/vorquill/vorquill") + ": "),
-            std::string::npos)
-      << error(under);
+  EXPECT_EQ(error(under), "cannot read the history in " + dir.shownFile("state/vorquill/vorquill") +
+                              ": Not a directory");
+#endif
   EXPECT_THROW(store.forgetBefore(1000), tool::ToolError);
 }
+
+#ifndef _WIN32
+TEST_F(HistoryFolder, AFolderItsUserMayNotReadIsAnError) {
+  fs::permissions(dir.path(), fs::perms::others_exec, fs::perm_options::add);
+  fs::create_directories(folder());
+  fs::permissions(dir.path() / "state", fs::perms::others_exec, fs::perm_options::add);
+  fs::permissions(folder(), fs::perms::none);
+  const auto attempt = [&] {
+    try {
+      store.read();
+    } catch (const tool::ToolError& failed) {
+      return std::string(failed.what());
+    }
+    return std::string("read");
+  };
+  // Root reads any folder: the folder must shut out the one who reads it.
+  const std::string seen = ::geteuid() == 0 ? runAsNobody(attempt) : attempt();
+  fs::permissions(folder(), fs::perms::owner_all);
+  EXPECT_EQ(seen, "cannot read the history in " + folder() + ": Permission denied");
+}
+#endif
 
 }  // namespace
 }  // namespace vorquill

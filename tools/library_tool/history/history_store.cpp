@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <system_error>
 #include <utility>
 
@@ -183,6 +184,16 @@ void keepNextId(const fs::path& folder, const Listing& listing) {
   syncFolder(folder);
 }
 
+// The folder's lock, or ToolError naming the folder: nobody goes on
+// unlocked.
+std::unique_ptr<FolderLock> lockFolder(const fs::path& folder, FolderLock::Mode mode) {
+  try {
+    return std::make_unique<FolderLock>(folder.u8string(), mode);
+  } catch (const FolderLockError& failed) {
+    throw ToolError(failed.describe(shown(folder)));
+  }
+}
+
 // Its .entry file first: without it the rest is no entry.
 void removeEntryFiles(const fs::path& folder, int id) {
   const std::string stem = idText(id);
@@ -220,7 +231,7 @@ int HistoryStore::add(HistoryEntry& entry) {
   const fs::path folder = fs::u8path(folder_);
   makeFolder();
   const StopHold hold;
-  const FolderLock lock(folder.u8string());
+  const auto lock = lockFolder(folder, FolderLock::Mode::write);
   const Listing listing = list(folder);
   for (const fs::path& stray : listing.strays) removeFile(stray.u8string());
   entry.id = nextId(folder, listing);
@@ -240,7 +251,7 @@ int HistoryStore::add(HistoryEntry& entry) {
 void HistoryStore::update(const HistoryEntry& entry) {
   const fs::path folder = fs::u8path(folder_);
   const StopHold hold;
-  const FolderLock lock(folder.u8string());
+  const auto lock = lockFolder(folder, FolderLock::Mode::write);
   const std::string stem = idText(entry.id);
   writeNamed(folder / fs::u8path(stem + kAfterSuffix), dumpsFileContents(entry.after), true);
   writeNamed(folder / fs::u8path(stem + kEntrySuffix), entryText(entry), true);
@@ -251,7 +262,7 @@ HistoryStore::Contents HistoryStore::read() const {
   Contents contents;
   const fs::path folder = fs::u8path(folder_);
   if (!folderThere(folder)) return contents;
-  const FolderLock lock(folder.u8string());
+  const auto lock = lockFolder(folder, FolderLock::Mode::read);
   const Listing listing = list(folder);
   for (const int id : listing.entries) {
     try {
@@ -275,14 +286,14 @@ HistoryEntry HistoryStore::entry(int id) const {
     throw ToolError("there is no history entry " + std::to_string(id) + " in " + shown(folder) +
                     " ('vorquill-library history' lists them)");
   }
-  const FolderLock lock(folder.u8string());
+  const auto lock = lockFolder(folder, FolderLock::Mode::read);
   return readEntry(folder, id);
 }
 
 void HistoryStore::remove(int id) {
   const fs::path folder = fs::u8path(folder_);
   const StopHold hold;
-  const FolderLock lock(folder.u8string());
+  const auto lock = lockFolder(folder, FolderLock::Mode::write);
   keepNextId(folder, list(folder));
   removeEntryFiles(folder, id);
   syncFolder(folder);
@@ -293,7 +304,7 @@ HistoryStore::Forgotten HistoryStore::forgetBefore(std::int64_t time) {
   const fs::path folder = fs::u8path(folder_);
   if (!folderThere(folder)) return forgotten;
   const StopHold hold;
-  const FolderLock lock(folder.u8string());
+  const auto lock = lockFolder(folder, FolderLock::Mode::write);
   const Listing listing = list(folder);
   std::vector<HistoryEntry> entries;
   for (const int id : listing.entries) {
