@@ -97,13 +97,13 @@ _vorquill()
     local cur prev words cword split
     _init_completion -s -n : || return
 
-    if [[ $prev == --midi || $prev == --midi-in || $prev == --midi-out ]]; then
+    if [[ $prev == --midi || $prev == --midi-in || $prev == --midi-out || $prev == --library ]]; then
         _vorquill_option_value "$1" "" "$prev"
         return
     fi
     $split && return
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W "--midi --midi-in --midi-out --list-midi --help --version" -- "$cur"))
+        COMPREPLY=($(compgen -W "--library --midi --midi-in --midi-out --list-midi --help --version" -- "$cur"))
     fi
 } &&
     complete -F _vorquill vorquill

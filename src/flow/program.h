@@ -33,10 +33,12 @@ struct Program {
   PortIo& ports;
   Clock& clock;
 
-  // Where the library is looked for, as the user knows it (the current
-  // folder's path), for the message after a missing-file exit, which says
-  // how to make a library there (noLibraryAdvice).
+  // Where the library is looked for, as given ("." for the current folder)
+  // and as the user knows it (the current folder's path), for the message
+  // after a missing-file exit, which says how to make a library there
+  // (noLibraryAdvice).
   std::string libraryFolder = ".";
+  std::string shownLibraryFolder = ".";
 
   Selection selection;
   Library library;

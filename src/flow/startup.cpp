@@ -65,7 +65,9 @@ RunResult runProgram(Program& program) {
     result = {1, error.what(), error.reason(), ""};
     // A file that is there but cannot be read has its reason; one that is
     // not there at all wants a library made.
-    if (!program.files.exists(error.fileName())) result.advice = noLibraryAdvice(".", program.libraryFolder);
+    if (!program.files.exists(error.fileName())) {
+      result.advice = noLibraryAdvice(program.libraryFolder, program.shownLibraryFolder);
+    }
   } catch (const LibraryRefused& error) {
     showStartupFailure(program.console, error.what());
     result = {1, error.what(), error.reason(), ""};

@@ -45,6 +45,12 @@ struct WholeFile {
 // device, a folder) is refused without waiting on it, and so is a file of
 // more than `maxSize` bytes.
 WholeFile readWholeFile(const std::string& path, std::uint64_t maxSize);
+// Reads standard input to its end: a pipe, a file or device it was
+// redirected from. A terminal (a console) is refused unread (notRegular,
+// kind device), and so is more than `maxSize` bytes. A request to stop
+// while an InterruptGuard lives ends the wait (cannotRead, with
+// std::errc::interrupted) where the platform can.
+WholeFile readStandardInput(std::uint64_t maxSize);
 
 // The letters or digits at the end of a new file's name that make it new.
 constexpr std::size_t kUniqueNameLength = 6;

@@ -72,6 +72,22 @@ bool enterLibraryHome(std::ostream& err) {
   return true;
 }
 
+// A library folder named on the command line or in the environment that is
+// not there, or no folder: said before the screen changes, with how to make
+// a library there. False when it is refused.
+bool libraryFolderThere(std::ostream& err, const std::string& folder) {
+  std::error_code error;
+  const std::filesystem::path path = std::filesystem::u8path(folder);
+  if (std::filesystem::is_directory(path, error)) return true;
+  if (std::filesystem::exists(std::filesystem::symlink_status(path, error))) {
+    printError(err, folder + ": not a folder");
+  } else {
+    printError(err, folder + ": no such folder");
+    err << "vorquill: " << vorquill::shownLines(vorquill::noLibraryAdvice(folder, folder));
+  }
+  return false;
+}
+
 int run(vorquill::StandardStreams& streams, const std::vector<std::string>& arguments, bool ownWindow) {
   using namespace vorquill;
   Options options;
@@ -80,7 +96,11 @@ int run(vorquill::StandardStreams& streams, const std::vector<std::string>& argu
   } catch (const std::invalid_argument& error) {
     return usageError(streams.err(), error.what());
   }
-  if (arguments.empty() && ownWindow && !hasLibrary(".") && !enterLibraryHome(streams.err())) return 1;
+  const std::string folder = libraryFolderOf(options, environmentVariable("VORQUILL_LIBRARY"));
+  const bool inCurrentFolder = folder == ".";
+  if (arguments.empty() && inCurrentFolder && ownWindow && !hasLibrary(".") && !enterLibraryHome(streams.err())) {
+    return 1;
+  }
   if (options.help || options.version || options.listMidi) {
     // A listing cut short by a full disk or a closed file is no success.
     streams.out() << (options.help      ? usageText()
@@ -105,7 +125,8 @@ int run(vorquill::StandardStreams& streams, const std::vector<std::string>& argu
     return kUsageError;
   }
 
-  const auto files = libraryFolderFiles(".");
+  if (!inCurrentFolder && !libraryFolderThere(streams.err(), folder)) return 1;
+  const auto files = libraryFolderFiles(folder);
   RunResult result;
   try {
 #ifndef VORQUILL_WITHOUT_READ_AHEAD
@@ -114,7 +135,8 @@ int run(vorquill::StandardStreams& streams, const std::vector<std::string>& argu
 #endif
     const auto console = openTextConsole();
     Program program(*console, *files, *ports, clock);
-    program.libraryFolder = currentFolder();
+    program.libraryFolder = folder;
+    program.shownLibraryFolder = inCurrentFolder ? currentFolder() : folder;
 #ifndef VORQUILL_WITHOUT_READ_AHEAD
     program.preload = std::move(preload);
 #endif
@@ -127,9 +149,11 @@ int run(vorquill::StandardStreams& streams, const std::vector<std::string>& argu
     return 1;
   }
   // The screen is gone with the terminal's own screen back: repeat the
-  // reason for a fatal end where it stays readable.
+  // reason for a fatal end where it stays readable, naming a folder other
+  // than the current one.
   if (!result.message.empty()) {
-    printError(streams.err(), result.message + (result.diagnostic.empty() ? "" : " (" + result.diagnostic + ")"));
+    printError(streams.err(), (inCurrentFolder ? "" : folder + ": ") + result.message +
+                                  (result.diagnostic.empty() ? "" : " (" + result.diagnostic + ")"));
   }
   if (!result.advice.empty()) streams.err() << "vorquill: " << vorquill::shownLines(result.advice);
   return result.exitStatus;

@@ -16,10 +16,12 @@ Options parseOptions(const std::vector<std::string>& arguments) {
                              {"list-midi", 0, false},
                              {"midi", 0, true},
                              {"midi-in", 0, true},
-                             {"midi-out", 0, true}});
+                             {"midi-out", 0, true},
+                             {"library", 0, true}});
   } catch (const CommandLineError& error) {
     if (error.problem() == CommandLineError::Problem::missingValue) {
-      throw std::invalid_argument(error.option() + " needs a device name");
+      throw std::invalid_argument(error.option() +
+                                  (error.option() == "--library" ? " needs a folder" : " needs a device name"));
     }
     if (error.problem() == CommandLineError::Problem::unexpectedValue) {
       throw std::invalid_argument(error.option() + " takes no value");
@@ -36,17 +38,27 @@ Options parseOptions(const std::vector<std::string>& arguments) {
   options.listMidi = line.has("list-midi");
   options.midi = MidiChoice{line.value("midi"), line.value("midi-in"), line.value("midi-out")};
   if (const auto problem = midiChoiceProblem(options.midi)) throw std::invalid_argument(*problem);
+  options.library = line.value("library");
+  if (options.library && options.library->empty()) throw std::invalid_argument("--library needs a folder");
   return options;
 }
 
+std::string libraryFolderOf(const Options& options, const std::optional<std::string>& environmentValue) {
+  if (options.library) return *options.library;
+  if (environmentValue && !environmentValue->empty()) return *environmentValue;
+  return ".";
+}
+
 std::string usageText() {
-  return "Usage: vorquill [--midi DEVICE | --midi-in IN --midi-out OUT]\n"
+  return "Usage: vorquill [--library DIR] [--midi DEVICE | --midi-in IN --midi-out OUT]\n"
          "       vorquill --list-midi | --help | --version\n"
          "\n"
          "Sends single patches from the library k1Index.dat / k1Index.txt in the\n"
-         "current directory to a Kawai K1.\n"
+         "current directory (or DIR) to a Kawai K1.\n"
          "\n"
          "Options:\n"
+         "  --library DIR   read the library from the folder DIR (also: the\n"
+         "                  environment variable VORQUILL_LIBRARY)\n"
          "  --midi DEVICE   the MIDI link to the K1 (also: the environment variable\n"
          "                  VORQUILL_MIDI)\n"
          "  --midi-in IN    in place of --midi: the K1's answers come in through IN\n"

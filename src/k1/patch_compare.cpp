@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "k1/midi_status.h"
+
 namespace vorquill {
 namespace {
 
@@ -96,6 +98,18 @@ std::string describe(const RangeProblem& problem) {
   }
   return fieldLabel(field, problem.instance) + ": " + std::to_string(problem.value) + ", outside " +
          std::to_string(field.minimum) + "-" + std::to_string(field.maximum);
+}
+
+std::vector<int> statusByteOffsets(std::string_view record) {
+  std::vector<int> offsets;
+  for (std::size_t i = 0; i < record.size(); ++i) {
+    if (!midi::isData(static_cast<std::uint8_t>(record[i]))) offsets.push_back(static_cast<int>(i));
+  }
+  return offsets;
+}
+
+std::string describeStatusByte(std::string_view record, int offset) {
+  return "byte " + std::to_string(offset) + " is " + hex(byteAt(record, offset)) + ", which a K1 does not take as data";
 }
 
 std::vector<FieldDifference> differences(PatchKind kind, std::string_view a, std::string_view b) {

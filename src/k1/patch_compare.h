@@ -30,6 +30,12 @@ std::string describe(const RangeProblem& problem);
 // The bits of byte `offset` that no field of `kind` holds (bit 7 of most).
 int unusedBits(PatchKind kind, int offset);
 
+// The offsets of the bytes of 0x80 or more in `record`, which a K1 reads as
+// MIDI commands, not data: a dump of it breaks off at the first.
+std::vector<int> statusByteOffsets(std::string_view record);
+// "byte 40 is 0x85, which a K1 does not take as data".
+std::string describeStatusByte(std::string_view record, int offset);
+
 // One parameter that differs between two records of a kind.
 struct FieldDifference {
   const PatchField* field = nullptr;  // nothing: bits of `offset` that no parameter uses

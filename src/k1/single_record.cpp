@@ -18,8 +18,7 @@ SingleSummary summarizeSingle(const Bytes& record) {
   }
   const PatchField& sourceMode = field(SingleParam::sourceMode);
   SingleSummary summary;
-  // The whole byte, as the listing has always shown it, bit 7 included.
-  summary.volume = static_cast<unsigned char>(record[k1Single::volumeOffset]);
+  summary.volume = rawValue(field(SingleParam::volume), record);
   summary.polyMode = rawValue(field(SingleParam::polyMode), record);
   summary.sources = shownNumber(sourceMode, rawValue(sourceMode, record));
   return summary;

@@ -13,7 +13,6 @@ namespace k1Single {
 constexpr int recordSize = kSingleRecordSize;
 constexpr int nameOffset = field(SingleParam::name).place.low.offset;
 constexpr int nameLength = kPatchNameLength;  // ASCII, blank padded
-constexpr int volumeOffset = field(SingleParam::volume).place.low.offset;
 constexpr int modeOffset = field(SingleParam::polyMode).place.low.offset;  // poly mode, sources, AM
 constexpr int muteOffset = field(SingleParam::mute).place.low.offset;
 constexpr int firstSourceOffset = field(SingleParam::fine).place.low.offset;  // four sources interleaved up to byte 86
@@ -21,7 +20,7 @@ constexpr int firstSourceOffset = field(SingleParam::fine).place.low.offset;  //
 
 // What a musician reads off a record.
 struct SingleSummary {
-  int volume = 0;    // 0-99: the volume byte as stored
+  int volume = 0;    // as stored: 0-99 on a K1, which shows it 1-100 (shownText)
   int polyMode = 0;  // 0 Poly1, 1 Poly2, 2 Solo
   int sources = 2;   // two or four
 };

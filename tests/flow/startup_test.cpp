@@ -90,7 +90,7 @@ TEST_F(StartupTest, FatalStartupExitsShowTheirMessageAtRow2Column17) {
     ManualClock time;
     ScriptedPorts silent(time);
     Program fresh(keys, fixture, silent, time);
-    fresh.libraryFolder = "/home/k1/patches";
+    fresh.shownLibraryFolder = "/home/k1/patches";
     const RunResult outcome = runProgram(fresh);
     const TextScreen& screen = fresh.console.screen();
     EXPECT_EQ(screen.rowText(1).substr(15, 8), "Vorquill") << c.what;
@@ -112,6 +112,22 @@ TEST_F(StartupTest, FatalStartupExitsShowTheirMessageAtRow2Column17) {
         << c.what;
     EXPECT_EQ(fixture.openFiles(), 0) << c.what << ": files closed at the end";
   }
+}
+
+// A library folder given (vorquill --library): the screen is the same, and
+// the advice after it makes the library there.
+TEST_F(StartupTest, AMissingLibraryInAFolderGivenIsToBeMadeThere) {
+  program.libraryFolder = "my k1";
+  program.shownLibraryFolder = "my k1";
+  run();
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(row(2), Bytes(16, ' ') + "k1Index.dat -- missing file." + Bytes(36, ' '));
+  EXPECT_EQ(result.message, "k1Index.dat -- missing file.");
+  EXPECT_EQ(result.advice,
+            "no library in my k1; make one there with one of:\n"
+            "  vorquill-library build -o 'my k1' FILE ...   the singles of SysEx dumps and MIDI files\n"
+            "  vorquill-library backup -o 'my k1'           the singles the K1 holds\n"
+            "  vorquill-library sample -o 'my k1'           a sample library of plausible singles\n");
 }
 
 TEST_F(StartupTest, AReadErrorDuringTheLoadIsAProgramError) {

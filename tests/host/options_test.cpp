@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -23,6 +24,27 @@ TEST(Options, ReadsTheCommandLine) {
   EXPECT_EQ(split.midi.out, "MIDIOUT2 (VQ-1)");
   EXPECT_FALSE(split.midi.device.has_value());
   EXPECT_EQ(parseOptions({"--midi-i", "a", "--midi-o", "b"}).midi.in, "a") << "an unambiguous prefix";
+}
+
+// The library's folder: --library, else VORQUILL_LIBRARY, else the current
+// folder.
+TEST(Options, TheLibraryFolder) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::optional<std::string> environment;
+    const char* folder;
+  } cases[] = {
+      {{}, std::nullopt, "."},
+      {{}, "", "."},  // set, but to nothing
+      {{}, "/home/k1/patches", "/home/k1/patches"},
+      {{"--library", "k1-sample"}, std::nullopt, "k1-sample"},
+      {{"--library=my k1", "--midi", "sim"}, "/home/k1/patches", "my k1"},  // the command line first
+      {{"--lib", "-"}, std::nullopt, "-"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(libraryFolderOf(parseOptions(c.arguments), c.environment), c.folder)
+        << (c.arguments.empty() ? "" : c.arguments[0]);
+  }
 }
 
 TEST(Options, UsageErrors) {
@@ -47,6 +69,9 @@ TEST(Options, UsageErrors) {
       {{"--midi", "sim", "--midi-in", "a", "--midi-out", "b"},
        "--midi names the link, and so do --midi-in and --midi-out: give one or the other"},
       {{"--midi-in=", "--midi-out", "b"}, "--midi-in needs a device name"},
+      {{"--library"}, "--library needs a folder"},
+      {{"--library="}, "--library needs a folder"},
+      {{"--library", "a", "b"}, "unknown argument 'b'"},
   };
   for (const auto& c : cases) {
     try {

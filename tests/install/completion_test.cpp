@@ -103,8 +103,10 @@ TEST_F(Completion, CommandsOptionsAndTheirValues) {
       {"vorquill-library diff k1:IA1 k1:EMD", "EMD1 EMD2 EMD3 EMD4 EMD5 EMD6 EMD7 EMD8"},
       {"vorquill-library audition 3 k1:iC", "iC1 iC2 iC3 iC4 iC5 iC6 iC7 iC8"},
       {"vorquill-library find --midi sim:", "nocard protect silent"},
-      {"vorquill --", "--help --list-midi --midi --midi-in --midi-out --version"},
+      {"vorquill --", "--help --library --list-midi --midi --midi-in --midi-out --version"},
       {"vorquill --midi sim:s", "silent"},
+      {"vorquill --library ", "sub"},  // folders only
+      {"vorquill --library=s", "sub"},
   };
   for (const auto& c : cases) EXPECT_EQ(complete(c.line), c.expected) << c.line;
   // 128 location codes, from IA1 to eD8.

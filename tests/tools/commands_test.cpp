@@ -290,7 +290,35 @@ TEST_F(CommandFiles, BuildOptionsForChecksumsDuplicatesAndSections) {
   EXPECT_EQ(here.status, 1);
 }
 
+// build says how it named the sections of files whose names begin alike,
+// after what each file held and before what it wrote; --quiet leaves that
+// out with the other notes.
+TEST_F(CommandFiles, BuildSaysHowItNamedTheSectionsOfFilesWhoseNamesBeginAlike) {
+  dir.write("strings-1.syx", oneSingleDump(k1Record("Violins"), 0));
+  dir.write("strings-12.syx", oneSingleDump(k1Record("Cellos"), 1) + oneSingleDump(k1Record("Basses"), 2));
+  dir.write("organ.syx", oneSingleDump(k1Record("Drawbars"), 3));
+  const Outcome built = run({"build", "-o", path("lib"), path("strings-1.syx"), path("organ.syx"), path("strings-12.syx")});
+  EXPECT_EQ(built.status, 0) << built.err;
+  EXPECT_EQ(built.err, path("strings-1.syx") + ": note: section 'strin1' (2 files' names begin 'string')\n" +
+                           path("strings-12.syx") + ": note: section 'stri12' (2 files' names begin 'string')\n");
+  EXPECT_EQ(built.out, "vorquill-library: wrote 4 patches into " + path("lib") + "\n");
+  EXPECT_EQ(dir.read("lib/k1Index.txt"),
+            "Vorquill library: 4 K1 singles from 3 files \r\n"
+            "   No Sect.  Name       Loc From            \r\n"
+            "----- ------ ---------- --- ----------------\r\n"
+            "    1 strin1 Violins    IA1 strings-1.syx   \r\n"
+            "    2 organ  Drawbars   IA4 organ.syx       \r\n"
+            "    3 stri12 Cellos     IA2 strings-12.syx  \r\n"
+            "    4 stri12 Basses     IA3 strings-12.syx  \r\n");
+  const Outcome quiet = run({"build", "-q", "--force", "-o", path("lib"), path("strings-1.syx"), path("strings-12.syx")});
+  EXPECT_EQ(quiet.status, 0) << quiet.err;
+  EXPECT_EQ(quiet.err, "");
+}
+
 TEST_F(CommandFiles, ListsForSpreadsheetsAndPrograms) {
+  // What k1Record's filler bytes hold that a K1 does not.
+  const std::string kFillerOutOfRange =
+      "\"pitch bend range: 49, outside 0-12\", \"byte 22: bits 0x30 set, which no parameter uses\"";
   Bytes quiet = k1Record("Say \"Hi\"");
   quiet[10] = 7;
   quiet[11] = 0x06;  // Solo, four sources
@@ -300,21 +328,21 @@ TEST_F(CommandFiles, ListsForSpreadsheetsAndPrograms) {
   EXPECT_EQ(csv.status, 0) << csv.err;
   EXPECT_EQ(csv.out,
             "No,Section,Name,Volume,Mode,Sources,Location\n"
-            "1,\"a,b\",\"Brass,Big\",49,Poly2,2,EA1\n"
-            "2,\"a,b\",\"Say \"\"Hi\"\"\",7,Solo,4,iD8\n");
+            "1,\"a,b\",\"Brass,Big\",50,Poly2,2,EA1\n"
+            "2,\"a,b\",\"Say \"\"Hi\"\"\",8,Solo,4,iD8\n");
   // An index line that names no location leaves the last field empty.
   ASSERT_EQ(run({"sample", "-o", path("plain"), "--count", "1"}).status, 0);
   EXPECT_EQ(run({"list", "--format", "csv", path("plain")}).out,
             "No,Section,Name,Volume,Mode,Sources,Location\n"
-            "1,Piano,Grand 1,82,Poly2,2,\n");
+            "1,Piano,Grand 1,83,Poly2,2,\n");
   const Outcome json = run({"list", "--format=json", path("lib")});
   EXPECT_EQ(json.status, 0) << json.err;
   EXPECT_EQ(json.out,
             "[\n"
-            "  {\"number\": 1, \"section\": \"a,b\", \"name\": \"Brass,Big\", \"volume\": 49, \"mode\": \"Poly2\", "
-            "\"sources\": 2, \"location\": \"EA1\"},\n"
-            "  {\"number\": 2, \"section\": \"a,b\", \"name\": \"Say \\\"Hi\\\"\", \"volume\": 7, \"mode\": \"Solo\", "
-            "\"sources\": 4, \"location\": \"iD8\"}\n"
+            "  {\"number\": 1, \"section\": \"a,b\", \"name\": \"Brass,Big\", \"volume\": 50, \"mode\": \"Poly2\", "
+            "\"sources\": 2, \"location\": \"EA1\", \"out_of_range\": [" + kFillerOutOfRange + "]},\n"
+            "  {\"number\": 2, \"section\": \"a,b\", \"name\": \"Say \\\"Hi\\\"\", \"volume\": 8, \"mode\": \"Solo\", "
+            "\"sources\": 4, \"location\": \"iD8\", \"out_of_range\": [" + kFillerOutOfRange + "]}\n"
             "]\n");
 }
 

@@ -349,8 +349,8 @@ TEST_F(K1Commands, ResultsGoToStdoutAndQuietLeavesOnlyErrorsAndWhatWasAskedFor) 
       {{"list", "-q", lib},
        0,
        "   No Sect.  Name        Vol  Mode   Sources\n"
-       "    1 Piano  Grand 1      82  Poly2  2\n"
-       "    2 Keys   EPiano 1     60  Poly1  2\n",
+       "    1 Piano  Grand 1      83  Poly2  2\n"
+       "    2 Keys   EPiano 1     61  Poly1  2\n",
        ""},
       {{"find", "--midi", "sim", "-q"}, 0, "K1 found on MIDI channel 1\n", ""},
       {{"backup", "--midi", "sim", "-o", path("bk")},

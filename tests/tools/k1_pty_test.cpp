@@ -517,7 +517,8 @@ TEST_F(K1OverAPty, EveryCommandTakesEachPatchsOwnRecordWhereNamesRepeat) {
     std::getline(rows, row);  // the header
     for (int k = 1; k <= count; ++k) {
       ASSERT_TRUE(std::getline(rows, row));
-      const int volume = 0x20 + library.sent[static_cast<std::size_t>(k - 1)];  // the record's filler
+      // The record's filler, stored; the K1 shows one more.
+      const int volume = 0x20 + library.sent[static_cast<std::size_t>(k - 1)] + 1;
       EXPECT_EQ(
           row.rfind(std::to_string(k) + ",Sect," + library.patches[k - 1] + "," + std::to_string(volume) + ",", 0), 0u)
           << "list, patch " << k << ": " << row;

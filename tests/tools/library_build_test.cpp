@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "base/tool_error.h"
 #include "content/library_check.h"
 #include "content/patch_export.h"
@@ -14,6 +16,7 @@ namespace vorquill {
 namespace {
 
 using namespace vorquill::testing;
+namespace fs = std::filesystem;
 using tool::buildLibrary;
 using tool::BuildOptions;
 using tool::InputFile;
@@ -69,8 +72,26 @@ TEST(BuildLibrary, RealDumpsRoundTripThroughTheProgramsLoader) {
     }
   }
   const tool::BuildResult built = buildLibrary(inputs, sectionsBy(SectionBy::file));
-  ASSERT_EQ(built.notices.size(), 2u) << "a note for each multi file";
-  for (const auto& notice : built.notices) EXPECT_EQ(notice.kind, Notice::Kind::note) << notice.text;
+  std::vector<std::string> notes;
+  for (const auto& notice : built.notices) {
+    EXPECT_EQ(notice.kind, Notice::Kind::note) << notice.text;
+    notes.push_back(fs::path(notice.file).filename().string() + ": " + notice.text);
+  }
+  // A note for each multi file, then one for each file whose section is not
+  // its name's cut: the names of five files begin "knobkr", and of the three
+  // "edisyn" files only two give patches.
+  EXPECT_EQ(notes, (std::vector<std::string>{
+                       "knobkraft-block-card-multis.syx: skipped the multi block dump at offset 0: "
+                       "Vorquill sends singles only",
+                       "edisyn-multi-D8-initmulti.syx: skipped the one-program multi dump at offset 0: "
+                       "Vorquill sends singles only",
+                       "knobkraft-single-IA1-fretless1.syx: section 'knob~1' (4 files' names begin 'knobkr')",
+                       "knobkraft-block-card-kk00-singles.syx: section 'knob~2' (4 files' names begin 'knobkr')",
+                       "edisyn-single-iD8-rimsnare.syx: section 'ediiD8' (2 files' names begin 'edisyn')",
+                       "knobkraft-block-card-kk20-singles.syx: section 'knob~3' (4 files' names begin 'knobkr')",
+                       "edisyn-single-IA1-initpatch.syx: section 'ediIA1' (2 files' names begin 'edisyn')",
+                       "knobkraft-single-IA2-fretless2.syx: section 'knob~4' (4 files' names begin 'knobkr')",
+                   }));
   EXPECT_EQ(built.problemCount, 0);
 
   const Loaded loaded(built);
@@ -88,11 +109,12 @@ TEST(BuildLibrary, RealDumpsRoundTripThroughTheProgramsLoader) {
     int patch;
     Bytes begins;
   } lines[] = {
-      {1, "    1 knobkr Fretless 1 IA1 knobkraft-single-IA1-fretless1.syx "},  // the file's name, not its path
-      {2, "    2 knobkr Peace      EA1 knobkraft-block-card-kk00-singles.syx"},
-      {34, "   34 edisyn Rim+Snare  iD8 edisyn-single-iD8-rimsnare.syx "},
-      {66, "   66 knobkr Slapback   eD8 "},
-      {68, "   68 knobkr Fretless 2 IA2 "},
+      {1, "    1 knob~1 Fretless 1 IA1 knobkraft-single-IA1-fretless1.syx "},  // the file's name, not its path
+      {2, "    2 knob~2 Peace      EA1 knobkraft-block-card-kk00-singles.syx"},
+      {34, "   34 ediiD8 Rim+Snare  iD8 edisyn-single-iD8-rimsnare.syx "},
+      {66, "   66 knob~3 Slapback   eD8 "},
+      {67, "   67 ediIA1 Init Patch IA1 edisyn-single-IA1-initpatch.syx "},
+      {68, "   68 knob~4 Fretless 2 IA2 "},
   };
   for (const auto& line : lines) {
     EXPECT_EQ(indexLine(library, line.patch).substr(0, line.begins.size()), line.begins);
@@ -122,7 +144,7 @@ TEST(BuildLibrary, RealDumpsInMidiFilesGiveTheSameLibraryAsTheSyxFiles) {
     Bytes index = fromMidi.image.index;
     for (std::size_t at; (at = index.find(".mid")) != Bytes::npos;) index.replace(at, 4, ".syx");
     EXPECT_EQ(index, fromSyx.image.index) << "but for the files' names";
-    EXPECT_EQ(fromMidi.notices.size(), 2u) << allLines(fromMidi.notices);
+    EXPECT_EQ(fromMidi.notices.size(), sectionBy == SectionBy::file ? 8u : 2u) << allLines(fromMidi.notices);
   }
 }
 
@@ -153,6 +175,79 @@ TEST(BuildLibrary, SectionsByBankFileOrOneForAll) {
   const Loaded oneSection(none);
   for (int k : {1, 2, 3, 34}) EXPECT_EQ(oneSection.library.readSectionField(k), "k1-lib") << k;
   EXPECT_EQ(indexLine(oneSection.library, 3).substr(0, 33), "    3 k1-lib B1         EA1 b.mid");
+}
+
+// Files whose names begin with the same six characters get sections apart,
+// each renamed one with a note; a file whose cut is its own keeps it.
+TEST(BuildLibrary, FilesWhoseNamesBeginAlikeGetSectionsApart) {
+  const struct {
+    const char* what;
+    std::vector<std::string> files;
+    std::vector<Bytes> sections;  // of each file's patch, in order
+    std::vector<std::string> notes;
+  } cases[] = {
+      {"the part after what the names share, a number kept whole",
+       {"strings-1.syx", "strings-2.syx", "strings-12.syx"},
+       {"strin1", "strin2", "stri12"},
+       {"strings-1.syx: section 'strin1' (3 files' names begin 'string')",
+        "strings-2.syx: section 'strin2' (3 files' names begin 'string')",
+        "strings-12.syx: section 'stri12' (3 files' names begin 'string')"}},
+      {"a name that is its cut keeps it",
+       {"knobkr.syx", "knobkraft.syx"},
+       {"knobkr", "knoaft"},
+       {"knobkraft.syx: section 'knoaft' (2 files' names begin 'knobkr')"}},
+      {"only the files of one cut change",
+       {"bank-1.syx", "bank-2.syx", "bank-12.syx"},
+       {"bank-1", "bank-2", "bank12"},
+       {"bank-12.syx: section 'bank12' (2 files' names begin 'bank-1')"}},
+      {"one name in two folders: a number",
+       {"lib/piano.syx", "old/piano.syx"},
+       {"pian~1", "pian~2"},
+       {"lib/piano.syx: section 'pian~1' (2 files' names begin 'piano')",
+        "old/piano.syx: section 'pian~2' (2 files' names begin 'piano')"}},
+      {"a letter after what is shared",
+       {"roland-jv-a.syx", "roland-jv-b.syx"},
+       {"rolana", "rolanb"},
+       {"roland-jv-a.syx: section 'rolana' (2 files' names begin 'roland')",
+        "roland-jv-b.syx: section 'rolanb' (2 files' names begin 'roland')"}},
+      {"as much of the parts as tells them apart",
+       {"sample-1000.syx", "sample-1001.syx"},
+       {"sa1000", "sa1001"},
+       {"sample-1000.syx: section 'sa1000' (2 files' names begin 'sample')",
+        "sample-1001.syx: section 'sa1001' (2 files' names begin 'sample')"}},
+      {"never another file's section",
+       {"abcdefX1.syx", "abcdefY.syx", "abcdX1.syx"},
+       {"abcd~1", "abcd~2", "abcdX1"},
+       {"abcdefX1.syx: section 'abcd~1' (2 files' names begin 'abcdef')",
+        "abcdefY.syx: section 'abcd~2' (2 files' names begin 'abcdef')"}},
+      {"a name given twice is one file", {"a-long-name.syx", "a-long-name.syx"}, {"a-long", "a-long"}, {}},
+      {"distinct cuts stay as they were", {"piano.syx", "pianos.syx", "a.mid"}, {"piano ", "pianos", "a     "}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<InputFile> inputs;
+    for (std::size_t i = 0; i < c.files.size(); ++i) {
+      inputs.push_back({c.files[i], oneSingleDump(k1Record("Patch " + std::to_string(i + 1)), 0)});
+    }
+    const tool::BuildResult built = buildLibrary(inputs, sectionsBy(SectionBy::file));
+    const Loaded loaded(built);
+    std::vector<Bytes> sections;
+    for (int k = 1; k <= loaded.library.patchCount; ++k) sections.push_back(loaded.library.readSectionField(k));
+    EXPECT_EQ(sections, c.sections);
+    std::vector<std::string> notes;
+    for (const Notice& notice : built.notices) {
+      EXPECT_EQ(notice.kind, Notice::Kind::note);
+      notes.push_back(notice.file + ": " + notice.text);
+    }
+    EXPECT_EQ(notes, c.notes);
+  }
+  // A file that gives no patch has no section, and takes none from others.
+  const tool::BuildResult withMultis = buildLibrary(
+      {{"knobkraft-singles.syx", oneSingleDump(k1Record("Single"), 0)},
+       {"knobkraft-multis.syx", multiBlockDump(0)}},
+      sectionsBy(SectionBy::file));
+  EXPECT_EQ(Loaded(withMultis).library.readSectionField(1), "knobkr");
+  EXPECT_EQ(allLines(withMultis.notices).find("section"), std::string::npos) << allLines(withMultis.notices);
 }
 
 TEST(BuildLibrary, IdenticalRecordsAreNotedAndSharedNamesKeptInOrder) {

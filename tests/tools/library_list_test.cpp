@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "content/program_library.h"
+#include "k1/patch_fields.h"
+#include "sim/plausible_patches.h"
 #include "support/library_fixture.h"
 #include "support/memory_files.h"
 
@@ -30,8 +32,8 @@ TEST(ListLibrary, SummariesOfTheRecordsSentWhyTheOthersCannotBeAndLibraryBytesAs
       "   No Sect.  Name        Vol  Mode   Sources",
       "    1 \u263AKeys\u2591 Caf\u00E9\u2190[2J    (record 2: byte 3 is 0x82)",
       "    2 Sect   Gone        (not in the data file)",
-      "    3 Sect   Solo          5  Solo   2",
-      "    4 Sect   Rich         77  Poly2  4",
+      "    3 Sect   Solo          6  Solo   2",
+      "    4 Sect   Rich         78  Poly2  4",
       "    5 Sect   Part        (record 5 incomplete)",
   };
   EXPECT_EQ(listing.lines, expected);
@@ -51,9 +53,73 @@ TEST(ListLibrary, EachPatchOfANameShowsItsOwnRecord) {
   files.setFile("k1Index.txt", fixtureIndexFile(fixturePatches({"INIT", "INIT", "INIT"})));
   const Library library = loadLibrary(files);
   const tool::Listing csv = tool::listLibrary(library, tool::ListFormat::csv);
-  const std::vector<std::string> expected = {"No,Section,Name,Volume,Mode,Sources,Location", "1,Sect,INIT,10,Poly2,2,",
-                                             "2,Sect,INIT,20,Poly2,2,", "3,Sect,INIT,30,Poly2,2,"};
+  const std::vector<std::string> expected = {"No,Section,Name,Volume,Mode,Sources,Location", "1,Sect,INIT,11,Poly2,2,",
+                                             "2,Sect,INIT,21,Poly2,2,", "3,Sect,INIT,31,Poly2,2,"};
   EXPECT_EQ(csv.lines, expected);
+}
+
+// The volume as the K1 shows it, 1-100; a stored value past 99 is no
+// volume the K1 shows, and must not read as one: "?" in text and CSV, null
+// in JSON with the field named in out_of_range. A poly mode past SOLO alike.
+TEST(ListLibrary, VolumesOnTheK1sScaleAndStoredValuesOutsideItsRangeMarked) {
+  const struct {
+    const char* name;
+    int volume;  // stored
+    int polyMode;
+  } patches[] = {
+      {"Low", 0, 0},    // shown 1
+      {"Top", 99, 0},   // shown 100
+      {"Over", 100, 0}, // one past the K1's range: not 100 again
+      {"Max", 127, 2},  // the most seven bits hold
+      {"Mode3", 49, 3},
+  };
+  Bytes data;
+  std::vector<std::string> names;
+  for (const auto& patch : patches) {
+    Bytes record = plausibleSingle(patch.name, 5);
+    setRawValue(field(SingleParam::volume), record, 0, patch.volume);
+    setRawValue(field(SingleParam::polyMode), record, 0, patch.polyMode);
+    setRawValue(field(SingleParam::sourceMode), record, 0, 1);
+    data += record;
+    names.push_back(patch.name);
+  }
+  MemoryFileSystem files;
+  files.setFile("k1Index.dat", data);
+  files.setFile("k1Index.txt", fixtureIndexFile(fixturePatches(names)));
+  const Library library = loadLibrary(files);
+
+  EXPECT_EQ(tool::listLibrary(library).lines, (std::vector<std::string>{
+                                                  "   No Sect.  Name        Vol  Mode   Sources",
+                                                  "    1 Sect   Low           1  Poly1  4",
+                                                  "    2 Sect   Top         100  Poly1  4",
+                                                  "    3 Sect   Over        100? Poly1  4",
+                                                  "    4 Sect   Max         127? Solo   4",
+                                                  "    5 Sect   Mode3        50  Mode?  4",
+                                              }));
+  EXPECT_EQ(tool::listLibrary(library, tool::ListFormat::csv).lines, (std::vector<std::string>{
+                                                                          "No,Section,Name,Volume,Mode,Sources,Location",
+                                                                          "1,Sect,Low,1,Poly1,4,",
+                                                                          "2,Sect,Top,100,Poly1,4,",
+                                                                          "3,Sect,Over,100?,Poly1,4,",
+                                                                          "4,Sect,Max,127?,Solo,4,",
+                                                                          "5,Sect,Mode3,50,Mode?,4,",
+                                                                      }));
+  EXPECT_EQ(
+      tool::listLibrary(library, tool::ListFormat::json).lines,
+      (std::vector<std::string>{
+          "[",
+          R"(  {"number": 1, "section": "Sect", "name": "Low", "volume": 1, "mode": "Poly1", "sources": 4, )"
+          R"("out_of_range": []},)",
+          R"(  {"number": 2, "section": "Sect", "name": "Top", "volume": 100, "mode": "Poly1", "sources": 4, )"
+          R"("out_of_range": []},)",
+          R"(  {"number": 3, "section": "Sect", "name": "Over", "volume": null, "mode": "Poly1", "sources": 4, )"
+          R"("out_of_range": ["volume: 100, outside 0-99"]},)",
+          R"(  {"number": 4, "section": "Sect", "name": "Max", "volume": null, "mode": "Solo", "sources": 4, )"
+          R"("out_of_range": ["volume: 127, outside 0-99"]},)",
+          R"(  {"number": 5, "section": "Sect", "name": "Mode3", "volume": 50, "mode": null, "sources": 4, )"
+          R"("out_of_range": ["poly mode: 3, outside 0-2"]})",
+          "]",
+      }));
 }
 
 }  // namespace

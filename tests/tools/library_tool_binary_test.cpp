@@ -6,6 +6,7 @@
 #include <string>
 
 #include "support/k1_dumps.h"
+#include "support/pty_pair.h"
 #include "support/temp_dir.h"
 #include "tools/import_fixtures.h"
 
@@ -79,6 +80,7 @@ TEST(LibraryToolBinary, OutputThatCannotBeWrittenIsNoSuccess) {
       // What was done is a result, on standard output.
       {"TOOL sample -o lib2 > /dev/full", 1, full},
       {"TOOL export 1 --to IA1 --library lib -o one.syx > /dev/full", 1, full},
+      {"TOOL export 1 --to IA1 --library lib -o - > /dev/full", 1, full},
       {"TOOL backup -o bk" + sim + " > /dev/full", 1, full},
       {"TOOL send 1 --to IA1 --library lib" + sim + " > /dev/full", 1, full},
       {"TOOL restore one.syx" + sim + " > /dev/full", 1, full},
@@ -204,6 +206,71 @@ TEST(LibraryToolBinary, ShowAndDiffOfRealDumps) {
       EXPECT_EQ(result.out, "") << d.arguments;
     }
   }
+}
+
+// "-" is standard input for build and standard output for export -o, as a
+// pipeline uses them; neither is a terminal.
+TEST(LibraryToolBinary, DashIsStandardInputForBuildAndStandardOutputForExport) {
+  TempDir dir;
+  ASSERT_EQ(runShell(dir, "TOOL sample -o lib --count 3 > /dev/null").status, 0);
+  const Result exported = runShell(dir, "TOOL export 2 --to IB4 --channel 3 --library lib -o - > two.syx");
+  EXPECT_EQ(exported.status, 0) << exported.err;
+  EXPECT_EQ(exported.err, "vorquill-library: wrote patch 2 'EPiano 1  ' for IB4 on channel 3 to stdout\n");
+  ASSERT_EQ(runShell(dir, "TOOL export 2 --to IB4 --channel 3 --library lib -o file.syx > /dev/null").status, 0);
+  EXPECT_EQ(dir.read("two.syx"), dir.read("file.syx")) << "the same dump as into a file";
+  EXPECT_EQ(dir.read("two.syx").size(), 97u);
+  EXPECT_EQ(runShell(dir, "TOOL export 2 --to IB4 --library lib -o - -q > /dev/null").err, "");
+
+  dir.write("one.syx", oneSingleDump(k1Record("Piped"), 0x10));
+  const Result piped = runShell(dir, "cat one.syx | TOOL build -o piped - two.syx > /dev/null");
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(dir.read("piped/k1Index.txt"),
+            "Vorquill library: 2 K1 singles from 2 files \r\n"
+            "   No Sect.  Name       Loc From            \r\n"
+            "----- ------ ---------- --- ----------------\r\n"
+            "    1 stdin  Piped      IC1 stdin           \r\n"
+            "    2 two    EPiano 1   IB4 two.syx         \r\n");
+  EXPECT_EQ(dir.read("piped/k1Index.dat"), k1Record("Piped") + dir.read("two.syx").substr(8, 87));
+  EXPECT_EQ(runShell(dir, "TOOL build -o redirected - < one.syx > /dev/null").status, 0);
+  EXPECT_EQ(dir.read("redirected/k1Index.dat"), k1Record("Piped"));
+
+  const struct {
+    std::string line;
+    int status;
+    std::string err;
+  } refused[] = {
+      {"TOOL build -o twice - - < one.syx", 2,
+       "vorquill-library: build: standard input (-) can be read once; a file named - is ./-\n"
+       "Try 'vorquill-library build --help'.\n"},
+      {"TOOL build -o empty - < /dev/null", 1,
+       "stdin: problem: the file is empty\n"
+       "vorquill-library: no K1 single was found in the input; nothing was written\n"},
+      // A file of that name is ./-.
+      {"TOOL build -o dashed ./- < one.syx", 1,
+       "./-: problem: cannot open it: No such file or directory\n"
+       "vorquill-library: no K1 single was found in the input; nothing was written\n"},
+  };
+  for (const auto& c : refused) {
+    const Result result = runShell(dir, c.line);
+    EXPECT_EQ(result.status, c.status) << c.line;
+    EXPECT_EQ(result.err, c.err) << c.line;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "twice"));
+
+  // A terminal holds no dump to read, and no place for one.
+  PtyPair terminal;
+  ASSERT_GE(terminal.slave, 0);
+  const Result fromTerminal = runShell(dir, "TOOL build -o typed - < " + terminal.path);
+  EXPECT_EQ(fromTerminal.status, 1);
+  EXPECT_EQ(fromTerminal.err,
+            "stdin: problem: is a terminal: give it the dumps from a file or a pipe (- < FILE.syx)\n"
+            "vorquill-library: no K1 single was found in the input; nothing was written\n");
+  const Result toTerminal = runShell(dir, "TOOL export 1 --to IA1 --library lib -o - > " + terminal.path);
+  EXPECT_EQ(toTerminal.status, 2);
+  EXPECT_EQ(toTerminal.err,
+            "vorquill-library: export: -o - writes the dump's bytes to standard output, which is a terminal here; "
+            "send them to a file or a pipe (-o - > FILE.syx)\nTry 'vorquill-library export --help'.\n");
+  EXPECT_EQ(terminal.written(), "") << "nothing reached the terminal";
 }
 
 // A folder of dumps, as a newcomer has one: check says that build makes the

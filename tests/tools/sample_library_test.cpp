@@ -9,11 +9,15 @@
 
 #include "base/tool_error.h"
 #include "console/console.h"
+#include "content/backup_image.h"
 #include "files/library_writer.h"
 #include "host/library_files.h"
 #include "k1/patch_compare.h"
+#include "k1/patch_fields.h"
 #include "library/library.h"
+#include "sim/plausible_patches.h"
 #include "support/folder_names.h"
+#include "support/k1_dumps.h"
 #include "support/manual_clock.h"
 #include "support/scripted_backend.h"
 #include "support/temp_dir.h"
@@ -72,7 +76,8 @@ std::uint64_t fnv1a(const Bytes& bytes) {
 
 // The sample library is the demo's and the benchmarks' fixture: its bytes
 // stay as they were made. (The data changed once, when the generator was
-// held to the K1's ranges; the index lines did not.)
+// held to the K1's ranges; the index lines once, when their volumes became
+// the K1's 1-100.)
 TEST(SampleLibrary, ALargeOneHasEveryPatchInEveryRange) {
   const tool::LibraryImage image = tool::makeSampleLibrary(tool::kMaxSampleCount);
   const auto size = static_cast<std::size_t>(kSingleRecordSize);
@@ -92,15 +97,50 @@ TEST(SampleLibrary, BytesStayAsFirstMade) {
     std::uint64_t data;
     std::uint64_t index;
   } cases[] = {
-      {1, 0x036748b8b3c82447u, 0x11219b5e3b32a892u},
-      {64, 0xbd1c8211c06adafeu, 0x04dfccc8fa1d7bd1u},
-      {32767, 0x728e7c96012a9823u, 0x8827872e278e852eu},
+      {1, 0x036748b8b3c82447u, 0xd9ff943283d24079u},
+      {64, 0xbd1c8211c06adafeu, 0x7b1228fc18d0ef22u},
+      {32767, 0x728e7c96012a9823u, 0x92ef24b85c978386u},
   };
   for (const auto& c : cases) {
     const tool::LibraryImage image = tool::makeSampleLibrary(c.count);
     EXPECT_EQ(fnv1a(image.data), c.data) << c.count;
     EXPECT_EQ(fnv1a(image.index), c.index) << c.count;
   }
+}
+
+// The Volume column of the index lines sample and backup write is the
+// volume the K1 shows, 1-100, at the column's right edge; a stored value no
+// K1 holds is its stored number with a "?".
+TEST(IndexLines, TheVolumeColumnIsTheK1s) {
+  EXPECT_EQ(tool::makeSampleLibrary(2).index,
+            "Vorquill sample library: 2 K1 singles        \r\n"
+            "   No Sect.  Name       Mode  Sources  Volume\r\n"
+            "----- ------ ---------- ----- -------  ------\r\n"
+            "    1 Piano  Grand 1    Poly2    2       83  \r\n"   // stored 82
+            "    2 Keys   EPiano 1   Poly1    2       61  \r\n");  // stored 60
+
+  std::vector<Bytes> records;
+  for (int i = 0; i < 32; ++i) records.push_back(plausibleSingle("Single " + std::to_string(i + 1), 9));
+  const struct {
+    int volume;
+    int polyMode;
+  } planted[] = {{0, 0}, {99, 1}, {100, 2}, {127, 0}};
+  for (std::size_t i = 0; i < std::size(planted); ++i) {
+    setRawValue(field(SingleParam::volume), records[i], 0, planted[i].volume);
+    setRawValue(field(SingleParam::polyMode), records[i], 0, planted[i].polyMode);
+    setRawValue(field(SingleParam::sourceMode), records[i], 0, static_cast<int>(i % 2));
+  }
+  const tool::BackupImage backup = tool::backupImage({singleBlockDump(records, 0, 0)});
+  const std::size_t width = 52;  // the longest line, the heading, and CR LF
+  ASSERT_EQ(backup.library.index.size(), 35 * width);
+  EXPECT_EQ(backup.library.index.substr(0, 7 * width),
+            "K1 backup: 32 singles of the internal memory      \r\n"
+            "   No Sect.  Name       Loc  Mode  Sources  Volume\r\n"
+            "----- ------ ---------- ---  ----- -------  ------\r\n"
+            "    1 IA     Single 1   IA1  Poly1    2        1  \r\n"
+            "    2 IA     Single 2   IA2  Poly2    4      100  \r\n"
+            "    3 IA     Single 3   IA3  Solo     2      100? \r\n"
+            "    4 IA     Single 4   IA4  Poly1    4      127? \r\n");
 }
 
 TEST(LibraryWriter, NeverOverwritesWithoutForce) {

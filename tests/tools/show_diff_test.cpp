@@ -393,6 +393,33 @@ TEST_F(ShowAndDiff, CheckNotesValuesOutsideTheK1sRangesAndStillSucceeds) {
   EXPECT_EQ(shown.status, 0) << "shown as it is";
   EXPECT_TRUE(has(shown.out, "  decay  ")) << shown.out;
   EXPECT_TRUE(has(shown.out, "120?")) << shown.out;
+  const std::string close = "\nOutside the K1's ranges\n  S3 envelope decay: 120, outside 0-100\n";
+  EXPECT_EQ(shown.out.substr(shown.out.size() - close.size()), close);
+}
+
+// show says what check says of a record beyond the "?" marks, for a patch
+// of a library whose record the K1 cannot take and for a file's record.
+TEST_F(ShowAndDiff, ShowEndsEachSheetWithWhatCheckFinds) {
+  Bytes high = dir.read("lib/k1Index.dat").substr(0, 87);
+  high[47] = '\xB3';  // S1 attack 51, and bit 7
+  const Outcome shown = run({"show", "1", "--library", libraryOf("high", {high})});
+  EXPECT_EQ(shown.status, 0) << shown.err;
+  EXPECT_TRUE(has(shown.out, "\n  attack                       51  ")) << shown.out;
+  const std::string highClose =
+      "\nOutside the K1's ranges\n"
+      "  byte 47 is 0xB3, which a K1 does not take as data\n"
+      "  byte 47: bits 0x80 set, which no parameter uses\n";
+  ASSERT_GT(shown.out.size(), highClose.size());
+  EXPECT_EQ(shown.out.substr(shown.out.size() - highClose.size()), highClose) << shown.out;
+
+  Bytes stray = dir.read("lib/k1Index.dat").substr(87, 87);
+  stray[22] = static_cast<char>(stray[22] | 0x40);  // above the four mute bits
+  dir.write("stray.syx", oneSingleDump(stray, 5));
+  const Outcome file = run({"show", path("stray.syx")});
+  EXPECT_EQ(file.status, 0) << file.err;
+  const std::string strayClose = "\nOutside the K1's ranges\n  byte 22: bits 0x40 set, which no parameter uses\n";
+  ASSERT_GT(file.out.size(), strayClose.size());
+  EXPECT_EQ(file.out.substr(file.out.size() - strayClose.size()), strayClose) << file.out;
 }
 
 }  // namespace

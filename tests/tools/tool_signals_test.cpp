@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -201,6 +202,39 @@ TEST_F(ToolSignals, AStopSignalWhileTheFilesArePutInPlaceEndsTheBackupByItOnceTh
     EXPECT_TRUE(has(said(), "backed up 64 singles and 32 multis")) << said();
     EXPECT_EQ(dir.read("bk/k1-backup.syx").size(), kBackupBytes);
     EXPECT_TRUE(fs::exists(dir.path() / "bk/k1Index.dat"));
+  }
+}
+
+// A stop signal while build waits for more of standard input ends the wait:
+// nothing is written, and it says so.
+TEST_F(ToolSignals, AStopSignalWhileBuildWaitsForStandardInputEndsItByIt) {
+  const std::string fifo = dir.file("input");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const int signalNumber : {SIGINT, SIGTERM}) {
+    // Open for writing before the tool opens it (read and write: no wait
+    // for a reader), and held open, so that no end of input comes.
+    const int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ChildProcess child(kLibraryTool, {"build", "-o", dir.file("lib"), "-"}, dir.file("stdout.txt"),
+                       dir.file("stderr.txt"), fifo);
+    const Bytes dump = oneSingleDump(k1Record("Half"), 0);
+    ASSERT_EQ(::write(writer, dump.data(), dump.size()), static_cast<ssize_t>(dump.size()));
+    // Once the tool has taken what was written, it waits for more.
+    int unread = 1;
+    const auto giveUp = std::chrono::steady_clock::now() + 20s;
+    while (::ioctl(writer, FIONREAD, &unread) == 0 && unread > 0 && !child.ended() &&
+           std::chrono::steady_clock::now() < giveUp) {
+      std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_EQ(unread, 0) << err();
+    child.signal(signalNumber);
+    const auto stopBy = std::chrono::steady_clock::now() + 20s;
+    while (!child.ended() && std::chrono::steady_clock::now() < stopBy) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(child.ended()) << "the wait for standard input went on";
+    EXPECT_EQ(child.endingSignal(), signalNumber) << err();
+    ::close(writer);
+    EXPECT_EQ(err(), "vorquill-library: interrupted while reading stdin; nothing was written\n");
+    EXPECT_FALSE(fs::exists(dir.path() / "lib"));
   }
 }
 

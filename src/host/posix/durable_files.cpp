@@ -1,6 +1,8 @@
 #include "host/durable_files.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +10,9 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "host/interrupts.h"
 #include "host/posix/posix_files.h"
+#include "host/posix/stop_signals.h"
 
 namespace vorquill {
 namespace {
@@ -86,6 +90,60 @@ WholeFile readWholeFile(const std::string& path, std::uint64_t maxSize) {
     file.contents.resize(file.outcome == WholeFile::Outcome::read ? done : 0);
   }
   ::close(fd);
+  return file;
+}
+
+WholeFile readStandardInput(std::uint64_t maxSize) {
+  WholeFile file;
+  struct stat status {};
+  if (::fstat(STDIN_FILENO, &status) != 0) {
+    file.outcome = WholeFile::Outcome::cannotOpen;
+    file.error = lastError();
+    return file;
+  }
+  file.kind = fileKindOfMode(status.st_mode);
+  if (::isatty(STDIN_FILENO) == 1) {
+    file.outcome = WholeFile::Outcome::notRegular;
+    file.kind = FileKind::device;
+    return file;
+  }
+  // The stop signals wait while a request to stop is looked for, and come
+  // only inside the sleep, which they end.
+  const sigset_t stops = stopSignalSet();
+  sigset_t waiting;
+  ::sigprocmask(SIG_BLOCK, &stops, &waiting);
+  constexpr std::size_t kPiece = 1 << 16;
+  for (;;) {
+    if (InterruptGuard::requested()) {
+      file.outcome = WholeFile::Outcome::cannotRead;
+      file.error = std::make_error_code(std::errc::interrupted);
+      break;
+    }
+    pollfd in{STDIN_FILENO, POLLIN, 0};
+    if (::ppoll(&in, 1, nullptr, &waiting) < 0) {
+      if (errno == EINTR) continue;
+      file.outcome = WholeFile::Outcome::cannotRead;
+      file.error = lastError();
+      break;
+    }
+    const std::size_t done = file.contents.size();
+    file.contents.resize(done + kPiece);
+    const ssize_t n = ::read(STDIN_FILENO, file.contents.data() + done, kPiece);
+    file.contents.resize(done + static_cast<std::size_t>(n > 0 ? n : 0));
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n < 0) {
+      file.outcome = WholeFile::Outcome::cannotRead;
+      file.error = lastError();
+      break;
+    }
+    if (n == 0) break;
+    if (file.contents.size() > maxSize) {
+      file.outcome = WholeFile::Outcome::tooLarge;
+      break;
+    }
+  }
+  ::sigprocmask(SIG_SETMASK, &waiting, nullptr);
+  if (file.outcome != WholeFile::Outcome::read) file.contents.clear();
   return file;
 }
 

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/posix/stop_signals.h"
 #include "host/posix/terminal_restore.h"
 
 namespace vorquill {
@@ -20,6 +21,13 @@ int lastSignal = 0;
 extern "C" void noteSignal(int signalNumber) { pendingSignal = signalNumber; }
 
 }  // namespace
+
+sigset_t stopSignalSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signalNumber : kStopSignals) sigaddset(&set, signalNumber);
+  return set;
+}
 
 // The handlers that put the terminal back in vorquill; here no terminal is
 // taken over, so they put back the MIDI device's line alone.
@@ -67,9 +75,7 @@ class StopHold::Held {
 };
 
 StopHold::StopHold() : held_(std::make_unique<Held>()) {
-  sigset_t held;
-  sigemptyset(&held);
-  for (const int signalNumber : kStopSignals) sigaddset(&held, signalNumber);
+  const sigset_t held = stopSignalSet();
   ::sigprocmask(SIG_BLOCK, &held, &held_->previous);
 }
 

@@ -153,6 +153,47 @@ WholeFile readWholeFile(const std::string& path, std::uint64_t maxSize) {
   return file;
 }
 
+WholeFile readStandardInput(std::uint64_t maxSize) {
+  WholeFile file;
+  const HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);
+  if (in == nullptr || in == INVALID_HANDLE_VALUE) {
+    file.outcome = WholeFile::Outcome::cannotOpen;
+    file.error = in == nullptr ? std::make_error_code(std::errc::bad_file_descriptor) : lastError();
+    return file;
+  }
+  DWORD mode = 0;
+  if (::GetConsoleMode(in, &mode) != 0) {
+    file.outcome = WholeFile::Outcome::notRegular;
+    file.kind = FileKind::device;
+    return file;
+  }
+  std::error_code error;
+  file.kind = win32::fileKindOf(in, error);
+  // A pipe ends when its writer closes it (ERROR_BROKEN_PIPE), a file at
+  // its end; the bytes come as they are, with no CR taken out.
+  constexpr DWORD kPiece = 1 << 16;
+  for (;;) {
+    const std::size_t done = file.contents.size();
+    file.contents.resize(done + kPiece);
+    DWORD n = 0;
+    const bool read = ::ReadFile(in, file.contents.data() + done, kPiece, &n, nullptr) != 0;
+    const DWORD code = read ? NO_ERROR : ::GetLastError();
+    file.contents.resize(done + n);
+    if (!read && code != ERROR_BROKEN_PIPE) {
+      file.outcome = WholeFile::Outcome::cannotRead;
+      file.error = win32::errorOf(code);
+      break;
+    }
+    if (!read || n == 0) break;
+    if (file.contents.size() > maxSize) {
+      file.outcome = WholeFile::Outcome::tooLarge;
+      break;
+    }
+  }
+  if (file.outcome != WholeFile::Outcome::read) file.contents.clear();
+  return file;
+}
+
 std::error_code writeNewFile(const std::string& pathPrefix, const Bytes& bytes, std::string& path) {
   path.clear();
   Handle handle;

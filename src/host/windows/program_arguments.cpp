@@ -36,4 +36,11 @@ std::vector<std::string> programArguments(int argc, char** argv) {
   return arguments;
 }
 
+// The wide environment, which getenv gives in the ANSI code page.
+std::optional<std::string> environmentVariable(const char* name) {
+  const wchar_t* value = ::_wgetenv(win32::wide(name).c_str());
+  if (value == nullptr) return std::nullopt;
+  return win32::utf8(value, std::wcslen(value));
+}
+
 }  // namespace vorquill

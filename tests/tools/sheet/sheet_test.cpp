@@ -148,16 +148,47 @@ TEST(TextSheet, ValuesOutsideTheRangesAreMarked) {
   EXPECT_THROW(sheet::textSheet({PatchKind::single, record.substr(1), 0, ""}, kGlyphs), std::invalid_argument);
 }
 
-// The number JSON gives for a stored value: the K1's, or the stored one
-// where it is outside the K1's range.
-int jsonNumberOf(const PatchField& field, int raw) { return inRange(field, raw) ? shownNumber(field, raw) : raw; }
+// What check finds beyond the values marked "?" closes the sheet, in
+// check's words: a byte the K1 takes as a MIDI command, a name byte it does
+// not show, and bits no parameter uses, which the sheet cannot show.
+TEST(TextSheet, EndsWithWhatCheckFindsInTheRecord) {
+  Bytes record = plausibleSingle("Grand 1", 3);
+  const std::vector<std::string> sound = sheet::textSheet({PatchKind::single, record, 0, ""}, kGlyphs);
+  EXPECT_EQ(sound.back().rfind("  KS > pitch", 0), 0u) << "nothing after the last row: " << sound.back();
+  record[2] = '\x07';
+  setRawValue(field(S::volume), record, 0, 100);
+  record[22] = static_cast<char>(record[22] | 0x70);  // above the four mute bits
+  record[40] = '\x85';  // S2 level 5, and bit 7
+  const std::vector<std::string> lines = sheet::textSheet({PatchKind::single, record, 0, ""}, kGlyphs);
+  ASSERT_EQ(lines.size(), sound.size() + 6);
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<long>(sound.size()), lines.end()),
+            (std::vector<std::string>{
+                "Outside the K1's ranges",
+                "  byte 40 is 0x85, which a K1 does not take as data",
+                "  name character 3: byte 0x07, outside 0x20-0x7E",
+                "  volume: 100, outside 0-99",
+                "  byte 22: bits 0x70 set, which no parameter uses",
+                "  byte 40: bits 0x80 set, which no parameter uses",
+            }));
+  EXPECT_EQ(lines[2].substr(0, 28), "  volume             100?  p") << lines[2];
+}
+
+// A volume, 0-99 stored, is 1-100 in JSON; outside that, null (and named in
+// out_of_range), never a number that could pass for a volume.
+void checkVolume(const JsonValue& member, int stored) {
+  if (stored <= 99) {
+    EXPECT_EQ(member.number, stored + 1);
+  } else {
+    EXPECT_EQ(member.type, JsonValue::Type::null) << stored;
+  }
+}
 
 // The members every object has, with their types and ranges.
 void checkSingle(const JsonValue& object, const Bytes& record) {
   using T = JsonValue::Type;
   EXPECT_EQ(object["kind"].text, "single");
   EXPECT_EQ(object["name"].type, T::string);
-  EXPECT_EQ(object["volume"].number, jsonNumberOf(field(S::volume), rawValue(field(S::volume), record)));
+  checkVolume(object["volume"], rawValue(field(S::volume), record));
   EXPECT_EQ(object["sources"].number, rawValue(field(S::sourceMode), record) == 1 ? 4 : 2);
   const JsonValue& sources = object["source"];
   ASSERT_EQ(sources.items.size(), 4u);
@@ -173,8 +204,10 @@ void checkSingle(const JsonValue& object, const Bytes& record) {
     EXPECT_EQ(source.has("coarse"), tracking);
     EXPECT_EQ(source.has("fixed_key"), !tracking);
     EXPECT_EQ(source.has("fixed_key_name"), !tracking);
-    for (const char* key : {"fine", "level", "delay", "attack", "decay", "sustain", "release"}) {
-      EXPECT_EQ(source[key].type, T::number) << key;
+    for (const S param : {S::fine, S::level, S::delay, S::attack, S::decay, S::sustain, S::release}) {
+      const PatchField& each = field(param);
+      ASSERT_TRUE(source.has(each.key)) << each.key;
+      EXPECT_EQ(source[each.key].type, inRange(each, rawValue(each, record, s)) ? T::number : T::null) << each.key;
     }
   }
 }
@@ -182,7 +215,7 @@ void checkSingle(const JsonValue& object, const Bytes& record) {
 void checkMulti(const JsonValue& object, const Bytes& record) {
   using T = JsonValue::Type;
   EXPECT_EQ(object["kind"].text, "multi");
-  EXPECT_EQ(object["volume"].number, jsonNumberOf(field(M::volume), rawValue(field(M::volume), record)));
+  checkVolume(object["volume"], rawValue(field(M::volume), record));
   const JsonValue& sections = object["sections"];
   ASSERT_EQ(sections.items.size(), 8u);
   for (int s = 0; s < 8; ++s) {
@@ -190,8 +223,17 @@ void checkMulti(const JsonValue& object, const Bytes& record) {
     EXPECT_EQ(section["zone_low"].number, rawValue(field(M::zoneLow), record, s));
     EXPECT_EQ(section["zone_high"].number, rawValue(field(M::zoneHigh), record, s));
     EXPECT_EQ(section["channel"].number, rawValue(field(M::channel), record, s) + 1);
-    for (const char* key : {"transpose", "tune", "level"}) EXPECT_EQ(section[key].type, T::number) << key;
-    EXPECT_TRUE(section["polyphony"].type == T::number || section["polyphony"].text == "VR");
+    for (const M param : {M::transpose, M::tune, M::level}) {
+      const PatchField& each = field(param);
+      ASSERT_TRUE(section.has(each.key)) << each.key;
+      EXPECT_EQ(section[each.key].type, inRange(each, rawValue(each, record, s)) ? T::number : T::null) << each.key;
+    }
+    const int polyphony = rawValue(field(M::polyphony), record, s);
+    if (polyphony == 0) {
+      EXPECT_EQ(section["polyphony"].text, "VR");
+    } else {
+      EXPECT_EQ(section["polyphony"].type, polyphony <= 9 ? T::number : T::null) << polyphony;
+    }
   }
 }
 
@@ -282,14 +324,18 @@ TEST(JsonSheet, NamesAndStrangeValuesStayValidJson) {
   const JsonValue object = parseJson(sheet::jsonObject({PatchKind::single, record, 0, "x\"y"}, awkward));
   EXPECT_EQ(object["name"].text, "a\"b\\c\x01\x1F\x7F\xE2\x99\xAA");
   EXPECT_EQ(object["location"].text, "x\"y");
-  EXPECT_EQ(object["poly_mode"].number, 3) << "a choice out of range: its stored number";
-  EXPECT_EQ(object["volume"].number, 127) << "a value out of range: its stored number";
+  EXPECT_EQ(object["poly_mode"].type, JsonValue::Type::null) << "a choice out of range";
+  EXPECT_EQ(object["volume"].type, JsonValue::Type::null) << "a value out of range";
+  EXPECT_TRUE(object.has("volume")) << "there, as null";
+  EXPECT_EQ(object["source"][1]["attack"].type, JsonValue::Type::null);
   const JsonValue& problems = object["out_of_range"];
   ASSERT_FALSE(problems.items.empty());
   EXPECT_EQ(problems[0].text, "name character 1: byte 0x7F, outside 0x20-0x7E");
   std::set<std::string> named;
   for (const JsonValue& problem : problems.items) named.insert(problem.text);
   EXPECT_EQ(named.count("S2 envelope attack: 127, outside 0-100"), 1u);
+  EXPECT_EQ(named.count("volume: 127, outside 0-99"), 1u);
+  EXPECT_EQ(named.count("poly mode: 3, outside 0-2"), 1u);
 }
 
 TEST(DiffLines, OneLinePerParameterThatDiffers) {

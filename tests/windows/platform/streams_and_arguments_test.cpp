@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 #include "child_processes.h"
@@ -34,6 +35,14 @@ TEST(WindowsArguments, AreUtf8OfTheWideCommandLine) {
                                                  quoted(L"say \"\u266A\"") + L" " + quoted(L"C:\\trailing\\"));
   EXPECT_EQ(run.exitCode, 0u) << run.err;
   EXPECT_EQ(run.out, "Bänke-κ1\ntwo words\nsay \"♪\"\nC:\\trailing\\\n");
+}
+
+// A folder's name in the environment (VORQUILL_LIBRARY) comes in UTF-8 too,
+// not in the ANSI code page that getenv gives.
+TEST(WindowsEnvironment, IsUtf8OfTheWideEnvironment) {
+  ASSERT_EQ(::_wputenv_s(L"VORQUILL_TEST_FOLDER", L"Kl\u00E4nge\\\u03BA1"), 0);
+  EXPECT_EQ(environmentVariable("VORQUILL_TEST_FOLDER"), std::optional<std::string>("Kl\u00E4nge\\\u03BA1"));
+  EXPECT_EQ(environmentVariable("VORQUILL_TEST_NOT_SET"), std::nullopt);
 }
 
 // Lines through StandardStreams and through std::cout and std::cerr (which

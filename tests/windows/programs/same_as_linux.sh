@@ -27,6 +27,8 @@ rm -rf "$work"
 mkdir -p "$work/linux" "$work/windows" "$work/results"
 steps=0
 differences=0
+# What the next steps read on standard input.
+input=/dev/null
 
 # One step: the same arguments to both programs; the Linux one must end
 # with STATUS, so that two programs failing alike pass for nothing.
@@ -35,10 +37,10 @@ step() {
   shift
   steps=$((steps + 1))
   result=$work/results/$steps
-  (cd "$work/linux" && "$linux" "$@" >"$result.linux.out" 2>"$result.linux.err" </dev/null && echo 0 || echo $?) \
+  (cd "$work/linux" && "$linux" "$@" >"$result.linux.out" 2>"$result.linux.err" <"$input" && echo 0 || echo $?) \
     >"$result.linux.status"
   (cd "$work/windows" && WINE_RUN_NOTES="$work/results/notes" \
-    "$run" "$prefix" --test "$windows" "$@" >"$result.windows.out" 2>"$result.windows.err" </dev/null &&
+    "$run" "$prefix" --test "$windows" "$@" >"$result.windows.out" 2>"$result.windows.err" <"$input" &&
     echo 0 || echo $?) >"$result.windows.status"
   [ "$(cat "$result.linux.status")" = "$expected" ] ||
     fail "the Linux vorquill-library $* ended with $(cat "$result.linux.status"), not $expected: $(cat "$result.linux.err")"
@@ -115,6 +117,12 @@ case $case_name in
     step 1 export 37 --to ib5 --channel 3 --library lib -o last.syx
     step 0 export 37 --to ib5 --channel 3 --library lib -o last.syx --force
     step 1 export 201 --to IA1 --library lib -o none.syx
+    # - is standard output for export and standard input for build.
+    step 0 export 200 --to eD8 --channel 16 --library lib -o -
+    input=$work/linux/last.syx
+    step 0 build -o piped first.syx -
+    input=/dev/null
+    step 0 list --format csv piped
     ;;
   errors)
     step 1 list nowhere

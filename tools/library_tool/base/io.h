@@ -50,6 +50,7 @@ struct Io {
   bool quiet = false;  // --quiet: only errors and what was asked for
   LinkOpener openLink = nullptr;
   KeysOpener openKeys = nullptr;
+  bool outIsTerminal = false;  // `out` is a terminal: no place for a dump's bytes
 
   // Notes, warnings and progress.
   std::ostream& notes() const { return quiet ? discarded() : err; }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -51,7 +52,9 @@ const CommandHelp kBuildHelp = {
     "names is only noted in the index. A record the same in all 87 bytes as one\n"
     "taken before is noted; different records that share a name are all kept,\n"
     "and the n-th patch of a name sends the n-th record of it. A file gives a\n"
-    "few lines at most, then one that counts the rest.\n"
+    "few lines at most, then one that counts the rest. FILE - is standard input\n"
+    "(a pipe or a redirected file, named stdin in the index); a file named - is\n"
+    "./-.\n"
     "\n"
     "Options:\n"
     "  -o, --output DIR        write the library into DIR (default: the current\n"
@@ -59,9 +62,10 @@ const CommandHelp kBuildHelp = {
     "  --force                 replace a library that DIR already holds\n"
     "  --section-by file|bank|none\n"
     "                          the section of each patch: the input file's name\n"
-    "                          without extension (default), the bank it was\n"
-    "                          dumped from (IA to eD), or one section named after\n"
-    "                          DIR\n"
+    "                          without extension, cut to 6 (default; files whose\n"
+    "                          names begin alike get sections apart, each with a\n"
+    "                          note), the bank it was dumped from (IA to eD), or\n"
+    "                          one section named after DIR\n"
     "  --accept-bad-checksums  keep records whose checksum is wrong, each with a\n"
     "                          warning (Vorquill sends them with the right one)\n"
     "  --skip-duplicates       leave out records the same as one taken before\n",
@@ -69,7 +73,11 @@ const CommandHelp kBuildHelp = {
     "file left out as bad, nothing written, or a write error, 2 usage error.\n"};
 
 int buildCommand(const Parsed& parsed, Io io) {
-  if (parsed.operands().empty()) throw UsageError("build: name at least one SysEx file (FILE.syx or FILE.mid)");
+  const std::vector<std::string>& operands = parsed.operands();
+  if (operands.empty()) throw UsageError("build: name at least one SysEx file (FILE.syx or FILE.mid)");
+  if (std::count(operands.begin(), operands.end(), kStandardInputName) > 1) {
+    throw UsageError("build: standard input (-) can be read once; a file named - is ./-");
+  }
   const std::string sectionBy = parsed.value("section-by", "file");
   if (sectionBy != "file" && sectionBy != "bank" && sectionBy != "none") {
     throw UsageError("build: --section-by takes 'file', 'bank' or 'none', not '" + shownText(sectionBy) + "'");
@@ -89,15 +97,20 @@ int buildCommand(const Parsed& parsed, Io io) {
   options.skipDuplicates = parsed.has("skip-duplicates");
   LibraryBuilder builder(options);
   // One file at a time, its lines as soon as it is read.
-  const std::size_t files = parsed.operands().size();
+  const std::size_t files = operands.size();
   for (std::size_t i = 0; i < files; ++i) {
     if (stops.requested()) {
       throw Interrupted("interrupted after reading " + std::to_string(i) + " of " + std::to_string(files) +
                         " files; nothing was written");
     }
-    for (const Notice& notice : builder.add(readInput(parsed.operands()[i]))) printNotice(io, notice);
+    const bool standardInput = operands[i] == kStandardInputName;
+    const InputFile input = standardInput ? readStandardInputFile() : readInput(operands[i]);
+    // A wait for standard input ends at a request to stop, its bytes unread.
+    if (standardInput && stops.requested()) throw Interrupted("interrupted while reading stdin; nothing was written");
+    for (const Notice& notice : builder.add(input)) printNotice(io, notice);
   }
   if (builder.patchCount() == 0) throw ToolError("no K1 single was found in the input; nothing was written");
+  for (const Notice& notice : builder.sectionNotes()) printNotice(io, notice);
   const LibraryImage image = builder.image();
   if (stops.requested()) throw Interrupted("interrupted; nothing was written");
   writeShown([&] { writeLibrary(directory, image.data, image.index, force); });

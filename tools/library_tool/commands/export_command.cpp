@@ -15,6 +15,8 @@ namespace {
 constexpr int kFirstChannel = 1;
 constexpr int kLastChannel = 16;
 constexpr std::size_t kLocationCodeLength = 3;  // IA1
+// The output that stands for standard output; "./-" is a file of that name.
+const std::string kStandardOutputName = "-";
 
 }  // namespace
 
@@ -30,7 +32,9 @@ const CommandHelp kExportHelp = {
     "                     eA1 to eD8 (the bank letter in either case)\n"
     "  --channel C        the MIDI channel, 1 to 16 (default 1)\n"
     "  --library DIR      the library's folder (default: the current folder)\n"
-    "  -o, --output FILE  the file to write\n"
+    "  -o, --output FILE  the file to write; - writes the dump to standard output\n"
+    "                     (a pipe or a file, not a terminal), and the line that\n"
+    "                     says so to standard error\n"
     "  --force            replace FILE if it exists\n",
     "Exit status: 0 written, 1 the patch cannot be sent, FILE not written, or a\n"
     "write error, 2 usage error.\n"};
@@ -51,16 +55,27 @@ int exportCommand(const Parsed& parsed, Io io) {
   if (!channel) throw UsageError("export: the MIDI channel goes from 1 to 16, not '" + channelText + "'");
   if (!parsed.has("output")) throw UsageError("export: -o FILE.syx names the file to write");
   const std::string output = parsed.value("output", "");
+  if (output == kStandardOutputName && io.outIsTerminal) {
+    throw UsageError("export: -o - writes the dump's bytes to standard output, which is a terminal here; "
+                     "send them to a file or a pipe (-o - > FILE.syx)");
+  }
   const bool force = parsed.has("force");
   const std::string directory = parsed.value("library", ".");
   prepareLibraryFolder(directory, io);
   const auto files = libraryFolderFiles(directory);
   const Library library = loadForCommand(directory, *files);
   const Bytes dump = exportDump(library, *patch, *location, *channel);
-  writeWholeFile(output, dump, force);
-  io.done() << kProgramName << ": wrote patch " << *patch << " '"
-            << glyphsAsUtf8(Library::slotName(library.indexNames, *patch)) << "' for " << formatLocation(*location)
-            << " on channel " << *channel << " to " << shownText(output) << "\n";
+  const bool toOutput = output == kStandardOutputName;
+  if (toOutput) {
+    io.out << dump;
+  } else {
+    writeWholeFile(output, dump, force);
+  }
+  // Beside a dump on standard output, the line that says so goes with the notes.
+  (toOutput ? io.notes() : io.done()) << kProgramName << ": wrote patch " << *patch << " '"
+                                      << glyphsAsUtf8(Library::slotName(library.indexNames, *patch)) << "' for "
+                                      << formatLocation(*location) << " on channel " << *channel << " to "
+                                      << (toOutput ? "stdout" : shownText(output)) << "\n";
   return 0;
 }
 

@@ -9,6 +9,7 @@
 #include "base/terminal_text.h"
 #include "base/tool_error.h"
 #include "content/library_image.h"
+#include "content/library_list.h"
 #include "k1/location.h"
 #include "k1/single_record.h"
 #include "k1/sysex.h"
@@ -102,9 +103,9 @@ BackupImage backupImage(const std::vector<Bytes>& blocks) {
       entry.section = code.substr(0, kBankLetters);
       entry.name = singleName(record);
       char freeText[48];
-      std::snprintf(freeText, sizeof freeText, "%s  %-5s    %d       %2d", code.c_str(), polyModeName(summary.polyMode),
-                    summary.sources, summary.volume);
-      entry.freeText = freeText;
+      std::snprintf(freeText, sizeof freeText, "%s  %-5s    %d      ", code.c_str(), polyModeName(summary.polyMode),
+                    summary.sources);
+      entry.freeText = freeText + volumeColumn(summary.volume);
       lines.push_back(formatPatchLine(entry));
       image.library.data += record;
 

@@ -13,7 +13,8 @@ namespace vorquill::tool {
 
 // Where a patch's 6-byte section field comes from.
 enum class SectionBy {
-  file,  // the input file's name without its extension
+  file,  // the input file's name without its extension; one of its own
+         // for each file where several files' names begin alike
   bank,  // the bank of the location it came from, such as "IA"
   none,  // one section for all, BuildOptions::librarySection
 };
@@ -39,6 +40,13 @@ struct BuildResult {
 // left out with skipDuplicates). Patch lines and records keep one order, so
 // that the n-th patch of a name sends the n-th record of it. Files are
 // added one at a time, so that only one is held in memory.
+//
+// By file, a section is the file's name without extension, cut to 6. Where
+// that is one for several files that gave patches ("strings-1.syx" to
+// "strings-12.syx", or two "piano.syx" from two folders), each of those
+// files gets a section of its own: the part of its name after what the
+// names share, behind as much of that as fits ("strin1" to "stri12"), else
+// the cut with a number ("pian~1", "pian~2"); none is another file's.
 class LibraryBuilder {
  public:
   explicit LibraryBuilder(BuildOptions options);
@@ -50,6 +58,9 @@ class LibraryBuilder {
   int problemCount() const { return problemCount_; }
   // The library's files; empty when no single was taken.
   LibraryImage image() const;
+  // A note for each file whose section is not its name's cut, saying which
+  // it is, once every file has been added.
+  std::vector<Notice> sectionNotes() const;
 
  private:
   // A patch taken before, and where it came from.
@@ -57,6 +68,18 @@ class LibraryBuilder {
     int patch;
     Bytes source;  // file and location
   };
+  // A file that gave patches, by file.
+  struct FileTaken {
+    std::string name;  // as given
+    Bytes stem;
+  };
+  struct SectionPlan {
+    std::vector<Bytes> sections;  // for each of files_; empty: the cut of its name
+    std::vector<Notice> notes;
+  };
+  SectionPlan planSections() const;
+  // Where in files_ the file of this name is, added when it is not there.
+  std::size_t fileIndex(const std::string& name, const Bytes& stem);
 
   BuildOptions options_;
   int filesRead_ = 0;
@@ -64,10 +87,12 @@ class LibraryBuilder {
   int problemCount_ = 0;
   Bytes data_;
   std::vector<Bytes> lines_;
+  std::vector<FileTaken> files_;
+  std::vector<std::size_t> fileOfLine_;  // by file: the file of each line, in files_
   std::unordered_map<Bytes, Earlier> firstWithRecord_;
 };
 
-// All inputs through one LibraryBuilder.
+// All inputs through one LibraryBuilder, its section notes last.
 BuildResult buildLibrary(const std::vector<InputFile>& inputs, const BuildOptions& options = {});
 
 }  // namespace vorquill::tool

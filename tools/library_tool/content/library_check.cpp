@@ -184,14 +184,11 @@ void checkData(const Library& library, Findings& findings, CheckReport& report) 
         same.push_back(r);
       }
     }
-    for (std::size_t i = 0; i < record.size(); ++i) {
-      const auto byte = static_cast<unsigned char>(record[i]);
-      if (!isMidiData(byte)) {
-        findings.add("high byte", dataFileName,
-                     "record " + std::to_string(r) + " " + quoted(Library::slotName(library.dataNames, r)) + ": byte " +
-                         std::to_string(i) + " is " + hexByte(byte) + ", which a K1 does not take as data");
-        break;
-      }
+    const std::vector<int> statusBytes = statusByteOffsets(record);
+    if (!statusBytes.empty()) {
+      findings.add("high byte", dataFileName,
+                   "record " + std::to_string(r) + " " + quoted(Library::slotName(library.dataNames, r)) + ": " +
+                       describeStatusByte(record, statusBytes.front()));
     }
   }
   // Copies spoil nothing (each patch still sends its own record), and a

@@ -7,6 +7,7 @@
 #include "base/terminal_text.h"
 #include "content/program_library.h"
 #include "k1/location.h"
+#include "k1/patch_compare.h"
 #include "k1/single_record.h"
 
 namespace vorquill::tool {
@@ -19,6 +20,8 @@ struct Row {
   Bytes name;
   std::optional<SingleSummary> summary;  // nothing when it cannot be sent
   std::string unsendable;                // why not
+  // Of a whole record, as check names them; nothing without one.
+  std::optional<std::vector<std::string>> outOfRange;
   std::optional<int> location;
 };
 
@@ -27,7 +30,7 @@ std::string withoutPadding(const Bytes& field) {
   return glyphsAsUtf8(end == Bytes::npos ? Bytes() : field.substr(0, end + 1));
 }
 
-Row rowOf(const Library& library, int k, const PatchRecord& found, bool withLocation) {
+Row rowOf(const Library& library, int k, const PatchRecord& found, ListFormat format) {
   Row row;
   row.number = k;
   row.section = library.readSectionField(k);
@@ -44,9 +47,18 @@ Row rowOf(const Library& library, int k, const PatchRecord& found, bool withLoca
   } else {
     row.summary = summarizeSingle(found.record);
   }
-  if (withLocation) row.location = namedLocation(library.readIndexLine(k));
+  if (format != ListFormat::text) row.location = namedLocation(library.readIndexLine(k));
+  if (format == ListFormat::json && found.complete()) {
+    row.outOfRange.emplace();
+    for (const RangeProblem& problem : rangeProblems(PatchKind::single, found.record)) {
+      row.outOfRange->push_back(describe(problem));
+    }
+  }
   return row;
 }
+
+const PatchField& volumeField() { return field(SingleParam::volume); }
+const PatchField& polyModeField() { return field(SingleParam::polyMode); }
 
 std::string textLine(const Row& row) {
   char number[16];
@@ -54,9 +66,8 @@ std::string textLine(const Row& row) {
   std::string line = number + glyphsAsUtf8(row.section) + " " + glyphsAsUtf8(row.name) + "  ";
   if (!row.summary) return line + "(" + row.unsendable + ")";
   char text[32];
-  std::snprintf(text, sizeof text, "%3d  %-5s  %d", row.summary->volume, polyModeName(row.summary->polyMode),
-                row.summary->sources);
-  return line + text;
+  std::snprintf(text, sizeof text, " %-5s  %d", polyModeName(row.summary->polyMode), row.summary->sources);
+  return line + volumeColumn(row.summary->volume) + text;
 }
 
 std::string csvField(const std::string& text) {
@@ -70,7 +81,7 @@ std::string csvLine(const Row& row) {
   std::string line = std::to_string(row.number) + "," + csvField(withoutPadding(row.section)) + "," +
                      csvField(withoutPadding(row.name)) + ",";
   if (row.summary) {
-    line += std::to_string(row.summary->volume) + "," + polyModeName(row.summary->polyMode) + "," +
+    line += shownText(volumeField(), row.summary->volume) + "," + polyModeName(row.summary->polyMode) + "," +
             std::to_string(row.summary->sources);
   } else {
     line += ",,";
@@ -100,17 +111,35 @@ std::string jsonObject(const Row& row) {
                        ", \"section\": " + jsonString(withoutPadding(row.section)) +
                        ", \"name\": " + jsonString(withoutPadding(row.name));
   if (row.summary) {
-    object += ", \"volume\": " + std::to_string(row.summary->volume) +
-              ", \"mode\": " + jsonString(polyModeName(row.summary->polyMode)) +
+    // A value outside the K1's range is null here and named in out_of_range.
+    const int volume = row.summary->volume;
+    const int mode = row.summary->polyMode;
+    object += ", \"volume\": " +
+              (inRange(volumeField(), volume) ? std::to_string(shownNumber(volumeField(), volume)) : "null") +
+              ", \"mode\": " + (inRange(polyModeField(), mode) ? jsonString(polyModeName(mode)) : "null") +
               ", \"sources\": " + std::to_string(row.summary->sources);
   } else {
     object += ", \"volume\": null, \"mode\": null, \"sources\": null";
   }
   if (row.location) object += ", \"location\": " + jsonString(formatLocation(*row.location));
+  if (row.outOfRange) {
+    std::string problems;
+    for (const std::string& problem : *row.outOfRange) problems += (problems.empty() ? "" : ", ") + jsonString(problem);
+    object += ", \"out_of_range\": [" + problems + "]";
+  }
   return object + "}";
 }
 
 }  // namespace
+
+std::string volumeColumn(int storedVolume) {
+  std::string text = shownText(volumeField(), storedVolume);
+  const bool outside = text.back() == '?';
+  if (outside) text.pop_back();
+  char column[16];
+  std::snprintf(column, sizeof column, "%3s%c", text.c_str(), outside ? '?' : ' ');
+  return column;
+}
 
 Listing listLibrary(const Library& library, ListFormat format) {
   Listing listing;
@@ -121,7 +150,7 @@ Listing listLibrary(const Library& library, ListFormat format) {
   }
   const std::vector<PatchRecord> records = recordsForPatches(library, 1, library.patchCount);
   for (int k = 1; k <= library.patchCount; ++k) {
-    const Row row = rowOf(library, k, records[static_cast<std::size_t>(k - 1)], format != ListFormat::text);
+    const Row row = rowOf(library, k, records[static_cast<std::size_t>(k - 1)], format);
     if (!row.summary) ++listing.unsendable;
     switch (format) {
       case ListFormat::text: listing.lines.push_back(textLine(row)); break;

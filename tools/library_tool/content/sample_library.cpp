@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "content/library_list.h"
 #include "k1/single_record.h"
 #include "library/library.h"
 #include "sim/plausible_patches.h"
@@ -34,9 +35,8 @@ LibraryImage makeSampleLibrary(int count) {
     entry.section = section.section;
     entry.name = record.substr(0, libraryFormat::nameLength);
     char freeText[32];
-    std::snprintf(freeText, sizeof freeText, "%-5s    %d       %2d", polyModeName(summary.polyMode), summary.sources,
-                  summary.volume);
-    entry.freeText = freeText;
+    std::snprintf(freeText, sizeof freeText, "%-5s    %d      ", polyModeName(summary.polyMode), summary.sources);
+    entry.freeText = freeText + volumeColumn(summary.volume);
     lines.push_back(formatPatchLine(entry));
   }
   image.index = indexFileContents(lines);

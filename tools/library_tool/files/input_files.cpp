@@ -1,6 +1,7 @@
 #include "files/input_files.h"
 
 #include <cstdint>
+#include <utility>
 
 #include "host/durable_files.h"
 
@@ -11,11 +12,8 @@ namespace {
 // against reading a device or a wrong file without end.
 constexpr std::uint64_t kMaxInputSize = 64 << 20;
 
-}  // namespace
-
-InputFile readInput(const std::string& name) {
+InputFile fromWholeFile(const std::string& name, WholeFile file) {
   InputFile input{name, Bytes()};
-  WholeFile file = readWholeFile(name, kMaxInputSize);
   switch (file.outcome) {
     case WholeFile::Outcome::read: input.contents = std::move(file.contents); break;
     case WholeFile::Outcome::cannotOpen: input.unreadable = "cannot open it: " + file.error.message(); break;
@@ -26,6 +24,18 @@ InputFile readInput(const std::string& name) {
       break;
   }
   return input;
+}
+
+}  // namespace
+
+InputFile readInput(const std::string& name) { return fromWholeFile(name, readWholeFile(name, kMaxInputSize)); }
+
+InputFile readStandardInputFile() {
+  WholeFile file = readStandardInput(kMaxInputSize);
+  if (file.outcome == WholeFile::Outcome::notRegular) {
+    return {kStandardInputName, Bytes(), "is a terminal: give it the dumps from a file or a pipe (- < FILE.syx)"};
+  }
+  return fromWholeFile(kStandardInputName, std::move(file));
 }
 
 }  // namespace vorquill::tool

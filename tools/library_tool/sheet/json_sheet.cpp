@@ -63,13 +63,14 @@ std::string jsonBool(bool value) { return value ? "true" : "false"; }
 
 // The members of one field's value at `instance`: none where the record
 // uses none, a second with the name of a wave or a note; a value outside
-// the K1's range is its stored number.
+// the K1's range is null, so that no stored number passes for a value the
+// K1 shows (out_of_range names it).
 void addValue(JsonObject& object, const PatchField& field, const PatchView& patch, int instance) {
   if (!holdsValue(field, patch.data, instance)) return;
   const int raw = rawValue(field, patch.data, instance);
   std::string value;
   if (!inRange(field, raw)) {
-    object.add(field.key, jsonNumber(raw));
+    object.add(field.key, "null");
     return;
   }
   switch (field.shown) {

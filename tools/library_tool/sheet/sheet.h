@@ -32,6 +32,9 @@ using NameText = std::function<std::string(const Bytes&)>;
 // the sections 1-8) side by side, a row a parameter. Signed values have
 // their sign, a value outside the K1's range a "?" after it, and a
 // parameter a record does not use here (coarse with key track off) "-".
+// Last, under "Outside the K1's ranges", what check finds in the record:
+// each byte of 0x80 or more, each value outside its range and the bits no
+// parameter uses, in check's words; nothing for a sound record.
 // Throws std::invalid_argument for a record of the wrong size.
 std::vector<std::string> textSheet(const PatchView& patch, const NameText& nameText);
 
@@ -91,8 +94,9 @@ std::vector<std::string> textSheet(const PatchView& patch, const NameText& nameT
 // Both:
 //   "out_of_range"   the fields whose stored values lie outside the K1's
 //                    ranges, as check names them ("S2 envelope attack: 101,
-//                    outside 0-100"); empty for a sound record. A value
-//                    out of range is given as its stored number.
+//                    outside 0-100"), and the bits no parameter uses; empty
+//                    for a sound record. A value out of range is null in
+//                    its own member.
 // Throws std::invalid_argument for a record of the wrong size.
 std::string jsonObject(const PatchView& patch, const NameText& nameText);
 // A JSON string of `text`: quotes, backslashes and control bytes escaped.

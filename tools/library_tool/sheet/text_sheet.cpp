@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "k1/patch_compare.h"
 #include "sheet/sheet.h"
 #include "sheet/sheet_values.h"
 
@@ -123,6 +124,18 @@ void addColumns(std::vector<std::string>& lines, FieldGroup group, const std::ve
   }
 }
 
+// What check says of the record beyond the values marked "?": bytes of
+// 0x80 or more, which a K1 reads as MIDI commands, then every field outside
+// its range and every bit no parameter uses, a line each.
+void addOutOfRange(std::vector<std::string>& lines, const PatchView& patch) {
+  std::vector<std::string> found;
+  for (const int offset : statusByteOffsets(patch.data)) found.push_back(describeStatusByte(patch.data, offset));
+  for (const RangeProblem& problem : rangeProblems(patch.kind, patch.data)) found.push_back(describe(problem));
+  if (found.empty()) return;
+  lines.push_back("Outside the K1's ranges");
+  for (const std::string& line : found) lines.push_back(std::string(kIndent, ' ') + line);
+}
+
 }  // namespace
 
 std::vector<std::string> textSheet(const PatchView& patch, const NameText& nameText) {
@@ -147,6 +160,7 @@ std::vector<std::string> textSheet(const PatchView& patch, const NameText& nameT
       addColumns(lines, group, members, patch);
     }
   }
+  addOutOfRange(lines, patch);
   return lines;
 }
 
