@@ -173,7 +173,7 @@ _vorquill_library()
         build) _filedir '@(syx|SYX|mid|MID|midi|MIDI)' ;;
         restore) _filedir '@(syx|SYX)' ;;
         check | list) _filedir -d ;;
-        show | diff)
+        show | diff | audition)
             # A SysEx or MIDI file, or k1:CODE; patch numbers need no help.
             if [[ $cur == k1:* ]]; then
                 COMPREPLY=($(compgen -W "$(_vorquill_k1_codes)" -- "$cur"))

@@ -101,6 +101,7 @@ TEST_F(Completion, CommandsOptionsAndTheirValues) {
       {"vorquill-library diff --l", "--library"},
       {"vorquill-library show k1:MB", "MB1 MB2 MB3 MB4 MB5 MB6 MB7 MB8"},
       {"vorquill-library diff k1:IA1 k1:EMD", "EMD1 EMD2 EMD3 EMD4 EMD5 EMD6 EMD7 EMD8"},
+      {"vorquill-library audition 3 k1:iC", "iC1 iC2 iC3 iC4 iC5 iC6 iC7 iC8"},
       {"vorquill-library find --midi sim:", "nocard protect silent"},
       {"vorquill --", "--help --library --list-midi --midi --midi-in --midi-out --version"},
       {"vorquill --midi sim:s", "silent"},
@@ -153,6 +154,8 @@ TEST_F(Completion, FilesWhereFilesGo) {
       {"vorquill-library show ", "a.syx b.MID sub"},
       {"vorquill-library diff a.syx ", "a.syx b.MID sub"},
       {"vorquill-library show k", "k1:"},
+      {"vorquill-library audition ", "a.syx b.MID sub"},
+      {"vorquill-library audition --slot iD8 k", "k1:"},
   };
   for (const auto& c : cases) EXPECT_EQ(complete(c.line), c.expected) << c.line;
 }

@@ -14,6 +14,12 @@
 #include "support/k1_dumps.h"
 #include "support/temp_dir.h"
 
+#ifndef _WIN32
+#include <unistd.h>
+
+#include "support/as_user.h"
+#endif
+
 namespace vorquill {
 namespace {
 
@@ -144,19 +150,23 @@ TEST(HistoryEntry, WhatIsUndoneAndWhatUndoTakesByDefault) {
   } cases[] = {
       {"nothing yet", {}, {}, std::nullopt},
       {"a send", {entry(1, "send")}, {}, 1},
-      {"a send undone", {entry(1, "send"), entry(2, "undo", 1)}, {{1, 2}}, 2},
-      // Undoing the undo wrote the send's sounds again.
-      {"the undo undone", {entry(1, "send"), entry(2, "undo", 1), entry(3, "undo", 2)}, {{2, 3}}, 3},
+      {"a send undone", {entry(1, "send"), entry(2, "undo", 1)}, {{1, 2}}, std::nullopt},
+      // Undo after undo steps further back.
+      {"two sends, the newest undone", {entry(1, "send"), entry(2, "send"), entry(3, "undo", 2)}, {{2, 3}}, 1},
+      {"both undone", {entry(1, "send"), entry(2, "send"), entry(3, "undo", 2), entry(4, "undo", 1)},
+       {{2, 3}, {1, 4}}, std::nullopt},
+      // Undoing the undo (by its ID) wrote the send's sounds again.
+      {"the undo undone", {entry(1, "send"), entry(2, "undo", 1), entry(3, "undo", 2)}, {{2, 3}}, 1},
       {"and again", {entry(1, "send"), entry(2, "undo", 1), entry(3, "undo", 2), entry(4, "undo", 3)},
-       {{1, 2}, {3, 4}}, 4},
-      {"an undo that stopped undoes nothing", {entry(1, "send"), entry(2, "undo", 1, State::stopped)}, {}, 2},
+       {{1, 2}, {3, 4}}, std::nullopt},
+      {"an undo that stopped undoes nothing", {entry(1, "send"), entry(2, "undo", 1, State::stopped)}, {}, 1},
       {"an audition put back", {entry(1, "send"), entry(2, "audition", 0, State::putBack)}, {{2, 2}}, 1},
       {"a killed audition", {entry(1, "audition", 0, State::auditioning)}, {}, 1},
-      {"an older entry undone", {entry(1, "send"), entry(2, "restore"), entry(3, "undo", 1)}, {{1, 3}}, 3},
+      {"an older entry undone", {entry(1, "send"), entry(2, "restore"), entry(3, "undo", 1)}, {{1, 3}}, 2},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(tool::undoneBy(c.entries), c.undone) << c.what;
-    EXPECT_EQ(tool::newestNotUndone(c.entries), c.newest) << c.what;
+    EXPECT_EQ(tool::newestToUndo(c.entries), c.newest) << c.what;
   }
 }
 
@@ -243,23 +253,122 @@ TEST_F(HistoryFolder, ADamagedEntryIsNamedAndTheOthersRead) {
       << contents.damaged[0].reason;
 }
 
+std::vector<int> idsIn(const HistoryStore& store) {
+  std::vector<int> ids;
+  for (const HistoryEntry& entry : store.read().entries) ids.push_back(entry.id);
+  return ids;
+}
+
 TEST_F(HistoryFolder, ForgettingRemovesTheEntriesFromBeforeADateOnly) {
   for (const std::int64_t time : {100, 200, 300}) {
     HistoryEntry entry = sendEntry(5, "Old", "New");
     entry.time = time;
     store.add(entry);
   }
-  EXPECT_EQ(store.forgetBefore(200), 1);
-  std::vector<int> left;
-  for (const HistoryEntry& entry : store.read().entries) left.push_back(entry.id);
-  EXPECT_EQ(left, (std::vector<int>{2, 3}));
-  EXPECT_EQ(filesIn(folder()).size(), 6u);
-  EXPECT_EQ(store.forgetBefore(50), 0);
+  EXPECT_EQ(store.forgetBefore(200).removed, 1);
+  EXPECT_EQ(idsIn(store), (std::vector<int>{2, 3}));
+  EXPECT_EQ(filesIn(folder()), (std::vector<std::string>{"000002-after.syx", "000002-before.syx", "000002.entry",
+                                                          "000003-after.syx", "000003-before.syx", "000003.entry",
+                                                          "next-entry"}))
+      << "all of entry 1 went";
+  EXPECT_EQ(store.forgetBefore(50).removed, 0);
   HistoryEntry next = sendEntry(5, "Old", "New");
   EXPECT_EQ(store.add(next), 4) << "a number is never given twice while a newer entry stands";
-  EXPECT_EQ(HistoryStore(dir.file("none")).forgetBefore(1000), 0) << "no folder, nothing to forget";
+  EXPECT_EQ(HistoryStore(dir.file("none")).forgetBefore(1000).removed, 0) << "no folder, nothing to forget";
   EXPECT_TRUE(HistoryStore(dir.file("none")).read().entries.empty());
 }
+
+TEST_F(HistoryFolder, ANumberIsNeverGivenTwiceAlsoOnceTheNewestEntriesAreGone) {
+  for (int i = 0; i < 3; ++i) {
+    HistoryEntry entry = sendEntry(5, "Old", "New");
+    entry.time = 100;
+    store.add(entry);
+  }
+  store.remove(3);
+  HistoryEntry fourth = sendEntry(5, "Old", "New");
+  fourth.time = 100;
+  EXPECT_EQ(store.add(fourth), 4) << "after the one removed";
+  EXPECT_EQ(store.forgetBefore(1000).removed, 3);
+  EXPECT_TRUE(idsIn(store).empty());
+  HistoryEntry fifth = sendEntry(5, "Old", "New");
+  EXPECT_EQ(store.add(fifth), 5) << "an old 'undo 4' must not find this one";
+  // A number kept that no one can read stops the next entry, saying so.
+  dir.write("state/vorquill/next-entry", "five\n");
+  HistoryEntry sixth = sendEntry(5, "Old", "New");
+  try {
+    store.add(sixth);
+    ADD_FAILURE() << "taken as entry " << sixth.id;
+  } catch (const tool::ToolError& error) {
+    EXPECT_NE(std::string(error.what()).find("next-entry is damaged: it holds no entry number; remove it"),
+              std::string::npos)
+        << error.what();
+  }
+}
+
+TEST_F(HistoryFolder, ForgettingKeepsTheEntriesOfRunsThatNeverEndedUntilUndone) {
+  const auto add = [&](const char* command, State state, int undoes = 0) {
+    HistoryEntry entry = sendEntry(5, "Old", "New");
+    entry.command = command;
+    entry.state = state;
+    entry.undoes = undoes;
+    entry.time = 100;
+    return store.add(entry);
+  };
+  add("send", State::written);               // 1
+  add("audition", State::auditioning);       // 2: killed
+  add("send", State::writing);               // 3: cut off
+  add("audition", State::auditioning);       // 4: killed, then put back by 5
+  add("undo", State::written, 4);            // 5
+  const HistoryStore::Forgotten forgotten = store.forgetBefore(1000);
+  EXPECT_EQ(forgotten.removed, 3);
+  std::vector<int> kept;
+  for (const HistoryEntry& entry : forgotten.unfinished) kept.push_back(entry.id);
+  EXPECT_EQ(kept, (std::vector<int>{2, 3}));
+  EXPECT_EQ(idsIn(store), (std::vector<int>{2, 3}));
+}
+
+TEST_F(HistoryFolder, AFolderThatCannotBeReadIsAnErrorNotAnEmptyHistory) {
+  fs::create_directories(dir.path() / "state");
+  dir.write("state/vorquill", "a file in its place");
+  const auto error = [](const HistoryStore& of) {
+    try {
+      of.read();
+    } catch (const tool::ToolError& failed) {
+      return std::string(failed.what());
+    }
+    return std::string("read");
+  };
+  EXPECT_EQ(error(store), "cannot read the history: " + dir.shownFile("state/vorquill") +
+                              " is a regular file, not a folder");
+#ifndef _WIN32
+  // Windows finds no such path, where Linux says what is in the way.
+  HistoryStore under(dir.file("state/vorquill/vorquill"));
+  EXPECT_EQ(error(under), "cannot read the history in " + dir.shownFile("state/vorquill/vorquill") +
+                              ": Not a directory");
+#endif
+  EXPECT_THROW(store.forgetBefore(1000), tool::ToolError);
+}
+
+#ifndef _WIN32
+TEST_F(HistoryFolder, AFolderItsUserMayNotReadIsAnError) {
+  fs::permissions(dir.path(), fs::perms::others_exec, fs::perm_options::add);
+  fs::create_directories(folder());
+  fs::permissions(dir.path() / "state", fs::perms::others_exec, fs::perm_options::add);
+  fs::permissions(folder(), fs::perms::none);
+  const auto attempt = [&] {
+    try {
+      store.read();
+    } catch (const tool::ToolError& failed) {
+      return std::string(failed.what());
+    }
+    return std::string("read");
+  };
+  // Root reads any folder: the folder must shut out the one who reads it.
+  const std::string seen = ::geteuid() == 0 ? runAsNobody(attempt) : attempt();
+  fs::permissions(folder(), fs::perms::owner_all);
+  EXPECT_EQ(seen, "cannot read the history in " + folder() + ": Permission denied");
+}
+#endif
 
 }  // namespace
 }  // namespace vorquill

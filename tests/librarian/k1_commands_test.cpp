@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 
 #include "host/library_files.h"
 #include "k1/sysex.h"
 #include "librarian/base/notice.h"
+#include "librarian/content/backup_image.h"
 #include "librarian/commands/run_tool.h"
 #include "librarian/content/library_check.h"
 #include "patch_library/library.h"
@@ -100,10 +102,28 @@ TEST_F(K1Commands, FindNamesTheChannelOrSaysWhatToCheck) {
       << silent.err;
   EXPECT_LT(silent.seconds, 1.0);
 
-  const Outcome other = run({"find", "--midi", "sim", "--channel", "2"});
-  EXPECT_EQ(other.status, 1);
-  EXPECT_TRUE(has(other.err, "no K1 answered on MIDI channel 2;")) << other.err;
-  EXPECT_LT(other.seconds, 0.5) << "one channel asked";
+  // With --channel that channel alone counts; when no K1 answers there, the
+  // one that answered elsewhere is named, and the cables are not blamed.
+  const struct {
+    const char* device;
+    const char* channel;
+    int status;
+    const char* out;
+    std::string err;
+  } cases[] = {
+      {"sim", "1", 0, "K1 found on MIDI channel 1\n", ""},
+      {"sim", "2", 1, "", "vorquill-library: no K1 answered on channel 2; a K1 answered on channel 1: use --channel 1\n"},
+      {"sim:silent", "2", 1, "",
+       "vorquill-library: no K1 answered on MIDI channel 2, nor on any other channel; check that the K1's MIDI OUT "
+       "is connected to the interface's MIDI IN, and that the K1 has MIDI exclusive receive on (RCV EXCL, among its "
+       "MIDI settings)\n"},
+  };
+  for (const auto& c : cases) {
+    const Outcome asked = run({"find", "--midi", c.device, "--channel", c.channel});
+    EXPECT_EQ(asked.status, c.status) << c.device << " " << c.channel;
+    EXPECT_EQ(asked.out, c.out) << c.device << " " << c.channel;
+    EXPECT_EQ(asked.err, c.err) << c.device << " " << c.channel;
+  }
 }
 
 // Without --midi, of several devices found each is asked in turn, and the
@@ -360,15 +380,19 @@ TEST_F(K1Commands, ABackupThatLacksBanksKeepsTheOlderBackupItReplaces) {
   ASSERT_EQ(run({"backup", "--card", "--midi", "sim", "--channel", "1", "-o", path("bk")}).status, 0);
   const Bytes whole = dir.read("bk/k1-backup.syx");
   ASSERT_EQ(whole.size(), 16182u);
-  const Outcome lacking =
-      run({"backup", "--card", "--force", "--midi", "sim:nocard", "--channel", "1", "-o", path("bk")});
-  EXPECT_EQ(lacking.status, 1);
-  EXPECT_TRUE(has(lacking.err, "vorquill-library: not backed up: singles EA1-ED8, singles eA1-eD8 and multis of the "
-                               "card\nvorquill-library: the older k1-backup.syx is kept as " +
-                                   path("bk/k1-backup.syx.previous") + "\n"))
-      << lacking.err;
-  EXPECT_EQ(dir.read("bk/k1-backup.syx").size(), 8091u) << "what was read now";
-  EXPECT_EQ(dir.read("bk/k1-backup.syx.previous"), whole) << "nothing of the older one is lost";
+  // However often a backup then lacks the card, the card's blocks stay.
+  for (const char* attempt : {"first", "second", "third"}) {
+    const Outcome lacking =
+        run({"backup", "--card", "--force", "--midi", "sim:nocard", "--channel", "1", "-o", path("bk")});
+    EXPECT_EQ(lacking.status, 1) << attempt;
+    EXPECT_TRUE(has(lacking.err, "vorquill-library: not backed up: singles EA1-ED8, singles eA1-eD8 and multis of the "
+                                 "card\nvorquill-library: kept from older backups in " +
+                                     path("bk/k1-backup.syx.previous") +
+                                     ": singles EA1-ED8, singles eA1-eD8 and multis of the card\n"))
+        << attempt << ": " << lacking.err;
+    EXPECT_EQ(dir.read("bk/k1-backup.syx").size(), 8091u) << attempt << ": what was read now";
+    EXPECT_EQ(dir.read("bk/k1-backup.syx.previous"), whole) << attempt << ": nothing of the whole one is lost";
+  }
 
   // A whole backup keeps nothing; one that lacks banks and replaces none
   // has nothing to keep.
@@ -378,6 +402,48 @@ TEST_F(K1Commands, ABackupThatLacksBanksKeepsTheOlderBackupItReplaces) {
   EXPECT_EQ(fresh.status, 1);
   EXPECT_FALSE(has(fresh.err, "kept")) << fresh.err;
   EXPECT_EQ(filesIn(dir.path() / "new"), kBackupFiles);
+}
+
+TEST(OlderBlocks, ThePreviousBackupKeepsTheNewestWholeBlockOfEachBank) {
+  const auto singles = [](const std::string& prefix, int memory, int bank) {
+    return singleBlockDump(blockRecords(prefix), memory, bank);
+  };
+  const auto multis = [](char filler, int memory) {
+    return sysex::blockDump(std::vector<Bytes>(32, Bytes(sysex::kMultiDataLength, filler)), memory, 0x40, 1);
+  };
+  const Bytes newI = singles("New", 0, 0x00);
+  const Bytes newi = singles("Newi", 0, 0x20);
+  const Bytes newM = multis('\x11', 0);
+  const Bytes newE = singles("NewE", 1, 0x00);
+  const Bytes oldAll = singles("Old", 0, 0x00) + singles("Oldi", 0, 0x20) + multis('\x22', 0) +
+                       singles("OldE", 1, 0x00) + singles("Olde", 1, 0x20) + multis('\x22', 1);
+  const Bytes oldI = singles("Old", 0, 0x00);
+  const Bytes oldi = singles("Oldi", 0, 0x20);
+  const Bytes oldM = multis('\x22', 0);
+  const Bytes oldCard = singles("OldE", 1, 0x00) + singles("Olde", 1, 0x20) + multis('\x22', 1);
+  Bytes damaged = newi;
+  damaged[sysex::kHeaderLength + 3] ^= 0x01;  // its first record's checksum no longer matches
+  const struct {
+    const char* what;
+    Bytes replaced;
+    std::optional<Bytes> previous;
+    Bytes kept;
+    std::size_t banks;
+    std::size_t otherBytes;
+  } cases[] = {
+      {"nothing older beside it", newI + newi + newM, std::nullopt, newI + newi + newM, 3, 0},
+      {"the card from the older one", newI + newi + newM, oldAll, newI + newi + newM + oldCard, 6, 0},
+      {"a damaged block gives way to the older whole one", newI + damaged + newM, oldAll,
+       newI + oldi + newM + oldCard, 6, damaged.size()},
+      {"in the order of the banks", newE, oldI, oldI + newE, 2, 0},
+      {"no backup at all", Bytes("notes"), oldI + oldi + oldM, oldI + oldi + oldM, 3, 5},
+  };
+  for (const auto& c : cases) {
+    const tool::OlderBlocks older = tool::olderBlocks(c.replaced, c.previous);
+    EXPECT_EQ(older.syx, c.kept) << c.what;
+    EXPECT_EQ(older.banks.size(), c.banks) << c.what;
+    EXPECT_EQ(older.otherBytes, c.otherBytes) << c.what;
+  }
 }
 
 TEST_F(K1Commands, CompareFindsTheK1sSinglesInTheLibrary) {

@@ -183,6 +183,7 @@ TEST_F(HistoryOverAPty, AKilledSendLeavesAnUnfinishedEntryThatUndoPutsBack) {
                                     "--midi", k1.slavePath()});
   pid = child.pid();
   EXPECT_EQ(child.endingSignal(), SIGKILL);
+  k1.programGone();
   // The device had taken the whole block: the K1 writes it, and its answer
   // goes to no one.
   const std::size_t sent = sysex::kMachineIdRequestLength + 2 + sysex::kRequestLength + sysex::kSingleBlockLength;
@@ -220,6 +221,7 @@ TEST_F(HistoryOverAPty, AKilledAuditionIsPutBackByUndo) {
   EXPECT_NE(k1.singleRecord(63), before[63]) << "patch 2 plays in iD8";
   child.signal(SIGKILL);
   EXPECT_EQ(child.endingSignal(), SIGKILL);
+  k1.programGone();
   ::close(holder);
 
   const Outcome listed = runLibraryTool({"history"});

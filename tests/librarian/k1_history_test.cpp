@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "console/keys.h"
+#include "librarian/history/history_store.h"
 #include "host/key_input.h"
 #include "k1/location.h"
 #include "k1/memory_image.h"
@@ -265,7 +266,14 @@ TEST_F(KeptK1History, UndoingAnUndoWritesTheSoundsAgain) {
   ASSERT_EQ(run({"send", "1-2", "--to", "eA1", "--library", dir.file("lib"), "--channel", "1"}).status, 0);
   ASSERT_EQ(run({"undo"}).status, 0);
   EXPECT_EQ(memory(), before);
-  const ToolOutcome again = run({"undo"});  // the newest not undone: the undo
+  // Nothing but an undo is left to take without an ID.
+  const ToolOutcome none = run({"undo"});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_TRUE(has(none.err, "vorquill-library: every entry of the history in " + state.history() +
+                                " is undone or an undo; nothing was written ('vorquill-library undo ID' of an undo "
+                                "writes its entry's sounds again)\n"))
+      << none.err;
+  const ToolOutcome again = run({"undo", "2"});
   ASSERT_EQ(again.status, 0) << again.err;
   EXPECT_TRUE(has(again.out, "put back what history entry 2 wrote over: eA1-eA2")) << again.out;
   EXPECT_EQ(k1.model().singleRecord(96), records[0]);
@@ -283,8 +291,23 @@ TEST_F(KeptK1History, UndoingAnUndoWritesTheSoundsAgain) {
   EXPECT_TRUE(entries[1]["undone"].boolean);
   EXPECT_EQ(entries[1]["undone_by"].number, 3);
   EXPECT_FALSE(entries[2]["undone"].boolean);
-  EXPECT_EQ(run({"undo"}).status, 0);
+  EXPECT_EQ(run({"undo"}).status, 0) << "the send, whose sounds are back";
   EXPECT_EQ(memory(), before) << "and undone again";
+}
+
+TEST_F(KeptK1History, UndoAfterUndoStepsFurtherBack) {
+  const std::vector<Bytes> records = library(2);
+  const std::vector<Bytes> before = memory();
+  ASSERT_EQ(run({"send", "1", "--to", "IA1", "--library", dir.file("lib"), "--channel", "1"}).status, 0);
+  ASSERT_EQ(run({"send", "2", "--to", "IA1", "--library", dir.file("lib"), "--channel", "1"}).status, 0);
+  const ToolOutcome first = run({"undo"});
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_TRUE(has(first.out, "put back what history entry 2 wrote over: IA1")) << first.out;
+  EXPECT_EQ(k1.model().singleRecord(0), records[0]) << "what entry 2 wrote over";
+  const ToolOutcome second = run({"undo"});
+  ASSERT_EQ(second.status, 0) << second.err;
+  EXPECT_TRUE(has(second.out, "put back what history entry 1 wrote over: IA1")) << second.out;
+  EXPECT_EQ(memory(), before);
 }
 
 TEST_F(KeptK1History, HistoryListsTheEntriesNewestFirstAndItsSize) {
@@ -338,6 +361,51 @@ TEST_F(KeptK1History, ForgettingRemovesTheOlderEntries) {
   const ToolOutcome wrong = runLibraryToolOn({"history", "--forget-before", "yesterday"}, clock);
   EXPECT_EQ(wrong.status, 2);
   EXPECT_TRUE(has(wrong.err, "--forget-before takes a date YYYY-MM-DD, not 'yesterday'")) << wrong.err;
+
+  // The numbers go on: the next entry is not the 1 of an old hint.
+  const ToolOutcome next = run({"send", "1", "--to", "IA3", "--library", dir.file("lib"), "--channel", "1"});
+  EXPECT_TRUE(has(next.out, "history entry 3 keeps what IA3 held; 'vorquill-library undo 3' puts it back\n"))
+      << next.out;
+}
+
+TEST_F(KeptK1History, ForgettingKeepsAnUnfinishedAuditionAndNamesIt) {
+  library(1);
+  // What a killed audition leaves: the slot's own sound, and a patch played.
+  tool::HistoryEntry killed;
+  killed.command = "audition";
+  killed.channel = 1;
+  killed.state = tool::HistoryEntry::State::auditioning;
+  killed.time = 1000;
+  killed.before = {oneSingleDump(k1.model().singleRecord(63), 63)};
+  killed.after = {oneSingleDump(k1Record("P1"), 63)};
+  tool::HistoryStore(state.history()).add(killed);
+  ASSERT_EQ(run({"send", "1", "--to", "IA1", "--library", dir.file("lib"), "--channel", "1"}).status, 0);
+
+  const ToolOutcome forgot = runLibraryToolOn({"history", "--forget-before", "2999-12-31"}, clock);
+  EXPECT_EQ(forgot.status, 0) << forgot.err;
+  EXPECT_TRUE(has(forgot.out, "vorquill-library: removed 1 entry from before 2999-12-31; 1 entry left, ")) << forgot.out;
+  EXPECT_TRUE(has(forgot.out, "vorquill-library: kept entry 1, from before 2999-12-31 but not finished (audition of "
+                              "iD8, audition not finished): 'vorquill-library undo 1' puts back what iD8 held, then "
+                              "it can be forgotten\n"))
+      << forgot.out;
+  ASSERT_EQ(run({"undo", "1"}).status, 0);
+  const ToolOutcome then = runLibraryToolOn({"history", "--forget-before", "2999-12-31"}, clock);
+  EXPECT_TRUE(has(then.out, "removed 2 entries from before 2999-12-31; 0 entries left")) << then.out;
+}
+
+TEST_F(KeptK1History, AHistoryThatCannotBeReadIsAnErrorWithItsReason) {
+  state.base().write(fs::path(state.history()).filename().string(), "in the way");
+  for (const char* format : {"text", "json"}) {
+    const ToolOutcome listed = history(format);
+    EXPECT_EQ(listed.status, 1) << format;
+    EXPECT_EQ(listed.out, "") << format;
+    EXPECT_EQ(listed.err, "vorquill-library: cannot read the history: " + state.history() +
+                              " is a regular file, not a folder\n")
+        << format;
+  }
+  const ToolOutcome undone = run({"undo"});
+  EXPECT_EQ(undone.status, 1);
+  EXPECT_TRUE(has(undone.err, "is a regular file, not a folder")) << undone.err;
 }
 
 TEST_F(KeptK1History, AnAuditionPlaysInItsSlotAloneAndEveryWayOutPutsTheSlotBack) {
@@ -362,7 +430,7 @@ TEST_F(KeptK1History, AnAuditionPlaysInItsSlotAloneAndEveryWayOutPutsTheSlotBack
       {"Ctrl-C as a key", {key(enter), key("\x03")}, 130, std::nullopt,
        "1/3  patch 1 'P1        ' in iD8\n2/3  patch 2 'P2        ' in iD8\n", "put back"},
       {"a stop request", {kStop}, 130, std::nullopt, "1/3  patch 1 'P1        ' in iD8\n", "put back"},
-      {"the keys end", {key(enter)}, 1, std::nullopt,
+      {"the keys end", {key(enter)}, 0, std::nullopt,
        "1/3  patch 1 'P1        ' in iD8\n2/3  patch 2 'P2        ' in iD8\n", "put back"},
       {"past both ends", {key(keyLeft), key(keyRight), key(keyRight), key(keyRight), key("k")}, 0, 2,
        "1/3  patch 1 'P1        ' in iD8\n2/3  patch 2 'P2        ' in iD8\n3/3  patch 3 'P3        ' in iD8\n",
@@ -407,6 +475,39 @@ TEST_F(KeptK1History, AnAuditionPlaysInItsSlotAloneAndEveryWayOutPutsTheSlotBack
                                 std::to_string(entry + 1) + "' puts back its own sound 'Uprght 1  '\n"))
       << keep.out;
   EXPECT_EQ(k1.model().singleRecord(4), records[1]);
+}
+
+TEST_F(KeptK1History, AnAuditionWhoseFirstPatchTheK1RefusesPutsNothingBackAndKeepsNoEntry) {
+  library(3);
+  KeptK1 guarded{clock, K1Settings::memoryProtected()};
+  const Bytes own = guarded.model().singleRecord(63);
+  const ToolOutcome auditioned =
+      runLibraryToolOn({"audition", "1-3", "--library", dir.file("lib"), "--channel", "1", "--midi", "kept"}, clock,
+                       false, guarded.opener(), [] { return std::make_unique<ScriptedKeys>(std::deque<TypedKey>{}); });
+  EXPECT_EQ(auditioned.status, 1);
+  EXPECT_TRUE(has(auditioned.err,
+                  "vorquill-library: K1 memory protect on: the K1 did not write patch 1 'P1        ' in iD8; turn INT "
+                  "PROTECT off among the K1's SYSTEM settings to write its internal memory\n"))
+      << auditioned.err;
+  EXPECT_TRUE(has(auditioned.err, "vorquill-library: the K1 refused the first patch: iD8 still holds its own sound "
+                                  "'Wire 1    ', and nothing needs putting back; history entry 1, which kept it, is "
+                                  "removed\n"))
+      << auditioned.err;
+  EXPECT_FALSE(has(auditioned.err, "undo")) << auditioned.err;
+  EXPECT_EQ(guarded.model().singleRecord(63), own);
+  EXPECT_EQ(dumpsIn(guarded.wire()).size(), 1u) << "the patch alone: there was nothing to put back";
+  EXPECT_EQ(history().out, "no entries, in " + state.history() + "\n");
+}
+
+TEST_F(KeptK1History, AnAuditionOfTheK1sOwnSinglesFindsTheK1Once) {
+  const Bytes ia1 = k1.model().singleRecord(0);
+  const ToolOutcome auditioned = run({"audition", "k1:IA1"}, {key("k")});
+  ASSERT_EQ(auditioned.status, 0) << auditioned.err;
+  const std::string found = "vorquill-library: K1 found on MIDI channel 1\n";
+  const std::size_t first = auditioned.err.find(found);
+  ASSERT_NE(first, std::string::npos) << auditioned.err;
+  EXPECT_EQ(auditioned.err.find(found, first + 1), std::string::npos) << auditioned.err;
+  EXPECT_EQ(k1.model().singleRecord(63), ia1) << "IA1's sound kept in iD8";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -204,6 +205,18 @@ class PtyK1 {
 
   // Writes bytes to the program under test, as if the K1 had sent them.
   void send(const Bytes& bytes) { writeAll(bytes); }
+
+  // The program under test has gone, killed while it held the pty in
+  // exclusive mode (TIOCEXCL), which the slave held here keeps; the last
+  // close of a real line ends it. Call it once the program has ended, so
+  // that the next one may open the pty as any user.
+  void programGone() {
+    for (const int hold : {slaveHold_, answerSlaveHold_}) {
+      if (hold >= 0 && ::ioctl(hold, TIOCNXCL) != 0) {
+        throw std::runtime_error(std::string("cannot end the exclusive mode of the pty: ") + std::strerror(errno));
+      }
+    }
+  }
 
   // The far end goes away: the thread stops and both sides of the pty the
   // K1 holds are closed, so the program under test sees a hang-up.

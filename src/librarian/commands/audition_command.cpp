@@ -31,9 +31,11 @@ const CommandHelp kAuditionHelp = {
     "  Left           the previous patch\n"
     "  k              keep the patch in the slot, and end\n"
     "  q, Esc         put the slot's own sound back, and end\n"
-    "Every other way out (Ctrl-C, the terminal closed, an error) puts the slot's\n"
-    "sound back too; after a kill, history shows the audition as not finished,\n"
-    "and 'vorquill-library undo' puts the slot back.\n"
+    "Every other way out (Ctrl-C, the terminal closed, the keys ending, an error)\n"
+    "puts the slot's sound back too; after a kill, history shows the audition as\n"
+    "not finished, and 'vorquill-library undo' puts the slot back. When the K1\n"
+    "refuses the first patch (memory protect), the slot keeps its own sound:\n"
+    "nothing is put back, and no entry is kept.\n"
     "\n"
     "Options:\n"
     "  --slot CODE        the location the patches play in (default iD8)\n"
@@ -41,9 +43,9 @@ const CommandHelp kAuditionHelp = {
     "  --pace MS          send each message in pieces of 16 bytes, at least MS\n"
     "                     milliseconds apart (default 0: at the wire's rate)\n"
     "  --no-verify        do not read back the slot's sound once it is put back\n",
-    "Exit status: 0 a patch kept or the slot put back, 1 the slot could not be\n"
-    "read, written or put back, 2 usage error, 130 interrupted (the slot put\n"
-    "back).\n"};
+    "Exit status: 0 a patch kept or the slot put back (also when the keys end),\n"
+    "1 the slot could not be read, written or put back, 2 usage error, 130\n"
+    "interrupted (the slot put back).\n"};
 
 namespace {
 
@@ -77,8 +79,9 @@ AuditionRequest parseAudition(const Parsed& parsed) {
 }
 
 // The singles the SPECs name; a multi is skipped with a note. Throws
-// ToolError when none is left.
-std::vector<NamedRecord> singlesNamed(const AuditionRequest& request, Io io) {
+// ToolError when none is left. Where a k1:CODE was read, the K1's device
+// and channel go into `request`.
+std::vector<NamedRecord> singlesNamed(AuditionRequest& request, Io io) {
   std::vector<NamedRecord> singles;
   int failures = 0;
   {
@@ -94,6 +97,7 @@ std::vector<NamedRecord> singlesNamed(const AuditionRequest& request, Io io) {
       }
     }
     failures = reader.failures();
+    request.k1 = reader.k1Found();
   }
   if (singles.empty()) throw ToolError("no single to play; nothing was written");
   if (failures > 0) io.notes() << kProgramName << ": the others are played\n";
@@ -140,6 +144,7 @@ class Audition {
       ending = listen(*keys);
     } catch (const ToolError& error) {
       keys.reset();
+      if (!played_ && refused_) endUnplayed(error);
       putBackAfter(error);
     }
     keys.reset();
@@ -148,7 +153,9 @@ class Audition {
     if (ending == Ending::interrupted) {
       throw Interrupted("interrupted; " + code_ + "'s own sound is back");
     }
-    if (ending == Ending::closed) throw ToolError("the keys ended before k or q; " + code_ + "'s own sound is back");
+    if (ending == Ending::closed) {
+      io_.notes() << kProgramName << ": the keys ended before k or q; " << code_ << "'s own sound is back\n";
+    }
     return status;
   }
 
@@ -192,10 +199,13 @@ class Audition {
     bare.pace = request_.writes.pace;
     const WriteOutcome outcome = runWrites(session_, channel_, plan, bare);
     if (outcome.run.problem != Problem::none) {
+      // The K1 said no: it wrote nothing.
+      refused_ = isRefusal(outcome.run.problem);
       // Throws, saying why the write stopped.
       std::ostringstream ignored;
       reportWrites(Io{ignored, ignored}, channel_, plan, outcome);
     }
+    played_ = true;
     current_ = index;
     io_.out << index + 1 << "/" << patches_.size() << "  " << label << "\n" << std::flush;
   }
@@ -258,6 +268,21 @@ class Audition {
     }
   }
 
+  // The K1 refused the first patch: the slot holds its own sound still, and
+  // the entry that kept it has nothing to put back.
+  [[noreturn]] void endUnplayed(const ToolError& error) {
+    const std::string said = std::string(error.what()) + "\n" + kProgramName + ": the K1 refused the first patch: " +
+                             code_ + " still holds its own sound " + nameOf(own()) + ", and nothing needs putting back";
+    const std::string entry = "history entry " + std::to_string(entry_.id);
+    try {
+      store_.remove(entry_.id);
+    } catch (const ToolError& failed) {
+      throw ToolError(said + "\n" + kProgramName + ": " + entry + ", which kept it, could not be removed: " +
+                      failed.what());
+    }
+    throw ToolError(said + "; " + entry + ", which kept it, is removed");
+  }
+
   // An error came while a patch was played: the slot is put back, then
   // the error is said with what became of the slot.
   [[noreturn]] void putBackAfter(const ToolError& error) {
@@ -280,12 +305,14 @@ class Audition {
   HistoryEntry entry_;
   Bytes ownRecord_;
   std::size_t current_ = 0;
+  bool played_ = false;   // a patch was written into the slot
+  bool refused_ = false;  // the K1 refused the last write
 };
 
 }  // namespace
 
 int auditionCommand(const Parsed& parsed, Io io) {
-  const AuditionRequest request = parseAudition(parsed);
+  AuditionRequest request = parseAudition(parsed);
   std::vector<NamedRecord> patches = singlesNamed(request, io);
   K1Session session(request.k1, io);
   session.link().setPace(request.writes.pace);

@@ -24,9 +24,10 @@ const CommandHelp kBackupHelp = {
     "Every record's checksum is checked, and a bad block is asked for again, twice\n"
     "at most. When a block does not come whole (a K1 without a card may not answer\n"
     "for it at all), the blocks before it are written all the same, what is\n"
-    "missing is named, with exit status 1, and an older k1-backup.syx that this one\n"
-    "replaces is kept as k1-backup.syx.previous. The folder is found to take the\n"
-    "files before the K1 is read.\n"
+    "missing is named, with exit status 1, and the older backup it replaces is\n"
+    "kept as k1-backup.syx.previous: for each bank the block of the newest older\n"
+    "backup that had it whole, so that no number of backups that lack banks loses\n"
+    "one. The folder is found to take the files before the K1 is read.\n"
     "\n"
     "Options:\n"
     "  -o, --output DIR   the folder to write into (made if missing)\n"
@@ -48,6 +49,37 @@ std::uint64_t backupSize(const std::vector<Bank>& banks) {
     if (bank.bank != sysex::kMultiBank) singles += sysex::kRecordsPerBlock;
   }
   return bytes + singles * recordSize + (headerLineCount + singles) * maxLineLength;
+}
+
+// "singles EA1-ED8, singles eA1-eD8 and multis of the card".
+std::string bankList(const std::vector<Bank>& banks) {
+  std::string text;
+  for (std::size_t i = 0; i < banks.size(); ++i) {
+    text += (i == 0 ? "" : i + 1 == banks.size() ? " and " : ", ") + bankName(banks[i]);
+  }
+  return text;
+}
+
+// Where the banks not read now are, of those an older backup held.
+void reportOlder(Io io, const std::string& directory, const OlderBlocks& older, const std::vector<Bank>& missing) {
+  const std::string previous =
+      escapedText((std::filesystem::u8path(directory) / kPreviousBackupName).generic_u8string());
+  std::vector<Bank> held;
+  for (const Bank bank : missing) {
+    for (const Bank kept : older.banks) {
+      if (kept.memory == bank.memory && kept.bank == bank.bank) held.push_back(bank);
+    }
+  }
+  if (!held.empty()) {
+    io.err << kProgramName << ": kept from older backups in " << previous << ": " << bankList(held) << "\n";
+  } else if (!older.banks.empty()) {
+    io.err << kProgramName << ": no older backup here held the banks not read now; the older blocks of the others "
+           << "are kept in " << previous << "\n";
+  }
+  if (older.otherBytes > 0) {
+    io.notes() << kProgramName << ": note: " << older.otherBytes << " bytes of the older " << kBackupSyxName
+               << " were no whole K1 block; they are not kept\n";
+  }
 }
 
 }  // namespace
@@ -82,15 +114,15 @@ int backupCommand(const Parsed& parsed, Io io) {
   if (!whole) io.err << kProgramName << ": " << readFailure(read, banks) << "\n";
   const BackupImage image = backupImage(read.blocks);
   for (const Notice& notice : image.notices) printNotice(io, notice);
-  // An older backup that this one replaces may hold what it lacks.
-  const bool keptOlder = writeBackup(directory, image, force, !whole);
+  // The older backups this one replaces may hold what it lacks.
+  const std::optional<OlderBlocks> older = writeBackup(directory, image, force, !whole);
   io.done() << kProgramName << ": backed up " << image.singles << " singles and " << image.multis
             << " multis from the K1 on MIDI channel " << channel << " into " << escapedText(directory) << "\n";
   if (whole) return 0;
   io.err << kProgramName << ": not backed up: " << banksNotRead(read, banks) << "\n";
-  if (keptOlder) {
-    io.err << kProgramName << ": the older " << kBackupSyxName << " is kept as "
-           << escapedText((std::filesystem::u8path(directory) / kPreviousBackupName).generic_u8string()) << "\n";
+  if (older) {
+    reportOlder(io, directory, *older,
+                std::vector<Bank>(banks.begin() + static_cast<long>(read.failedBank), banks.end()));
   }
   return kExitProblems;
 }

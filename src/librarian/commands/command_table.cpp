@@ -186,7 +186,7 @@ const std::vector<Command>& commandTable() {
       {"undo",
        undoCommand,
        {{"[ID]"}, {"[--force]"}, kPacePart, kNoVerifyPart, kNoHistoryPart, kMidiPart, kChannelPart},
-       "write back what a history entry wrote over (default: the newest)",
+       "write back what an entry wrote over (default: newest not undone, no undo)",
        true,
        {{"force", 0, false}},
        &kUndoHelp,

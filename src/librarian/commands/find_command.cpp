@@ -10,7 +10,8 @@ namespace vorquill::tool {
 const CommandHelp kFindHelp = {
     "Sends the K1's machine ID request on all 16 MIDI channels at once, and\n"
     "prints a line for each channel on which a K1 answers; with --channel only\n"
-    "that channel is asked. It takes about a third of a second.\n"
+    "that channel is asked, and when no K1 answers there all 16 are, to name\n"
+    "the channel where one did. It takes about a third of a second.\n"
     "\n"
     "Options:\n",
     "Exit status: 0 a K1 answered, 1 none did, 2 usage error or a write error,\n"
@@ -27,8 +28,13 @@ int findCommand(const Parsed& parsed, Io io) {
   for (const int channel : found.channels) io.out << "K1 found on MIDI channel " << channel << at << "\n";
   if (found.stopped) throw Interrupted("interrupted while looking for the K1");
   if (found.interfaceTimedOut) throw ToolError("MIDI interface not responding while looking for the K1");
+  if (found.channels.empty() && only != 0) {
+    // A K1 on another channel is named, not sent to the cables.
+    session.heard(Problem::noAnswer);
+  }
   if (found.channels.empty()) {
-    const std::string channels = only != 0 ? "MIDI channel " + std::to_string(only) : "MIDI channels 1 to 16";
+    const std::string channels =
+        only != 0 ? "MIDI channel " + std::to_string(only) + ", nor on any other channel" : "MIDI channels 1 to 16";
     throw ToolError("no K1 answered on " + channels + "; " + kWhatToCheck);
   }
   return 0;

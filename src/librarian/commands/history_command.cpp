@@ -26,7 +26,8 @@ const CommandHelp kHistoryHelp = {
     "folder they are in: $XDG_STATE_HOME/vorquill (~/.local/state/vorquill\n"
     "without it) on Linux, %LOCALAPPDATA%\\Vorquill on Windows. Each entry keeps\n"
     "both images as plain SysEx files there, NNNNNN-before.syx and\n"
-    "NNNNNN-after.syx, which restore takes as any dump file.\n"
+    "NNNNNN-after.syx, which restore takes as any dump file. An entry's number\n"
+    "is never given to another, also once it is forgotten.\n"
     "\n"
     "Options:\n"
     "  --format text|json      lines to read (default), or a JSON array of one\n"
@@ -35,7 +36,9 @@ const CommandHelp kHistoryHelp = {
     "                          undoes, finished\n"
     "  --forget-before DATE    remove the entries from before DATE (YYYY-MM-DD, the\n"
     "                          start of that day in local time) and say what is\n"
-    "                          left\n",
+    "                          left; an entry of a run that never ended (a send\n"
+    "                          cut off, an audition not finished) stays, named,\n"
+    "                          until it is undone\n",
     "Exit status: 0 listed, 1 an entry is damaged or the history cannot be read,\n"
     "2 usage error.\n"};
 
@@ -127,11 +130,18 @@ std::string jsonOf(const HistoryEntry& entry, const std::map<int, int>& undone) 
 int forget(HistoryStore& store, const std::string& text, Io io) {
   const auto start = parseLocalDate(text);
   if (!start) throw UsageError("history: --forget-before takes a date YYYY-MM-DD, not '" + escapedText(text) + "'");
-  const int forgotten = store.forgetBefore(*start);
+  const HistoryStore::Forgotten forgotten = store.forgetBefore(*start);
   const HistoryStore::Contents left = store.read();
-  io.done() << kProgramName << ": removed " << entriesText(static_cast<std::size_t>(forgotten)) << " from before "
-            << text << "; " << entriesText(left.entries.size() + left.damaged.size()) << " left, "
+  io.done() << kProgramName << ": removed " << entriesText(static_cast<std::size_t>(forgotten.removed))
+            << " from before " << text << "; " << entriesText(left.entries.size() + left.damaged.size()) << " left, "
             << sizeText(left.bytes) << ", in " << store.shownFolder() << "\n";
+  for (const HistoryEntry& entry : forgotten.unfinished) {
+    const std::string id = std::to_string(entry.id);
+    const std::string places = placeRanges(placesOf(entry.after));
+    io.done() << kProgramName << ": kept entry " << id << ", from before " << text << " but not finished ("
+              << entry.command << " of " << places << ", " << statusOf(entry) << "): 'vorquill-library undo " << id
+              << "' puts back what " << places << " held, then it can be forgotten\n";
+  }
   return 0;
 }
 

@@ -145,7 +145,7 @@ PatchSpec parsePatchSpec(const std::string& command, const std::string& text) {
 }
 
 PatchReader::PatchReader(std::string libraryFolder, K1Options k1, Io io)
-    : folder_(std::move(libraryFolder)), k1_(std::move(k1)), io_(io) {}
+    : folder_(std::move(libraryFolder)), k1_(k1), io_(io), found_(std::move(k1)) {}
 
 PatchReader::~PatchReader() = default;
 
@@ -277,6 +277,8 @@ std::vector<NamedRecord> PatchReader::fromK1(const PatchSpec& spec) {
     fail(lead + text);
     return {};
   }
+  found_.channel = channel;
+  if (session_->askedInTurn()) found_.midi.device = session_->device();
   const auto records = sysex::dumpRecords(read.dump, sysex::identify(read.dump));
   NamedRecord named =
       recordOf(multi ? PatchKind::multi : PatchKind::single, Bytes(records.front().data), spec.memory, code);

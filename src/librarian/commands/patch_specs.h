@@ -70,6 +70,11 @@ class PatchReader {
   // The records named but not read, and the files and libraries not read.
   int failures() const { return failures_; }
 
+  // The K1 options as given, with the device and channel where a K1
+  // answered a k1:CODE, so that a session after this one goes straight
+  // there.
+  K1Options k1Found() const { return found_; }
+
  private:
   std::vector<NamedRecord> fromLibrary(const PatchSpec& spec);
   std::vector<NamedRecord> fromFile(const PatchSpec& spec);
@@ -83,6 +88,7 @@ class PatchReader {
   std::string libraryProblem_;  // why it could not be loaded
   std::unique_ptr<K1Session> session_;
   std::string k1Problem_;  // why the K1 is not asked again
+  K1Options found_;
   int failures_ = 0;
 };
 

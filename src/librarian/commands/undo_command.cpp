@@ -19,13 +19,14 @@ namespace vorquill::tool {
 const CommandHelp kUndoHelp = {
     "Writes back what a history entry wrote over (its \"before\" image), to the\n"
     "locations it came from and no others, on the entry's MIDI channel unless\n"
-    "--channel says otherwise. Without ID it takes the newest entry that is not\n"
-    "undone; an undo is an entry too, and undoing it writes its entry's sounds\n"
-    "again. First the locations are read: when one no longer holds what the\n"
-    "entry wrote (or what was there before it), because it was changed on the\n"
-    "K1 or by another run since, undo writes nothing and names the locations\n"
-    "that differ, unless --force. The writes go as send's do, and are kept in\n"
-    "the history themselves, then read back.\n"
+    "--channel says otherwise. Without ID it takes the newest entry that is\n"
+    "neither undone nor an undo, so that undo after undo steps further back; an\n"
+    "undo is an entry too, and 'undo ID' of it writes its entry's sounds again.\n"
+    "First the locations are read: when one no longer holds what the entry wrote\n"
+    "(or what was there before it), because it was changed on the K1 or by\n"
+    "another run since, undo writes nothing and names the locations that differ,\n"
+    "unless --force. The writes go as send's do, and are kept in the history\n"
+    "themselves, then read back.\n"
     "\n"
     "Options:\n"
     "  --force            write over locations that no longer hold what the entry\n"
@@ -61,7 +62,12 @@ UndoRequest parseUndo(const Parsed& parsed) {
 // The entry to undo, checked. Throws ToolError.
 HistoryEntry chosenEntry(const HistoryStore& store, const std::optional<int>& id) {
   const HistoryStore::Contents contents = store.read();
-  const std::optional<int> chosen = id ? id : newestNotUndone(contents.entries);
+  const std::optional<int> chosen = id ? id : newestToUndo(contents.entries);
+  if (!chosen && !contents.entries.empty()) {
+    throw ToolError("every entry of the history in " + store.shownFolder() +
+                    " is undone or an undo; nothing was written ('vorquill-library undo ID' of an undo writes its "
+                    "entry's sounds again)");
+  }
   if (!chosen) throw ToolError("the history in " + store.shownFolder() + " has no entry to undo; nothing was written");
   const HistoryEntry entry = store.entry(*chosen);
   const std::map<int, int> undone = undoneBy(contents.entries);

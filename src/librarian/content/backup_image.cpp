@@ -1,6 +1,9 @@
 #include "librarian/content/backup_image.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <string_view>
+#include <utility>
 
 #include "k1/location.h"
 #include "k1/single_record.h"
@@ -22,7 +25,57 @@ constexpr std::size_t kBankLetters = 2;  // "IA" of "IA1"
 const char* const kHeadingNames = "   No Sect.  Name       Loc  Mode  Sources  Volume";
 const char* const kHeadingRules = "----- ------ ---------- ---  ----- -------  ------";
 
+// The whole blocks of a backup file, each with every checksum right, by
+// bank; the first of a bank counts. `otherBytes` counts the rest.
+std::vector<std::pair<Bank, Bytes>> wholeBlocksIn(const Bytes& file, std::size_t& otherBytes) {
+  std::vector<std::pair<Bank, Bytes>> blocks;
+  otherBytes = 0;
+  for (std::size_t at = 0; at < file.size();) {
+    const std::string_view rest = std::string_view(file).substr(at);
+    const sysex::Header header = sysex::identify(rest);
+    const bool block = header.kind == sysex::Kind::singleBlockDump || header.kind == sysex::Kind::multiBlockDump;
+    bool whole = block && header.length > 0 && header.length <= rest.size() &&
+                 sysex::isWhole(rest.substr(0, header.length), header);
+    if (whole) {
+      for (const auto& record : sysex::dumpRecords(rest.substr(0, header.length), header)) {
+        whole = whole && record.checksumOk();
+      }
+    }
+    if (!whole) {
+      ++otherBytes;
+      ++at;
+      continue;
+    }
+    const Bank bank{header.memory, header.number};
+    const bool known = std::any_of(blocks.begin(), blocks.end(), [&](const auto& held) {
+      return held.first.memory == bank.memory && held.first.bank == bank.bank;
+    });
+    if (!known) blocks.emplace_back(bank, Bytes(rest.substr(0, header.length)));
+    at += header.length;
+  }
+  return blocks;
+}
+
 }  // namespace
+
+OlderBlocks olderBlocks(const Bytes& replaced, const std::optional<Bytes>& previous) {
+  OlderBlocks older;
+  std::size_t ignored = 0;
+  const auto newer = wholeBlocksIn(replaced, older.otherBytes);
+  const auto oldest = previous ? wholeBlocksIn(*previous, ignored) : std::vector<std::pair<Bank, Bytes>>{};
+  for (const Bank bank : backupBanks(true)) {
+    for (const auto* held : {&newer, &oldest}) {
+      const auto found = std::find_if(held->begin(), held->end(), [&](const auto& block) {
+        return block.first.memory == bank.memory && block.first.bank == bank.bank;
+      });
+      if (found == held->end()) continue;
+      older.syx += found->second;
+      older.banks.push_back(bank);
+      break;
+    }
+  }
+  return older;
+}
 
 const char* const kBackupSyxName = "k1-backup.syx";
 const char* const kPreviousBackupName = "k1-backup.syx.previous";

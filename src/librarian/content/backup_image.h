@@ -1,9 +1,11 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/bytes.h"
+#include "k1/memory_transfer.h"
 #include "librarian/base/notice.h"
 #include "librarian/content/library_image.h"
 
@@ -25,5 +27,18 @@ struct BackupImage {
 };
 // From whole, checked block dumps in the order of backupBanks.
 BackupImage backupImage(const std::vector<Bytes>& blocks);
+
+// What a backup that lacks banks keeps of the older backups beside it, as
+// k1-backup.syx.previous: for each bank the block of `replaced` (the
+// k1-backup.syx it replaces) or else of `previous` (the .previous there
+// is), each whole with every checksum right, so that a bank is lost by no
+// number of backups that lack it.
+struct OlderBlocks {
+  Bytes syx;  // in the order of backupBanks
+  std::vector<Bank> banks;
+  // Of `replaced`, what is no whole block: it is not kept.
+  std::size_t otherBytes = 0;
+};
+OlderBlocks olderBlocks(const Bytes& replaced, const std::optional<Bytes>& previous);
 
 }  // namespace vorquill::tool

@@ -33,12 +33,21 @@ void refuseExistingBackup(const std::string& directory, bool force) {
                 kWhatForceReplaces);
 }
 
-bool writeBackup(const std::string& directory, const BackupImage& image, bool force, bool keepOlder,
-                 DurableFiles& disk) {
+std::optional<OlderBlocks> writeBackup(const std::string& directory, const BackupImage& image, bool force,
+                                       bool keepOlder, DurableFiles& disk) {
   std::vector<FolderFile> files = backupFiles(image);
-  if (keepOlder) files.insert(files.begin(), {kPreviousBackupName, {}, kBackupSyxName});
-  const std::vector<bool> written = writeFolderFiles(directory, files, force, kWhatForceReplaces, disk);
-  return keepOlder && written.front();
+  std::optional<OlderBlocks> kept;
+  if (keepOlder) {
+    const auto keep = [&kept](const FolderFile::Found& found) -> std::optional<Bytes> {
+      if (!found[0]) return std::nullopt;  // nothing is replaced: the .previous there stays as it is
+      kept = olderBlocks(*found[0], found[1]);
+      if (kept->banks.empty()) return std::nullopt;
+      return kept->syx;
+    };
+    files.insert(files.begin(), {kPreviousBackupName, {}, {kBackupSyxName, kPreviousBackupName}, keep});
+  }
+  writeFolderFiles(directory, files, force, kWhatForceReplaces, disk);
+  return kept;
 }
 
 }  // namespace vorquill::tool

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "host/durable_files.h"
@@ -17,11 +18,12 @@ void refuseExistingBackup(const std::string& directory, bool force);
 // k1Index.dat and k1Index.txt as one, under one update record and the
 // folder's lock, so that the old three stay until the new three are whole
 // and on disk, and a failure leaves them as they were. With `keepOlder`
-// (a backup that lacks banks) an older k1-backup.syx that it replaces is
-// kept beside it, in the same update, as k1-backup.syx.previous; returns
-// whether there was one. Throws ToolError. The disk is reached through
-// `disk`.
-bool writeBackup(const std::string& directory, const BackupImage& image, bool force, bool keepOlder,
-                 DurableFiles& disk = systemDurableFiles());
+// (a backup that lacks banks), when it replaces an older k1-backup.syx,
+// k1-backup.syx.previous is written in the same update with the older
+// blocks of every bank (olderBlocks), unless there are none; returns them,
+// or nothing when there was no older k1-backup.syx. Throws ToolError. The
+// disk is reached through `disk`.
+std::optional<OlderBlocks> writeBackup(const std::string& directory, const BackupImage& image, bool force,
+                                       bool keepOlder, DurableFiles& disk = systemDurableFiles());
 
 }  // namespace vorquill::tool

@@ -406,19 +406,29 @@ std::vector<bool> writeFolderFiles(const std::string& directory, std::vector<Fol
   const StopHold hold;
   const auto lock = lockFolder(disk, folder, dir, FolderLock::Mode::write, kNothingWritten);
   recoverLocked(disk, folder, dir);
-  // The copies, as the files are now that no other run can change them.
+  // What is made of the folder's files, as they are now that no other run
+  // can change them.
   std::vector<bool> written;
   std::vector<FolderFile> writing;
   for (FolderFile& file : files) {
-    written.push_back(file.copyOf.empty() || hasName(disk, folder / file.copyOf));
-    if (!written.back()) continue;
-    if (!file.copyOf.empty()) {
-      WholeFile read = disk.readWhole((folder / file.copyOf).u8string(), kMaxCopied);
-      if (read.outcome != WholeFile::Outcome::read) {
-        throw ToolError("cannot read " + shown(dir / file.copyOf) + " to keep it" +
-                        (read.error ? ": " + read.error.message() : "") + "; " + kNothingWritten);
+    if (file.make) {
+      FolderFile::Found found;
+      for (const std::string& name : file.from) {
+        found.emplace_back();
+        if (!hasName(disk, folder / name)) continue;
+        WholeFile read = disk.readWhole((folder / name).u8string(), kMaxCopied);
+        if (read.outcome != WholeFile::Outcome::read) {
+          throw ToolError("cannot read " + shown(dir / name) + " to keep it" +
+                          (read.error ? ": " + read.error.message() : "") + "; " + kNothingWritten);
+        }
+        found.back() = std::move(read.contents);
       }
-      file.bytes = std::move(read.contents);
+      std::optional<Bytes> made = file.make(found);
+      written.push_back(made.has_value());
+      if (!made) continue;
+      file.bytes = std::move(*made);
+    } else {
+      written.push_back(true);
     }
     writing.push_back(std::move(file));
   }

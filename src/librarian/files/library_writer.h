@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,12 +23,16 @@ namespace vorquill::tool {
 
 // One file that a command writes into a folder, by its name there.
 struct FolderFile {
+  // The folder's files of the names `from` as the write finds them, under
+  // the folder's lock: nothing for one that is not there.
+  using Found = std::vector<std::optional<Bytes>>;
+
   std::string name;  // k1Index.dat, k1Index.txt, k1-backup.syx or k1-backup.syx.previous
   Bytes bytes;
-  // Not empty: `bytes` are instead those of the folder's file of this name
-  // as the write finds it, under the folder's lock; nothing is written when
-  // there is none.
-  std::string copyOf{};
+  // Set: `bytes` are instead what `make` makes of the files `from`; nothing
+  // is written when it gives nothing.
+  std::vector<std::string> from{};
+  std::function<std::optional<Bytes>(const Found&)> make{};
 };
 
 // Throws ToolError when `directory` holds a file of `names` that may not be
@@ -49,8 +55,8 @@ void refuseLibraryOutputs(const std::string& directory, bool force);
 // the folder finishes (recoverLibraryFolder). Interrupting signals wait
 // until the files are in place or removed. Throws ToolError, refusing as
 // refuseOutputs does.
-// Returns whether each file was written (a copy of a file that was not
-// there is not).
+// Returns whether each file was written (one that `make` gave nothing for
+// is not).
 std::vector<bool> writeFolderFiles(const std::string& directory, std::vector<FolderFile> files, bool force,
                                    const std::string& what, DurableFiles& disk = systemDurableFiles());
 

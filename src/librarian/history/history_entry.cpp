@@ -184,11 +184,12 @@ std::map<int, int> undoneBy(const std::vector<HistoryEntry>& entries) {
   return undone;
 }
 
-std::optional<int> newestNotUndone(const std::vector<HistoryEntry>& entries) {
+std::optional<int> newestToUndo(const std::vector<HistoryEntry>& entries) {
   const std::map<int, int> undone = undoneBy(entries);
   std::optional<int> newest;
   for (const HistoryEntry& entry : entries) {
-    if (undone.count(entry.id) == 0 && (!newest || entry.id > *newest)) newest = entry.id;
+    if (entry.command == "undo" || undone.count(entry.id) != 0) continue;
+    if (!newest || entry.id > *newest) newest = entry.id;
   }
   return newest;
 }

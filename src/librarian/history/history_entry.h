@@ -62,8 +62,10 @@ std::string imageFault(const HistoryEntry& entry);
 // itself; an audition that put its slot back, by itself.
 std::map<int, int> undoneBy(const std::vector<HistoryEntry>& entries);
 
-// The entry `undo` takes without an ID: the newest that is not undone.
-std::optional<int> newestNotUndone(const std::vector<HistoryEntry>& entries);
+// The entry `undo` takes without an ID: the newest that is neither undone
+// nor an undo, so that undo after undo steps further back (an undo is
+// undone by its ID alone).
+std::optional<int> newestToUndo(const std::vector<HistoryEntry>& entries);
 
 // "2027-01-04T09:38:42Z", and its date and time in the local time zone,
 // "2027-01-04 10:38:42".

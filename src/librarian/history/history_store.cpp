@@ -4,6 +4,8 @@
 #include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <system_error>
 #include <utility>
 
@@ -22,6 +24,9 @@ const std::string kEntrySuffix = ".entry";
 const std::string kBeforeSuffix = "-before.syx";
 const std::string kAfterSuffix = "-after.syx";
 const std::string kTemporaryMark = ".vorquill-";
+// The number the next entry gets, once the newest entries have been
+// removed: a number is never given twice.
+const std::string kNextIdName = "next-entry";
 constexpr std::size_t kIdDigits = 6;
 // Far more than the dumps of any run: a restore of a dozen backups.
 constexpr std::uint64_t kMaxFileSize = 64 * 1024 * 1024;
@@ -53,7 +58,7 @@ bool isTemporary(const std::string& name) {
     return false;
   }
   const std::string of = name.substr(1, mark - 1);
-  return idOf(of, kEntrySuffix) > 0 || idOf(of, kBeforeSuffix) > 0 || idOf(of, kAfterSuffix) > 0;
+  return of == kNextIdName || idOf(of, kEntrySuffix) > 0 || idOf(of, kBeforeSuffix) > 0 || idOf(of, kAfterSuffix) > 0;
 }
 
 struct Listing {
@@ -62,11 +67,26 @@ struct Listing {
   std::vector<fs::path> files;    // the history's own files
 };
 
+// Whether the history's folder is there; throws ToolError when something
+// else has its name or it cannot be looked at.
+bool folderThere(const fs::path& folder) {
+  std::error_code error;
+  const FileKind kind = fileKindOf(folder.u8string(), true, error);
+  if (error) throw ToolError("cannot read the history in " + shown(folder) + ": " + error.message());
+  if (kind == FileKind::missing) return false;
+  if (kind != FileKind::folder) {
+    throw ToolError("cannot read the history: " + shown(folder) + " is " + fileKindName(kind) + ", not a folder");
+  }
+  return true;
+}
+
+// Throws ToolError when the folder cannot be read.
 Listing list(const fs::path& folder) {
   Listing listing;
   std::vector<std::pair<int, fs::path>> images;
   std::error_code error;
-  for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+  fs::directory_iterator entry(folder, error);
+  for (const fs::directory_iterator end; !error && entry != end; entry.increment(error)) {
     const std::string name = entry->path().filename().u8string();
     if (const int id = idOf(name, kEntrySuffix)) {
       listing.entries.push_back(id);
@@ -78,6 +98,7 @@ Listing list(const fs::path& folder) {
       listing.strays.push_back(entry->path());
     }
   }
+  if (error) throw ToolError("cannot read the history in " + shown(folder) + ": " + error.message());
   std::sort(listing.entries.begin(), listing.entries.end());
   for (const auto& [id, path] : images) {
     if (!std::binary_search(listing.entries.begin(), listing.entries.end(), id)) listing.strays.push_back(path);
@@ -138,6 +159,41 @@ HistoryEntry readEntry(const fs::path& folder, int id) {
   return entry;
 }
 
+// The number kept for the next entry; 0 for none.
+int keptNextId(const fs::path& folder) {
+  const fs::path path = folder / fs::u8path(kNextIdName);
+  std::error_code error;
+  if (fileKindOf(path.u8string(), false, error) == FileKind::missing && !error) return 0;
+  std::string text = readFile(path);
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) {
+    throw ToolError(shown(path) + " is damaged: it holds no entry number; remove it to go on (the next entry then " +
+                    "takes the number after the newest there is)");
+  }
+  return std::stoi(text);
+}
+
+int nextId(const fs::path& folder, const Listing& listing) {
+  return std::max(listing.entries.empty() ? 1 : listing.entries.back() + 1, keptNextId(folder));
+}
+
+// Keeps the next entry's number, on disk before an entry is removed, so that
+// the number of a removed one is never given again.
+void keepNextId(const fs::path& folder, const Listing& listing) {
+  writeNamed(folder / fs::u8path(kNextIdName), std::to_string(nextId(folder, listing)) + "\n", true);
+  syncFolder(folder);
+}
+
+// The folder's lock, or ToolError naming the folder: nobody goes on
+// unlocked.
+std::unique_ptr<FolderLock> lockFolder(const fs::path& folder, FolderLock::Mode mode) {
+  try {
+    return std::make_unique<FolderLock>(folder.u8string(), mode);
+  } catch (const FolderLockError& failed) {
+    throw ToolError(failed.describe(shown(folder)));
+  }
+}
+
 // Its .entry file first: without it the rest is no entry.
 void removeEntryFiles(const fs::path& folder, int id) {
   const std::string stem = idText(id);
@@ -175,10 +231,10 @@ int HistoryStore::add(HistoryEntry& entry) {
   const fs::path folder = fs::u8path(folder_);
   makeFolder();
   const StopHold hold;
-  const FolderLock lock(folder.u8string());
+  const auto lock = lockFolder(folder, FolderLock::Mode::write);
   const Listing listing = list(folder);
   for (const fs::path& stray : listing.strays) removeFile(stray.u8string());
-  entry.id = listing.entries.empty() ? 1 : listing.entries.back() + 1;
+  entry.id = nextId(folder, listing);
   if (entry.time == 0) {
     entry.time = std::chrono::duration_cast<std::chrono::seconds>(
                      std::chrono::system_clock::now().time_since_epoch()).count();
@@ -195,7 +251,7 @@ int HistoryStore::add(HistoryEntry& entry) {
 void HistoryStore::update(const HistoryEntry& entry) {
   const fs::path folder = fs::u8path(folder_);
   const StopHold hold;
-  const FolderLock lock(folder.u8string());
+  const auto lock = lockFolder(folder, FolderLock::Mode::write);
   const std::string stem = idText(entry.id);
   writeNamed(folder / fs::u8path(stem + kAfterSuffix), dumpsFileContents(entry.after), true);
   writeNamed(folder / fs::u8path(stem + kEntrySuffix), entryText(entry), true);
@@ -205,9 +261,8 @@ void HistoryStore::update(const HistoryEntry& entry) {
 HistoryStore::Contents HistoryStore::read() const {
   Contents contents;
   const fs::path folder = fs::u8path(folder_);
-  std::error_code error;
-  if (!fs::is_directory(folder, error)) return contents;
-  const FolderLock lock(folder.u8string());
+  if (!folderThere(folder)) return contents;
+  const auto lock = lockFolder(folder, FolderLock::Mode::read);
   const Listing listing = list(folder);
   for (const int id : listing.entries) {
     try {
@@ -217,6 +272,7 @@ HistoryStore::Contents HistoryStore::read() const {
     }
   }
   for (const fs::path& file : listing.files) {
+    std::error_code error;
     const std::uintmax_t size = fs::file_size(file, error);
     if (!error) contents.bytes += size;
   }
@@ -230,37 +286,51 @@ HistoryEntry HistoryStore::entry(int id) const {
     throw ToolError("there is no history entry " + std::to_string(id) + " in " + shown(folder) +
                     " ('vorquill-library history' lists them)");
   }
-  const FolderLock lock(folder.u8string());
+  const auto lock = lockFolder(folder, FolderLock::Mode::read);
   return readEntry(folder, id);
 }
 
 void HistoryStore::remove(int id) {
   const fs::path folder = fs::u8path(folder_);
   const StopHold hold;
-  const FolderLock lock(folder.u8string());
+  const auto lock = lockFolder(folder, FolderLock::Mode::write);
+  keepNextId(folder, list(folder));
   removeEntryFiles(folder, id);
   syncFolder(folder);
 }
 
-int HistoryStore::forgetBefore(std::int64_t time) {
+HistoryStore::Forgotten HistoryStore::forgetBefore(std::int64_t time) {
+  Forgotten forgotten;
   const fs::path folder = fs::u8path(folder_);
-  std::error_code error;
-  if (!fs::is_directory(folder, error)) return 0;
+  if (!folderThere(folder)) return forgotten;
   const StopHold hold;
-  const FolderLock lock(folder.u8string());
-  int forgotten = 0;
-  for (const int id : list(folder).entries) {
-    HistoryEntry entry;
+  const auto lock = lockFolder(folder, FolderLock::Mode::write);
+  const Listing listing = list(folder);
+  std::vector<HistoryEntry> entries;
+  for (const int id : listing.entries) {
     try {
-      entry = readEntry(folder, id);
+      entries.push_back(readEntry(folder, id));
     } catch (const ToolError&) {
-      continue;  // its time is not known
+      // Its time is not known: it stays.
     }
-    if (entry.time >= time) continue;
-    removeEntryFiles(folder, id);
-    ++forgotten;
   }
+  const std::map<int, int> undone = undoneBy(entries);
+  std::vector<int> removing;
+  for (HistoryEntry& entry : entries) {
+    if (entry.time >= time) continue;
+    const bool unfinished = entry.state == HistoryEntry::State::writing ||
+                            entry.state == HistoryEntry::State::auditioning;
+    if (unfinished && undone.count(entry.id) == 0) {
+      forgotten.unfinished.push_back(std::move(entry));
+    } else {
+      removing.push_back(entry.id);
+    }
+  }
+  if (removing.empty()) return forgotten;
+  keepNextId(folder, listing);
+  for (const int id : removing) removeEntryFiles(folder, id);
   syncFolder(folder);
+  forgotten.removed = static_cast<int>(removing.size());
   return forgotten;
 }
 

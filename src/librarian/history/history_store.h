@@ -32,8 +32,9 @@ class HistoryStore {
 
   // Makes the folder when it is not there, so that a write can be kept.
   void makeFolder() const;
-  // Writes `entry` as the newest, its id the next free one (set here), its
-  // time now unless it has one. On disk when this returns.
+  // Writes `entry` as the newest, its id the next one (set here): after
+  // every id there is and every id removed, so that none is given twice.
+  // Its time is now unless it has one. On disk when this returns.
   int add(HistoryEntry& entry);
   // Writes the entry's state, check and "after" image over what it had.
   void update(const HistoryEntry& entry);
@@ -48,15 +49,23 @@ class HistoryStore {
     std::vector<Damaged> damaged;
     std::uint64_t bytes = 0;  // of every file of the history
   };
-  // Everything the folder holds; nothing when it is not there.
+  // Everything the folder holds; nothing when it is not there. Throws
+  // ToolError when something else has its name or it cannot be read.
   Contents read() const;
   // The entry `id`; throws ToolError when there is none or it is damaged.
   HistoryEntry entry(int id) const;
 
   // Removes entry `id`, which is no entry from then on.
   void remove(int id);
-  // Removes the entries from before `time`; returns how many.
-  int forgetBefore(std::int64_t time);
+  struct Forgotten {
+    int removed = 0;
+    // From before the time, kept: entries of a run that never ended (a
+    // send cut off, an audition not finished), not undone. What they hold
+    // is all there is of sounds the K1 may no longer hold.
+    std::vector<HistoryEntry> unfinished;
+  };
+  // Removes the entries from before `time`, but for the unfinished ones.
+  Forgotten forgetBefore(std::int64_t time);
 
  private:
   std::string folder_;

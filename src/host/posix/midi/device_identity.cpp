@@ -37,6 +37,14 @@ bool DeviceIdentity::matches(const DeviceIdentity& found) const {
          kernelPath == found.kernelPath && cardId == found.cardId;
 }
 
+bool isTerminalDevice(unsigned major, unsigned minor, const std::string& sysRoot) {
+  if (isPseudoTerminal(major, minor)) return true;
+  std::error_code error;
+  const auto where = std::filesystem::canonical(
+      sysRoot + "/dev/char/" + std::to_string(major) + ":" + std::to_string(minor), error);
+  return !error && where.string().find("/tty/") != std::string::npos;
+}
+
 DeviceIdentity identifyDevice(unsigned major, unsigned minor, const std::string& sysRoot,
                               const std::string& procRoot) {
   DeviceIdentity identity;

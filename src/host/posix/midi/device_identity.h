@@ -24,6 +24,10 @@ struct DeviceIdentity {
   bool matches(const DeviceIdentity& found) const;
 };
 
+// Whether the character device `major`:`minor` is a terminal: a serial
+// line or a pseudo-terminal, as {sys}/dev/char says.
+bool isTerminalDevice(unsigned major, unsigned minor, const std::string& sysRoot = "/sys");
+
 // The identity of the character device `major`:`minor`, from what
 // {sys}/dev/char and {proc}/asound say of it.
 DeviceIdentity identifyDevice(unsigned major, unsigned minor, const std::string& sysRoot = "/sys",

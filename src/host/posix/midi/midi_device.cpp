@@ -135,10 +135,26 @@ std::optional<std::string> accessProblem(const std::string& path) {
   return accessAdvice(path);
 }
 
+namespace {
+
+// A terminal is busy while in exclusive mode, which outlives a program
+// that ended without letting go as long as anything holds the line open.
+std::string busyAdvice(const std::string& path) {
+  struct stat status {};
+  const bool terminal = ::stat(path.c_str(), &status) == 0 && S_ISCHR(status.st_mode) &&
+                        isTerminalDevice(major(status.st_rdev), minor(status.st_rdev));
+  if (!terminal) return "another program is using it: close that one, or choose another device with --midi";
+  return "it is in exclusive mode: another program is using it, or one that used it ended without letting go "
+         "while a program still holds it open; close the programs that have it open ('fuser -v " +
+         escapedText(path) + "' names them), then try again, or choose another device with --midi";
+}
+
+}  // namespace
+
 std::string midiOpenFailure(const std::string& name, const std::string& path, int error, int access) {
   std::string advice;
   switch (error) {
-    case EBUSY: advice = "another program is using it: close that one, or choose another device with --midi"; break;
+    case EBUSY: advice = busyAdvice(path); break;
     case EACCES:
     case EPERM: advice = accessAdvice(path); break;
     case ENXIO:

@@ -35,16 +35,17 @@ TEST(DeviceIdentity, IsWhereTheKernelHasTheDeviceAndTheCardItBelongsTo) {
     std::string kernelPath;
     const char* cardId;
     bool canComeBack;
+    bool terminal;  // whose busy is exclusive mode
   } cases[] = {
-      {"an ALSA port on USB", 116, 5, sys + kUmOnePort + "/sound/card1/midiC1D0", "UMONE", true},
-      {"a serial adapter on USB", 188, 0, sys + adapter, "", true},
-      {"a device sysfs does not show", 14, 2, "", "", true},
+      {"an ALSA port on USB", 116, 5, sys + kUmOnePort + "/sound/card1/midiC1D0", "UMONE", true, false},
+      {"a serial adapter on USB", 188, 0, sys + adapter, "", true, true},
+      {"a device sysfs does not show", 14, 2, "", "", true, false},
       // Unix 98 slaves and masters, the old BSD pairs, /dev/ptmx.
-      {"a pseudo-terminal", 136, 4, "", "", false},
-      {"a pseudo-terminal numbered past 255", 137, 0, "", "", false},
-      {"a pseudo-terminal's master", 128, 4, "", "", false},
-      {"a BSD pseudo-terminal", 3, 1, "", "", false},
-      {"/dev/ptmx", 5, 2, "", "", false},
+      {"a pseudo-terminal", 136, 4, "", "", false, true},
+      {"a pseudo-terminal numbered past 255", 137, 0, "", "", false, true},
+      {"a pseudo-terminal's master", 128, 4, "", "", false, true},
+      {"a BSD pseudo-terminal", 3, 1, "", "", false, true},
+      {"/dev/ptmx", 5, 2, "", "", false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -54,6 +55,7 @@ TEST(DeviceIdentity, IsWhereTheKernelHasTheDeviceAndTheCardItBelongsTo) {
     EXPECT_EQ(identity.kernelPath, c.kernelPath);
     EXPECT_EQ(identity.cardId, c.cardId);
     EXPECT_EQ(identity.canComeBack, c.canComeBack);
+    EXPECT_EQ(isTerminalDevice(c.major, c.minor, sys), c.terminal);
   }
 }
 

@@ -4,7 +4,9 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -249,14 +251,35 @@ TEST(MidiDevice, ASubdeviceIsAskedForThroughTheCardsControlDevice) {
                 "device; 'vorquill --list-midi' shows the devices found");
 }
 
-TEST(MidiDevice, ABusyDeviceSaysSo) {
+// A line in exclusive mode: another program has it, or one that had it
+// ended without letting go while something still holds the line open.
+TEST(MidiDevice, ABusyLineSaysWhyAndWhatToDo) {
   PtyK1 far;
   ASSERT_EQ(::chmod(far.slavePath().c_str(), 0666), 0);
-  MidiDevice first(far.slavePath(), far.slavePath());
-  EXPECT_EQ(openFailureAsNobody(far.slavePath()),
-            "cannot open MIDI device \"" + far.slavePath() +
-                "\": Device or resource busy; another program is using it: close that one, or choose another device "
-                "with --midi");
+  const std::string busy =
+      "cannot open MIDI device \"" + far.slavePath() +
+      "\": Device or resource busy; it is in exclusive mode: another program is using it, or one that used it ended "
+      "without letting go while a program still holds it open; close the programs that have it open ('fuser -v " +
+      far.slavePath() + "' names them), then try again, or choose another device with --midi";
+  {
+    MidiDevice first(far.slavePath(), far.slavePath());
+    EXPECT_EQ(openFailureAsNobody(far.slavePath()), busy) << "while another program has it";
+  }
+  EXPECT_EQ(openFailureAsNobody(far.slavePath()), "opened") << "let go of";
+  // A program killed while it has the line leaves exclusive mode set while
+  // the far end holds the line open.
+  const pid_t killed = ::fork();
+  ASSERT_GE(killed, 0);
+  if (killed == 0) {
+    MidiDevice held(far.slavePath(), far.slavePath());
+    ::raise(SIGKILL);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(killed, &status, 0), killed);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(openFailureAsNobody(far.slavePath()), busy) << "after a kill";
+  far.programGone();
+  EXPECT_EQ(openFailureAsNobody(far.slavePath()), "opened");
 }
 
 TEST(MidiDevice, ADeviceOnlyItsOwnerMayUseSaysToAskForAccess) {
