@@ -18,6 +18,7 @@ std::string whatToCheck(Problem problem, int memory) {
                  : "turn INT PROTECT off among the K1's SYSTEM settings to write its internal memory";
     case Problem::noCard: return "check that a card is in the K1's card slot";
     case Problem::wrongDump:
+    case Problem::answersDisagree:
       return "check that nothing between the K1 and the interface (a merger, a MIDI thru box) repeats or mixes "
              "messages";
     case Problem::writeError:
@@ -40,6 +41,7 @@ std::string problemText(Problem problem) {
     case Problem::writeError: return "K1 write error";
     case Problem::writeProtected: return "K1 memory protect on";
     case Problem::noCard: return "No card in K1";
+    case Problem::answersDisagree: return "two different answers came for one write";
     case Problem::interfaceTimedOut: return "MIDI interface not responding";
     case Problem::stopped: return "interrupted";
   }
