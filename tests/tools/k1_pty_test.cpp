@@ -664,6 +664,38 @@ TEST_F(K1OverAPty, ACardThatNeverAnswersLeavesTheInternalMemoryBackedUpAndCompar
   EXPECT_TRUE(has(compared.err, "not compared: singles EA1-ED8 and singles eA1-eD8\n")) << compared.err;
 }
 
+// A K1 that has answered on its channel but not for its card: send and
+// show ask whether there is a card, as backup does, and do not send the
+// owner to the cables; a K1 that answers nothing at all still does.
+TEST_F(K1OverAPty, ACardThatNeverAnswersIsAskedAboutBySendAndShow) {
+  libraryOf(2, "C");
+  K1Settings noCard = K1Settings::withoutCard();
+  noCard.saysNoCard = false;
+  const std::string question = "K1 not responding; the K1 answered on its channel: is there a card in the K1? One "
+                               "without a card may not answer for it at all";
+  const std::string cable = "K1 not responding; check that the K1's MIDI OUT is connected";
+  const struct {
+    const char* what;
+    K1Settings settings;
+    std::vector<std::string> arguments;
+    std::string says;
+  } cases[] = {
+      {"show, the channel found", noCard, {"show", "k1:EA1"}, "could not read the single EA1: " + question},
+      {"show on the channel given", noCard, {"show", "k1:EA1", "--channel", "1"},
+       "could not read the single EA1: " + question},
+      {"send", noCard, {"send", "1", "--to", "EA1", "--library", path("lib"), "--channel", "1"},
+       "could not read what EA1 holds, to keep it before writing over it: " + question},
+      {"show, nothing answers", K1Settings::midiOutUnplugged(), {"show", "k1:EA1", "--channel", "1"},
+       "could not read the single EA1: " + cable},
+  };
+  for (const auto& c : cases) {
+    PtyK1 k1(atWireRate(c.settings));
+    const Outcome result = run(c.arguments, k1);
+    EXPECT_EQ(result.status, 1) << c.what;
+    EXPECT_TRUE(has(result.err, c.says)) << c.what << ": " << result.err;
+  }
+}
+
 TEST_F(K1OverAPty, ABackupOfRealBlocksGivesBackExactlyThoseRecords) {
   const auto kk00 = k1TestFile("knobkraft-block-card-kk00-singles.syx");
   const auto kk20 = k1TestFile("knobkraft-block-card-kk20-singles.syx");

@@ -79,7 +79,7 @@ std::vector<Bytes> readHeld(K1Session& session, int channel, const WritePlan& pl
     const std::vector<MemoryPlace> failed = placesOf(messages.at(read.failed));
     throw ToolError("could not read what " + placeRanges(failed) + (failed.size() == 1 ? " holds" : " hold") +
                     ", to keep it before writing over it: " +
-                    imageReadProblem(read, sysex::identify(messages.at(read.failed)).memory) +
+                    imageReadProblem(read, sysex::identify(messages.at(read.failed)).memory, session.k1Answered()) +
                     "; nothing was written (--no-history writes without keeping what is there)");
   }
   return std::move(read.dumps);
