@@ -191,7 +191,7 @@ class Audition {
     bare.verify = false;
     bare.pace = request_.writes.pace;
     const WriteOutcome outcome = runWrites(session_, channel_, plan, bare);
-    if (outcome.run.problem != Problem::none) {
+    if (outcome.run.problem != Problem::none || outcome.selectFailed) {
       // Throws, saying why the write stopped.
       std::ostringstream ignored;
       reportWrites(Io{ignored, ignored}, channel_, plan, outcome);
