@@ -11,6 +11,9 @@ namespace {
 constexpr std::size_t kSendPiece = 64;
 // The longest message kept: a single block.
 constexpr std::size_t kLongestKept = sysex::kSingleBlockLength;
+// Messages of up to this many bytes are remembered once heard: the answers.
+constexpr std::size_t kShortMessage = sysex::kAnswerLength;
+constexpr std::size_t kShortMessagesKept = 64;
 
 // Whether the bytes of a message begun may still be a K1's: nothing yet
 // after the F0, or Kawai's ID.
@@ -118,7 +121,31 @@ Answer K1Link::exchange(const Bytes& message, const Awaited& awaited, Clock::Dur
   if (!sendInPieces(message, sent)) return Answer{Reception::interfaceTimedOut, Bytes(), {}};
   // A driver may take the bytes faster than they can leave.
   const auto left = std::max(clock_.now(), start + static_cast<long>(message.size()) * midi::kByteTime);
-  return receive(left + startBound, left, awaited, received);
+  Answer answer = receive(left + startBound, left, awaited, received);
+  if (answer.reception == Reception::received) longestReaction_ = std::max(longestReaction_, answer.began - left);
+  return answer;
+}
+
+std::vector<Answer> K1Link::listen(const Awaited& awaited, Clock::TimePoint until) {
+  std::vector<Answer> answers;
+  while (open_ && !failed_ && clock_.now() < until) {
+    Answer answer = receive(until, {}, awaited, nullptr);
+    if (answer.reception == Reception::received) {
+      answers.push_back(std::move(answer));
+    } else if (answer.reception != Reception::cutOff) {
+      break;
+    }
+  }
+  return answers;
+}
+
+bool K1Link::noteHeard(const Bytes& message) {
+  if (message.size() > kShortMessage) return false;
+  if (std::find(answersHeard_.begin(), answersHeard_.end(), message) != answersHeard_.end()) return true;
+  // However many different ones come, what is not kept counts as heard.
+  if (answersHeard_.size() >= kShortMessagesKept) return true;
+  answersHeard_.push_back(message);
+  return false;
 }
 
 Answer K1Link::receive(Clock::TimePoint startBy, Clock::TimePoint notBefore, const Awaited& awaited,
@@ -132,6 +159,7 @@ Answer K1Link::receive(Clock::TimePoint startBy, Clock::TimePoint notBefore, con
   bool ours = false;
   std::size_t announced = 0;  // the length our message's header gives
   Clock::TimePoint lastByte{};  // of the message; real-time bytes do not keep it going
+  Clock::TimePoint began{};     // of the message
   for (;;) {
     const auto deadline = std::min(inMessage ? lastByte + kAnswerBound : startBy, giveUpAt);
     // The rest of a block is awaited as one: the link may take it in pieces.
@@ -159,6 +187,7 @@ Answer K1Link::receive(Clock::TimePoint startBy, Clock::TimePoint notBefore, con
       inMessage = true;
       decided = false;
       early = cameBy < notBefore;
+      began = cameBy;
       continue;
     }
     if (!inMessage) continue;  // channel messages between the answers
@@ -181,7 +210,8 @@ Answer K1Link::receive(Clock::TimePoint startBy, Clock::TimePoint notBefore, con
     }
     if (ours && received) received(message.size());
     if (byte == kSysexEnd) {
-      if (ours) return Answer{Reception::received, message, sysex::identify(message)};
+      const bool heardBefore = noteHeard(message);
+      if (ours) return Answer{Reception::received, message, sysex::identify(message), began, heardBefore};
       inMessage = false;
     }
   }

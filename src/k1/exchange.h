@@ -38,6 +38,10 @@ struct Answer {
   Reception reception = Reception::noAnswer;
   Bytes message;  // when received: real-time bytes are left out
   sysex::Header header;
+  Clock::TimePoint began{};  // when received: when its first byte had come, at the latest
+  // When received: the same bytes had come on this link before, so this
+  // may be that message heard again (known of short messages, answers).
+  bool heardBefore = false;
 };
 
 // Which received messages a wait is for; all others are passed over.
@@ -85,6 +89,15 @@ class K1Link {
   // by `startBy`, no sooner than `notBefore` (a message begun before is
   // passed over), and keep coming with no gap of kAnswerBound.
   Answer await(const Awaited& awaited, Clock::TimePoint startBy, Clock::TimePoint notBefore = {});
+  // Sends nothing: takes every message that `awaited` takes and that begins
+  // by `until`, each to its end, in the order they came. What is still
+  // coming after a message broke off is passed over.
+  std::vector<Answer> listen(const Awaited& awaited, Clock::TimePoint until);
+
+  // The longest a far end has taken on this link from the moment a message
+  // can have crossed the wire to the first byte of the answer that an
+  // exchange took for it.
+  Clock::Duration longestReaction() const { return longestReaction_; }
 
   Clock& clock() { return clock_; }
 
@@ -106,6 +119,9 @@ class K1Link {
   // No answer, or one that broke off; or the interface's fault, when it
   // floods its input or has gone.
   Answer unanswered(Reception reception);
+  // Keeps a short message that has come whole; true when the same had come
+  // before (or too many others to keep them all), false for a long one.
+  bool noteHeard(const Bytes& message);
   // A byte kept by sendKeepingInput(), else the interface's next by
   // `deadline`; `cameBy` gets when it had come at the latest.
   std::optional<std::uint8_t> nextByte(Clock::TimePoint deadline, std::size_t expected, Clock::TimePoint& cameBy);
@@ -120,6 +136,10 @@ class K1Link {
   std::size_t keptRead_ = 0;
   Clock::Duration pace_{};
   std::optional<Clock::TimePoint> lastPiece_;  // when the last paced piece was handed on
+  // Every short message that has come whole, taken or passed over, each
+  // once: answers, which a merger may send again.
+  std::vector<Bytes> answersHeard_;
+  Clock::Duration longestReaction_{};
 };
 
 }  // namespace vorquill

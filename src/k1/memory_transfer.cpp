@@ -49,6 +49,10 @@ std::string dumpWhat(const sysex::Header& header) {
 
 Kind blockKind(Bank bank) { return bank.bank == sysex::kMultiBank ? Kind::multiBlockDump : Kind::singleBlockDump; }
 
+bool isRefusalCode(Problem problem) {
+  return problem == Problem::writeError || problem == Problem::writeProtected || problem == Problem::noCard;
+}
+
 Awaited writeAnswerOn(int midiChannel) {
   return [midiChannel](const sysex::Header& header) {
     return header.kind == Kind::writeAnswer && header.midiChannel == midiChannel;
@@ -66,6 +70,42 @@ Problem problemOfWriteAnswer(const Answer& answer) {
   return Problem::noAnswer;
 }
 
+// The K1's answer to one write, and another that came for it.
+struct WriteAnswer {
+  Problem problem = Problem::none;
+  int code = 0;       // of the answer taken, when one came
+  int otherCode = 0;  // of one that differs from it, with answersDisagree
+};
+
+// Sends a dump and takes its write answer. One that this link had not
+// heard before is the K1's own. One it had may be that answer heard again,
+// having come after the dump crossed the wire: the link listens on
+// (kRepeatWatch) for the K1's own. A refusal that comes then, not heard
+// before, is the K1's answer; any other answer that differs makes the
+// outcome not known.
+WriteAnswer writeAndWatch(K1Link& link, int midiChannel, const Bytes& message, const ByteCount& sent) {
+  const Awaited awaited = writeAnswerOn(midiChannel);
+  const Answer answer = link.exchange(message, awaited, kAnswerBound, sent);
+  WriteAnswer result{problemOfWriteAnswer(answer), 0, 0};
+  if (answer.reception != Reception::received) return result;
+  result.code = answer.header.number;
+  if (!answer.heardBefore) return result;
+  const auto watch = std::max(kRepeatWatch, 2 * link.longestReaction()) +
+                     static_cast<long>(sysex::kAnswerLength) * midi::kByteTime;
+  for (const Answer& other : link.listen(awaited, answer.began + watch)) {
+    if (other.message == answer.message) continue;  // heard once more
+    const Problem problem = problemOfAnswer(other.header.number);
+    if (!other.heardBefore && isRefusalCode(problem)) {
+      result = {problem, other.header.number, 0};
+    } else {
+      result.problem = Problem::answersDisagree;
+      result.otherCode = other.header.number;
+    }
+    break;
+  }
+  return result;
+}
+
 // The dump a request asks for.
 struct DumpWanted {
   Kind kind;
@@ -81,18 +121,22 @@ struct DumpRead {
 };
 
 // Sends `request` and takes the dump it asks for on `midiChannel`, or the
-// K1's write answer instead ("no card"). A dump that `fault` finds wrong,
-// that stops coming, or that is another than the one asked for, is asked
-// for again, `retries` times at most.
+// K1's "no card" instead. A dump that `fault` finds wrong, that stops
+// coming, or that is another than the one asked for, is asked for again,
+// `retries` times at most.
 // `what` names the dump in the details: "block", "dump".
 DumpRead readDump(K1Link& link, int midiChannel, const Bytes& request, const DumpWanted& wanted, const char* what,
                   int retries, const ByteCount& received, const StopRequested& stop,
                   const std::function<std::string(const Answer&)>& fault) {
   DumpRead result;
   // Any dump of the K1 on that channel: one for another location is what
-  // came back, and is said so.
+  // came back, and is said so. Of the write answers only "no card" to a
+  // request for the card: the K1 answers a request with no other, so any
+  // other is a write's answer heard again, and passed over.
   const Awaited awaited = [&](const sysex::Header& header) {
-    return header.midiChannel == midiChannel && (header.kind == Kind::writeAnswer || isDump(header.kind));
+    if (header.midiChannel != midiChannel) return false;
+    if (header.kind == Kind::writeAnswer) return wanted.memory == sysex::kCard && header.number == sysex::kNoCard;
+    return isDump(header.kind);
   };
   for (int attempt = 1; attempt <= retries + 1; ++attempt) {
     if (stop && stop()) {
@@ -111,11 +155,7 @@ DumpRead readDump(K1Link& link, int midiChannel, const Bytes& request, const Dum
       case Reception::received: break;
     }
     if (answer.header.kind == Kind::writeAnswer) {
-      result.problem = problemOfAnswer(answer.header.number);
-      if (result.problem == Problem::none) {
-        result.problem = Problem::cutOff;
-        result.detail = std::string("the K1 answered \"write complete\" instead of sending the ") + what;
-      }
+      result.problem = Problem::noCard;
       return result;
     }
     if (answer.header.kind != wanted.kind || answer.header.memory != wanted.memory ||
@@ -349,7 +389,6 @@ WriteRun writeMessages(K1Link& link, int midiChannel, const std::vector<Bytes>& 
                        const WriteProgress& progress, const StopRequested& stop,
                        std::optional<Clock::TimePoint> movedAwayAt) {
   WriteRun run;
-  const Awaited writeAnswer = writeAnswerOn(midiChannel);
   if (movedAwayAt) {
     const auto settled = *movedAwayAt + kAfterProgramChange;
     const auto now = link.clock().now();
@@ -364,9 +403,10 @@ WriteRun writeMessages(K1Link& link, int midiChannel, const std::vector<Bytes>& 
     const ByteCount sent = [&](std::size_t bytes) {
       if (progress) progress(i, bytes);
     };
-    const Answer answer = link.exchange(messages[i], writeAnswer, kAnswerBound, sent);
-    run.problem = problemOfWriteAnswer(answer);
-    if (answer.reception == Reception::received) run.answerCode = answer.header.number;
+    const WriteAnswer answer = writeAndWatch(link, midiChannel, messages[i], sent);
+    run.problem = answer.problem;
+    run.answerCode = answer.code;
+    run.otherCode = answer.otherCode;
     if (run.problem != Problem::none) break;
     ++run.written;
   }
@@ -400,7 +440,7 @@ WriteRun writeDumps(K1Link& link, int midiChannel, const std::vector<Bytes>& mes
 }
 
 Problem writeDump(K1Link& link, int midiChannel, const Bytes& message) {
-  return problemOfWriteAnswer(link.exchange(message, writeAnswerOn(midiChannel)));
+  return writeAndWatch(link, midiChannel, message, nullptr).problem;
 }
 
 }  // namespace vorquill

@@ -57,6 +57,7 @@ enum class Problem {
   writeError,         // the K1 answered 0x41
   writeProtected,     // 0x42
   noCard,             // 0x43
+  answersDisagree,    // two answers came for one write, and they differ
   interfaceTimedOut,  // the interface took no byte, or floods its input
   stopped,            // StopRequested said so
 };
@@ -127,17 +128,28 @@ std::vector<PlannedDump> planSingleWrites(const std::vector<Bytes>& records, int
 // 100 ms after a program change. Once a run.
 constexpr Clock::Duration kAfterProgramChange = std::chrono::milliseconds(150);
 
+// A write answer taken for a dump may be a repeat of the answer to an
+// earlier one (a merger or a MIDI thru box that sends a message twice)
+// that came after the dump had crossed the wire: the K1's own answer then
+// follows within its reaction time. So once a link has heard a write
+// answer, it listens on after the one it takes, for twice the longest
+// reaction it has seen and this at least, before anything else goes out:
+// another answer heard then that differs makes the write's outcome not
+// known.
+constexpr Clock::Duration kRepeatWatch = std::chrono::milliseconds(50);
+
 // How a run of writes went.
 struct WriteRun {
   std::size_t written = 0;  // messages answered "write complete", from the first
   Problem problem = Problem::none;
   int answerCode = 0;  // the K1's answer to the message that stopped the run
+  int otherCode = 0;   // with answersDisagree: the answer that came after it
 };
 // Reports the messages done and the bytes of the current one sent.
 using WriteProgress = std::function<void(std::size_t done, std::size_t bytes)>;
 // Writes whole K1 dumps (singles, multis, blocks) in order, each once the
-// K1 has answered "write complete" to the one before; any other answer, or
-// none, stops the run. Around them: a program change away from every
+// K1 has answered "write complete" to the one before (and kRepeatWatch has
+// found no other answer); any other answer, or none, stops the run. Around them: a program change away from every
 // location written (programChanges::awayFrom), so that none is the one
 // playing while it is written, and kAfterProgramChange before the first
 // dump; at the end, when a single was written, a program change that
@@ -164,8 +176,9 @@ std::optional<int> firstSingleWritten(const std::vector<Bytes>& messages, std::s
 bool selectSingle(K1Link& link, int midiChannel, int location);
 
 // Writes one whole K1 dump with no program change around it and takes the
-// K1's answer to it: Problem::none for write complete. For writing a
-// location with the very bytes it holds, which changes nothing that plays.
+// K1's answer to it, watched as writeMessages watches it: Problem::none for
+// write complete. For writing a location with the very bytes it holds,
+// which changes nothing that plays.
 Problem writeDump(K1Link& link, int midiChannel, const Bytes& message);
 
 // The single locations (0-127) a dump writes, in order; none for multis.

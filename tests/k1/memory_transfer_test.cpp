@@ -13,6 +13,7 @@
 #include "support/k1_dumps.h"
 #include "support/library_fixture.h"
 #include "support/manual_clock.h"
+#include "support/merged_k1.h"
 #include "support/scripted_ports.h"
 
 namespace vorquill {
@@ -76,6 +77,21 @@ struct SimulatedLink {
 
   ManualClock clock;
   SimulatedK1* k1 = nullptr;
+  std::unique_ptr<WatchedPorts> ports;
+  std::unique_ptr<K1Link> link;
+};
+
+// The K1 behind a merger that repeats each write answer, through a link.
+struct MergedLink {
+  MergedLink(Clock::Duration delay, Clock::Duration repeat, K1Settings settings = {})
+      : k1(clock, delay, repeat, settings) {
+    ports = std::make_unique<WatchedPorts>(std::make_unique<Mpu401Emulation>(k1.stream(), clock), clock);
+    link = std::make_unique<K1Link>(*ports, clock);
+    EXPECT_TRUE(link->open());
+  }
+
+  ManualClock clock;
+  testing::MergedK1 k1;
   std::unique_ptr<WatchedPorts> ports;
   std::unique_ptr<K1Link> link;
 };
@@ -506,6 +522,117 @@ TEST(WriteDumps, TheFirstAnswerButWriteCompleteStopsTheRun) {
     for (std::size_t i = 0; i < sent; ++i) expected += messages[i];
     if (c.selects) expected += byteString({0xC0, 5});
     EXPECT_EQ(sim.ports->written(), expected) << c.what << ": nothing after the message that stopped the run";
+  }
+}
+
+// A merger repeats each write answer. A repeat that comes after the next
+// dump has crossed the wire, and before the K1's own answer to it, is a
+// "write complete" that comes where the K1 refused: the link listens on for
+// its own. Whatever the timing, the refused dump is not counted as written,
+// and the closing program change waits for the K1's own answer.
+TEST(WriteDumps, AWriteAnswerHeardAgainIsNeverTakenForTheNextDumps) {
+  std::vector<Bytes> records;
+  for (int i = 0; i < 32; ++i) records.push_back(testing::k1Record("Rep" + std::to_string(i), 0x24));
+  const Bytes block = planSingleWrites(records, 32, 1).front().message;  // iA1-iD8
+  const Bytes otherBlock = planSingleWrites(records, 0, 1).front().message;  // IA1-ID8
+  const auto one = [&](int location) { return sysex::oneSingleDump(records[0], location, 1); };
+  const struct {
+    const char* what;
+    std::vector<Bytes> messages;
+  } runs[] = {
+      {"three one-program dumps", {one(1), one(2), one(3)}},
+      {"a block, then a one-program dump", {block, one(64)}},
+      {"two blocks", {otherBlock, block}},
+  };
+  // The repeat of the first answer falls after the second dump has crossed
+  // and before the K1's own answer to it from 33 ms after the first answer
+  // (after a one-program dump) or 906 ms (after a block), for as long as the
+  // K1 takes to answer.
+  const int delays[] = {10, 40, 100};
+  const int repeats[] = {5, 20, 33, 36, 39, 50, 80, 120, 906, 910};
+  for (const auto& run : runs) {
+    for (const int delay : delays) {
+      for (const int repeat : repeats) {
+        const std::string what = std::string(run.what) + ", answers after " + std::to_string(delay) +
+                                 " ms, repeated after " + std::to_string(repeat) + " ms";
+        MergedLink refused{std::chrono::milliseconds(delay), std::chrono::milliseconds(repeat)};
+        refused.k1.protectDumps({false, true});
+        const WriteRun stopped = writeDumps(*refused.link, 1, run.messages);
+        EXPECT_EQ(stopped.problem, Problem::writeProtected) << what;
+        EXPECT_EQ(stopped.written, 1u) << what;
+        const Bytes written = refused.ports->written();
+        ASSERT_GE(refused.k1.answered().size(), 2u) << what;
+        EXPECT_EQ(programChanges::message(singleLocationsOf(run.messages[0]).front(), 1),
+                  written.substr(written.size() - 2))
+            << what;
+        EXPECT_GE(refused.ports->writtenAt(written.size() - 2), refused.k1.answered()[1])
+            << what << ": the closing program change after the K1's answer to the second dump";
+
+        MergedLink taken{std::chrono::milliseconds(delay), std::chrono::milliseconds(repeat)};
+        const WriteRun whole = writeDumps(*taken.link, 1, run.messages);
+        EXPECT_EQ(whole.problem, Problem::none) << what << ": answers heard again that agree";
+        EXPECT_EQ(whole.written, run.messages.size()) << what;
+      }
+    }
+  }
+}
+
+// The repeat of a refusal taken for the next write, with the K1's own
+// "write complete" after it: two answers that differ, and which is the
+// K1's is not known. A repeat that comes before the dump has crossed, or
+// after the K1's own answer, changes nothing.
+TEST(WriteDump, AnswersThatDisagreeMakeTheOutcomeNotKnown) {
+  const Bytes first = sysex::oneSingleDump(testing::k1Record("First"), 0, 1);
+  const Bytes second = sysex::oneSingleDump(testing::k1Record("Second"), 64, 1);
+  const struct {
+    int delay;   // ms, from a dump's last byte to the K1's answer
+    int repeat;  // ms, from the first answer to the merger's repeat of it
+    Problem problem;
+  } cases[] = {
+      // The second dump has crossed 33 ms after the first answer began.
+      {10, 5, Problem::none},
+      {10, 30, Problem::none},
+      {10, 36, Problem::answersDisagree},
+      {10, 39, Problem::answersDisagree},
+      {10, 50, Problem::none},  // after the K1's own, at 43 ms
+      {40, 50, Problem::answersDisagree},
+      {40, 80, Problem::none},
+      {100, 120, Problem::answersDisagree},
+      {100, 140, Problem::none},
+  };
+  for (const auto& c : cases) {
+    MergedLink sim{std::chrono::milliseconds(c.delay), std::chrono::milliseconds(c.repeat)};
+    sim.k1.protectDumps({true, false});
+    ASSERT_EQ(writeDump(*sim.link, 1, first), Problem::writeProtected) << c.delay << " " << c.repeat;
+    EXPECT_EQ(writeDump(*sim.link, 1, second), c.problem) << c.delay << " " << c.repeat;
+  }
+}
+
+// A K1 answers a request with the dump, or with "no card" for the card: a
+// write answer heard again while a dump is awaited is passed over.
+TEST(ReadProgram, AWriteAnswerHeardAgainIsNoAnswerToARequest) {
+  const Bytes record = testing::k1Record("Heard");
+  const Bytes block = planSingleWrites(std::vector<Bytes>(32, record), 0, 1).front().message;
+  // The request has crossed 5 ms after the write answer began, the dump
+  // comes 10 ms later.
+  for (const int repeat : {8, 12}) {
+    MergedLink sim{10ms, std::chrono::milliseconds(repeat)};
+    ASSERT_EQ(writeDump(*sim.link, 1, sysex::oneSingleDump(record, 5, 1)), Problem::none);
+    const ProgramRead read = readProgram(*sim.link, 1, 0, 5);
+    EXPECT_EQ(read.problem, Problem::none) << repeat << ": " << read.detail;
+    EXPECT_EQ(read.dump, sysex::oneSingleDump(record, 5, 1)) << repeat;
+
+    ASSERT_EQ(writeDump(*sim.link, 1, block), Problem::none);
+    const BankRead bank = readBanks(*sim.link, 1, {Bank{0, 0x00}});
+    EXPECT_EQ(bank.problem, Problem::none) << repeat << ": " << bank.detail;
+    ASSERT_EQ(bank.blocks.size(), 1u) << repeat;
+    EXPECT_EQ(bank.blocks.front(), block) << repeat;
+
+    // "No card" answers the card alone.
+    MergedLink noCard{10ms, std::chrono::milliseconds(repeat), K1Settings::withoutCard()};
+    ASSERT_EQ(writeDump(*noCard.link, 1, sysex::oneSingleDump(record, 70, 1)), Problem::noCard);
+    EXPECT_EQ(readProgram(*noCard.link, 1, 0, 5).problem, Problem::none) << repeat;
+    EXPECT_EQ(readProgram(*noCard.link, 1, 1, 6).problem, Problem::noCard) << repeat;
   }
 }
 

@@ -111,16 +111,15 @@ TEST_F(HistoryOverAPty, AWrongByteStoredIsCaughtByTheReadBackAndNotCalledWritten
   k1.storeWrongByte();
   const Outcome sent = run({"send", "1-3", "--to", "IA1", "--library", dir.file("lib"), "--channel", "1"}, k1);
   EXPECT_EQ(sent.status, 1);
+  // The entry's number is where a script finds it, however the read-back went.
   EXPECT_EQ(sent.out,
             "vorquill-library: wrote patches 1-3 to IA1-IA3 on MIDI channel 1 (3 one-program dumps); IA1 is "
-            "selected\n");
-  EXPECT_TRUE(has(sent.err,
-                  "vorquill-library: read back: IA1-IA3 differed from what was sent; written again at a pace of 30 "
-                  "ms\n"
-                  "vorquill-library: written but not verified: IA1-IA3 (read back, it differs from what was sent, also "
-                  "after writing it again)\n"
-                  "vorquill-library: history entry 1 keeps what IA1-IA3 held; 'vorquill-library undo 1' puts it back\n"))
-      << sent.err;
+            "selected\n"
+            "vorquill-library: history entry 1 keeps what IA1-IA3 held; 'vorquill-library undo 1' puts it back\n");
+  EXPECT_EQ(sent.err,
+            "vorquill-library: read back: IA1-IA3 differed from what was sent; written again at a pace of 30 ms\n"
+            "vorquill-library: written but not verified: IA1-IA3 (read back, it differs from what was sent, also "
+            "after writing it again)\n");
   // Each location written twice, and read three times: before, after, and after again.
   EXPECT_TRUE(k1.waitForBytes(k1.received().size()));
   const Bytes wire = k1.received();
@@ -130,6 +129,89 @@ TEST_F(HistoryOverAPty, AWrongByteStoredIsCaughtByTheReadBackAndNotCalledWritten
     EXPECT_EQ(count(wire, sysex::oneDumpRequest(0, slot, 1)), 3u) << slot;
   }
   EXPECT_TRUE(has(state.read("000001.entry"), "check: not verified\n"));
+}
+
+// The interface goes away while the K1 sends back what was written: every
+// place is written but not verified, the interface is what to check, and
+// the history says the same.
+TEST_F(HistoryOverAPty, AnInterfaceGoneDuringTheReadBackLeavesThePlacesWrittenButNotVerified) {
+  library(32);
+  const struct {
+    const char* what;
+    const char* patches;
+    std::size_t sentBefore;  // bytes the K1 sends, then the interface has gone
+    std::string wrote;
+    std::string places;
+  } cases[] = {
+      // The machine ID answer, what IA1 held, the write answer, then ten
+      // bytes of the read-back.
+      {"one dump", "1", 7 + 97 + 7 + 10, "wrote patch 1 to IA1 on MIDI channel 1 (1 one-program dump)", "IA1"},
+      {"a bank", "1-32", 7 + 2825 + 7 + 1000, "wrote patches 1-32 to IA1-ID8 on MIDI channel 1 (1 block dump)",
+       "IA1-ID8"},
+  };
+  int entry = 0;
+  for (const auto& c : cases) {
+    PtyK1 k1(atWireRate());
+    k1.hangUpAfterSending(c.sentBefore);
+    const Outcome sent = run({"send", c.patches, "--to", "IA1", "--library", dir.file("lib"), "--channel", "1"}, k1);
+    const std::string id = std::to_string(++entry);
+    EXPECT_EQ(sent.status, 1) << c.what;
+    EXPECT_EQ(sent.out, "vorquill-library: " + c.wrote + "\nvorquill-library: history entry " + id + " keeps what " +
+                            c.places + " held; 'vorquill-library undo " + id + "' puts it back\n")
+        << c.what;
+    EXPECT_EQ(sent.err, "vorquill-library: written but not verified: " + c.places +
+                            " (reading back: MIDI interface not responding; check that the MIDI interface is plugged "
+                            "in and works)\n"
+                            "vorquill-library: MIDI interface not responding before IA1 could be selected\n")
+        << c.what;
+    EXPECT_TRUE(has(state.read("00000" + id + ".entry"), "state: written\ncheck: not verified\n")) << c.what;
+  }
+}
+
+// A run that memory protect stops reads back what it wrote before, ahead of
+// the closing program change, and says what it found.
+TEST_F(HistoryOverAPty, ARunStoppedByMemoryProtectReadsBackWhatItHadWritten) {
+  library(8);
+  const std::string kept = "vorquill-library: history entry 1 keeps what IA1-IA8 held; 'vorquill-library undo 1' puts "
+                           "it back\n";
+  const struct {
+    const char* what;
+    bool wrongByte;  // the K1 keeps every dump with a byte changed
+    std::string out;
+    std::string notVerified;
+    const char* check;
+  } cases[] = {
+      {"as written", false, "vorquill-library: verified: IA1-IA3 (read back as written)\n" + kept, "", "verified"},
+      {"kept wrong", true, kept,
+       "vorquill-library: written but not verified: IA1-IA3 (read back, it differs from what was sent)\n",
+       "not verified"},
+  };
+  for (const auto& c : cases) {
+    StateFolderForTest own;
+    PtyK1 k1(atWireRate());
+    if (c.wrongByte) k1.storeWrongByte();
+    // The machine ID request, the program change away, the eight requests
+    // for what is there and three dumps: the fourth is refused.
+    const std::size_t fourth = sysex::kMachineIdRequestLength + 2 + 8 * sysex::kRequestLength + 3 * 97;
+    k1.atByteCount(fourth + 1, [&k1] { k1.setMemoryProtect(true); });
+    const Outcome sent = run({"send", "1-8", "--to", "IA1", "--library", dir.file("lib"), "--channel", "1"}, k1);
+    EXPECT_EQ(sent.status, 1) << c.what;
+    EXPECT_EQ(sent.out, c.out) << c.what;
+    EXPECT_TRUE(has(sent.err,
+                    "vorquill-library: K1 memory protect on: the K1 did not write patch 4 'H4        ' to IA4; turn "
+                    "INT PROTECT off among the K1's SYSTEM settings to write its internal memory\n"
+                    "vorquill-library: written: patches 1-3 to IA1-IA3\n"
+                    "vorquill-library: not written: patches 4-8 to IA4-IA8\n"
+                    "vorquill-library: IA1 is selected\n" +
+                        c.notVerified))
+        << c.what << ": " << sent.err;
+    // After the refused dump: IA1-IA3 asked for, then IA1 selected.
+    const Bytes readBack = sysex::oneDumpRequest(0, 0, 1) + sysex::oneDumpRequest(0, 1, 1) +
+                           sysex::oneDumpRequest(0, 2, 1) + byteString({0xC0, 0x00});
+    ASSERT_TRUE(k1.waitForBytes(fourth + 97 + readBack.size())) << c.what;
+    EXPECT_EQ(k1.received().substr(fourth + 97), readBack) << c.what;
+    EXPECT_TRUE(has(own.read("000001.entry"), std::string("state: stopped\ncheck: ") + c.check + "\n")) << c.what;
+  }
 }
 
 TEST_F(HistoryOverAPty, ABlockThatLostItsEndIsWrittenAgainPacedAndThenVerified) {

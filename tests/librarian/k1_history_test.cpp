@@ -260,6 +260,22 @@ TEST_F(KeptK1History, UndoRefusesPlacesChangedSinceUnlessForced) {
   EXPECT_EQ(memory(), before);
 }
 
+// A place of an entry whose write was never verified may never have taken
+// it: undo says so, instead of blaming a change on the K1.
+TEST_F(KeptK1History, UndoOfAWriteNeverVerifiedSaysSoInsteadOfBlamingAChange) {
+  library(32);
+  k1.spoilNextBlock();
+  const ToolOutcome sent =
+      run({"send", "1-32", "--to", "IA1", "--library", dir.file("lib"), "--channel", "1", "--no-verify"});
+  ASSERT_EQ(sent.status, 0) << sent.err;
+  const ToolOutcome refused = run({"undo"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err,
+            "vorquill-library: ID8 holds neither what history entry 1 wrote nor what was there before it, but that "
+            "write was never verified: it may not have taken what was sent, or was changed on the K1 or by another "
+            "run since; nothing was written (--force writes what was there before the entry over it)\n");
+}
+
 TEST_F(KeptK1History, UndoingAnUndoWritesTheSoundsAgain) {
   const std::vector<Bytes> records = library(2);
   const std::vector<Bytes> before = memory();

@@ -22,6 +22,7 @@
 #include "support/library_fixture.h"
 #include "support/pty_k1.h"
 #include "support/shared_names.h"
+#include "support/state_folder_for_test.h"
 #include "support/temp_dir.h"
 
 namespace vorquill {
@@ -398,37 +399,66 @@ TEST_F(K1OverAPty, ARestoreOfABackupPutsEverythingBackWhereItCameFrom) {
   EXPECT_EQ(other.programChange(), 0) << "IA1 is selected";
 }
 
-// A merger that repeats each write answer 20 ms after it: the repeat comes
-// while the next dump is still on the wire, so it cannot be that dump's
-// answer. The K1's memory protect goes on once the first dump is written:
-// the second is refused, and the run must say so.
+// A merger repeats each write answer. The K1's memory protect goes on once
+// the first dump is written: whenever the repeat of its answer comes (while
+// the second dump crosses the wire, or after it and before the K1's own
+// answer to it, or later) and however soon the K1 answers, the second dump
+// is never called written, and the closing program change goes out only
+// after the K1's own answer to it.
 TEST_F(K1OverAPty, AnAnswerHeardTwiceIsNotTakenForTheNextDumps) {
   const std::vector<Bytes> records = libraryOf(33, "Twice");
   dir.write("three.syx", singleBlockDump(blockRecords("Int"), 0, 0x00) + singleBlockDump(blockRecords("Sec"), 0, 0x20) +
                              oneSingleDump(records[0], 5));
   constexpr std::size_t kBlock = 2825;
-  const struct {
+  const std::vector<std::string> three = {"send", "1-3", "--to", "IA1", "--library", path("lib")};
+  const std::string second = "K1 memory protect on: the K1 did not write patch 2 'Twice2    ' to IA2";
+  struct Case {
     const char* what;
     std::vector<std::string> arguments;
     std::size_t secondBegins;  // bytes the K1 has received when the second dump begins
+    std::size_t received;      // all it receives: the second dump, and the closing program change
+    int answerDelay;           // ms
+    int repeat;                // ms after the answer began
     std::string says;
-  } cases[] = {
-      {"two one-program dumps",
-       {"send", "1-2", "--to", "IA1", "--library", path("lib")},
-       2 + 97,
-       "K1 memory protect on: the K1 did not write patch 2 'Twice2    ' to IA2"},
+  };
+  // The machine ID request, the program change away, the first dump.
+  const std::size_t one = 5 + 2 + 97;
+  const std::size_t block = 5 + 2 + kBlock;
+  const Case cases[] = {
+      // The second dump has crossed 33 ms after the first answer began; the
+      // K1's own answer to it comes its answer delay later.
+      {"during the second dump", three, 2 + 97, one + 97 + 2, 10, 5, second},
+      {"during the second dump", three, 2 + 97, one + 97 + 2, 10, 20, second},
+      {"as the second dump ends", three, 2 + 97, one + 97 + 2, 10, 33, second},
+      {"before the K1's own", three, 2 + 97, one + 97 + 2, 10, 36, second},
+      {"before the K1's own", three, 2 + 97, one + 97 + 2, 10, 39, second},
+      {"after the K1's own", three, 2 + 97, one + 97 + 2, 10, 50, second},
+      {"during the second dump", three, 2 + 97, one + 97 + 2, 40, 20, second},
+      {"before the K1's own", three, 2 + 97, one + 97 + 2, 40, 36, second},
+      {"before the K1's own", three, 2 + 97, one + 97 + 2, 40, 50, second},
+      {"after the K1's own", three, 2 + 97, one + 97 + 2, 40, 80, second},
       {"a block, then a one-program dump",
        {"send", "1-33", "--to", "IA1", "--library", path("lib")},
        2 + kBlock,
+       block + 97 + 2,
+       10,
+       36,
        "K1 memory protect on: the K1 did not write patch 33 'Twice33   ' to iA1"},
+      // The second block has crossed 906 ms after the first answer began.
       {"restore: a block, then the next",
        {"restore", path("three.syx")},
        2 + kBlock,
+       block + kBlock + 2,
+       40,
+       930,
        "K1 memory protect on: the K1 did not write the singles iA1-iD8 of " + path("three.syx") + " (offset 2825)"},
   };
   for (const auto& c : cases) {
+    const std::string what = std::string(c.what) + ", answers after " + std::to_string(c.answerDelay) +
+                             " ms, repeated after " + std::to_string(c.repeat) + " ms";
     PtyK1::Options options = atWireRate();
-    options.repeatWriteAnswersAfter = 20ms;
+    options.answerDelay = std::chrono::milliseconds(c.answerDelay);
+    options.repeatWriteAnswersAfter = std::chrono::milliseconds(c.repeat);
     PtyK1 k1(options);
     // The K1 is asked on its channel before the first write.
     const std::size_t asked = sysex::machineIdRequest(1).size();
@@ -437,12 +467,46 @@ TEST_F(K1OverAPty, AnAnswerHeardTwiceIsNotTakenForTheNextDumps) {
     std::vector<std::string> arguments = c.arguments;
     arguments.insert(arguments.end(), {"--channel", "1", "--no-history", "--no-verify"});
     const Outcome result = run(arguments, k1);
-    EXPECT_EQ(result.status, 1) << c.what << ": " << result.err;
-    EXPECT_TRUE(has(result.err, c.says)) << c.what << ": " << result.err;
-    EXPECT_TRUE(has(result.err, "vorquill-library: not written: ")) << c.what << ": " << result.err;
-    const Bytes sent = k1.sent();
-    EXPECT_NE(sent.find(sysex::writeAnswer(0x40, 1) + sysex::writeAnswer(0x40, 1)), Bytes::npos)
-        << c.what << ": the merger repeated the first answer";
+    EXPECT_EQ(result.status, 1) << what << ": " << result.err;
+    EXPECT_TRUE(has(result.err, c.says)) << what << ": " << result.err;
+    EXPECT_TRUE(has(result.err, "vorquill-library: not written: ")) << what << ": " << result.err;
+    ASSERT_TRUE(k1.waitForBytes(c.received)) << what;
+    const Bytes received = k1.received();
+    ASSERT_EQ(received.size(), c.received) << what << ": nothing after the refused dump but the program change";
+    ASSERT_EQ(received.substr(received.size() - 2), programChange(0)) << what << ": IA1 selected last";
+    const auto arrivals = k1.arrivals();
+    const auto answers = k1.answersDone();
+    ASSERT_EQ(answers.size(), 3u) << what << ": the machine ID and the two dumps answered";
+    EXPECT_GT(arrivals[received.size() - 2], answers.back())
+        << what << ": the closing program change after the K1's answer to the second dump";
+    EXPECT_NE(k1.sent().find(sysex::writeAnswer(0x42, 1)), Bytes::npos) << what;
+  }
+}
+
+// While the dump that a request asks for is awaited, a write answer heard
+// again is passed over: the read-back, the history's read and undo's check
+// get their dumps, whether the merger repeats write answers alone or every
+// answer.
+TEST_F(K1OverAPty, AWriteAnswerHeardAgainIsPassedOverWhileADumpIsAwaited) {
+  libraryOf(4, "Again");
+  const struct {
+    int repeat;  // ms
+    bool everyAnswer;
+  } cases[] = {{5, false}, {8, false}, {50, false}, {5, true}};
+  for (const auto& c : cases) {
+    const std::string what = std::to_string(c.repeat) + " ms" + (c.everyAnswer ? ", every answer" : "");
+    StateFolderForTest state;
+    PtyK1::Options options = atWireRate();
+    options.repeatWriteAnswersAfter = std::chrono::milliseconds(c.repeat);
+    options.repeatEveryAnswer = c.everyAnswer;
+    PtyK1 k1(options);
+    const std::vector<Bytes> before = k1.memory();
+    const Outcome sent = run({"send", "1-4", "--to", "IA1", "--library", path("lib"), "--channel", "1"}, k1);
+    EXPECT_EQ(sent.status, 0) << what << ": " << sent.err;
+    EXPECT_TRUE(has(sent.out, "vorquill-library: verified: IA1-IA4 (read back as written)\n")) << what << ": " << sent.out;
+    const Outcome undone = run({"undo"}, k1);
+    EXPECT_EQ(undone.status, 0) << what << ": " << undone.err;
+    EXPECT_EQ(k1.memory(), before) << what;
   }
 }
 
@@ -599,6 +663,38 @@ TEST_F(K1OverAPty, ACardThatNeverAnswersLeavesTheInternalMemoryBackedUpAndCompar
   EXPECT_TRUE(has(compared.out, "\n64 locations: 64 in the library, 0 not\n")) << compared.out;
   EXPECT_FALSE(has(compared.out, "EA1")) << compared.out;
   EXPECT_TRUE(has(compared.err, "not compared: singles EA1-ED8 and singles eA1-eD8\n")) << compared.err;
+}
+
+// A K1 that has answered on its channel but not for its card: send and
+// show ask whether there is a card, as backup does, and do not send the
+// owner to the cables; a K1 that answers nothing at all still does.
+TEST_F(K1OverAPty, ACardThatNeverAnswersIsAskedAboutBySendAndShow) {
+  libraryOf(2, "C");
+  K1Settings noCard = K1Settings::withoutCard();
+  noCard.saysNoCard = false;
+  const std::string question = "K1 not responding; the K1 answered on its channel: is there a card in the K1? One "
+                               "without a card may not answer for it at all";
+  const std::string cable = "K1 not responding; check that the K1's MIDI OUT is connected";
+  const struct {
+    const char* what;
+    K1Settings settings;
+    std::vector<std::string> arguments;
+    std::string says;
+  } cases[] = {
+      {"show, the channel found", noCard, {"show", "k1:EA1"}, "could not read the single EA1: " + question},
+      {"show on the channel given", noCard, {"show", "k1:EA1", "--channel", "1"},
+       "could not read the single EA1: " + question},
+      {"send", noCard, {"send", "1", "--to", "EA1", "--library", path("lib"), "--channel", "1"},
+       "could not read what EA1 holds, to keep it before writing over it: " + question},
+      {"show, nothing answers", K1Settings::midiOutUnplugged(), {"show", "k1:EA1", "--channel", "1"},
+       "could not read the single EA1: " + cable},
+  };
+  for (const auto& c : cases) {
+    PtyK1 k1(atWireRate(c.settings));
+    const Outcome result = run(c.arguments, k1);
+    EXPECT_EQ(result.status, 1) << c.what;
+    EXPECT_TRUE(has(result.err, c.says)) << c.what << ": " << result.err;
+  }
 }
 
 TEST_F(K1OverAPty, ABackupOfRealBlocksGivesBackExactlyThoseRecords) {

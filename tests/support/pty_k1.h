@@ -44,6 +44,7 @@ namespace vorquill::testing {
 // written to the pty, and sends its answers at the same rate.
 class PtyK1 {
  public:
+  using Time = std::chrono::steady_clock::time_point;
   static constexpr std::chrono::milliseconds kAnswerDelay{100};
   static constexpr std::chrono::microseconds kByteTime{320};
 
@@ -55,8 +56,11 @@ class PtyK1 {
     // a link of two devices, one for each direction.
     bool answersThroughAnotherPty = false;
     // Not zero: every write answer comes again this long after it began, as
-    // from a merger that repeats what it passes on.
+    // from a merger that repeats what it passes on; at the wire's rate a
+    // message that is due while another is on the wire follows it.
     std::chrono::milliseconds repeatWriteAnswersAfter{0};
+    // With repeatWriteAnswersAfter: every answer comes again, dumps too.
+    bool repeatEveryAnswer = false;
   };
 
   explicit PtyK1(K1Settings settings = {}, std::chrono::milliseconds answerDelay = kAnswerDelay)
@@ -65,7 +69,8 @@ class PtyK1 {
       : k1_(options.k1),
         answerDelay_(options.answerDelay),
         wireRate_(options.wireRate),
-        repeatAfter_(options.repeatWriteAnswersAfter) {
+        repeatAfter_(options.repeatWriteAnswersAfter),
+        repeatEvery_(options.repeatEveryAnswer) {
     makePty(master_, slaveHold_, slavePath_);
     if (options.answersThroughAnotherPty) makePty(answerMaster_, answerSlaveHold_, answerSlavePath_);
     if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) fail("pipe2");
@@ -88,6 +93,18 @@ class PtyK1 {
   Bytes sent() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return sent_;
+  }
+  // When each byte received reached the K1, in turn: a rule of order
+  // between what the program sent and what the K1 answered.
+  std::vector<Time> arrivals() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return arrivals_;
+  }
+  // When the last byte of each of the K1's own answers goes out, in turn;
+  // a merger's repeats are not among them.
+  std::vector<Time> answersDone() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return answersDone_;
   }
   std::optional<Bytes> single(int slot) const {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -233,7 +250,6 @@ class PtyK1 {
   }
 
  private:
-  using Time = std::chrono::steady_clock::time_point;
   struct Timed {
     Time at;
     char byte;
@@ -316,6 +332,7 @@ class PtyK1 {
       {
         std::lock_guard<std::mutex> lock(mutex_);
         received_ += arrived.byte;
+        arrivals_.push_back(arrived.at);
         if (static_cast<std::uint8_t>(arrived.byte) == 0xF0) {
           messageStart_ = received_.size() - 1;
           heldBefore_ = memoryLocked();
@@ -338,9 +355,13 @@ class PtyK1 {
         goAway();
         return false;
       }
-      const Time start = arrived.at + answerDelay_;
-      const Time began = send(answer, start);
-      if (repeatAfter_.count() > 0 && isWriteAnswer(answer)) send(answer, began + repeatAfter_);
+      if (answer.empty()) continue;
+      const Time began = send(answer, arrived.at + answerDelay_);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        answersDone_.push_back(wireRate_ ? began + static_cast<long>(answer.size() - 1) * kByteTime : began);
+      }
+      if (repeatAfter_.count() > 0 && (repeatEvery_ || isWriteAnswer(answer))) send(answer, began + repeatAfter_);
     }
     return true;
   }
@@ -352,20 +373,32 @@ class PtyK1 {
   }
 
   // Puts `message` on the way out from `start` on, in time order; returns
-  // when its first byte goes.
+  // when its first byte goes. At the wire's rate it goes once the wire is
+  // free of the messages put on it before, whenever they were put there.
   Time send(const Bytes& message, Time start) {
-    Time first{};
-    for (std::size_t i = 0; i < message.size(); ++i) {
-      if (wireRate_) {
-        outFree_ = std::max(start, outFree_) + kByteTime;
-        start = outFree_;
+    if (wireRate_) {
+      const auto length = static_cast<long>(message.size()) * kByteTime;
+      busy_.erase(std::remove_if(busy_.begin(), busy_.end(),
+                                 [&](const std::pair<Time, Time>& span) { return span.second + std::chrono::seconds(1) < start; }),
+                  busy_.end());
+      for (bool moved = true; moved;) {
+        moved = false;
+        for (const auto& [from, to] : busy_) {
+          if (start < to && from < start + length) {
+            start = to;
+            moved = true;
+          }
+        }
       }
-      if (i == 0) first = start;
-      const auto later = std::upper_bound(outgoing_.begin(), outgoing_.end(), start,
-                                          [](Time at, const Timed& timed) { return at < timed.at; });
-      outgoing_.insert(later, {start, message[i]});
+      busy_.emplace_back(start, start + length);
     }
-    return first;
+    for (std::size_t i = 0; i < message.size(); ++i) {
+      const Time at = wireRate_ ? start + static_cast<long>(i + 1) * kByteTime : start;
+      const auto later = std::upper_bound(outgoing_.begin(), outgoing_.end(), at,
+                                          [](Time when, const Timed& timed) { return when < timed.at; });
+      outgoing_.insert(later, {at, message[i]});
+    }
+    return wireRate_ ? start + kByteTime : start;
   }
 
   // Writes the answer bytes that are due; false once the K1 has gone.
@@ -461,7 +494,10 @@ class PtyK1 {
   std::chrono::milliseconds answerDelay_;
   bool wireRate_;
   std::chrono::milliseconds repeatAfter_;
+  bool repeatEvery_;
   Bytes received_;
+  std::vector<Time> arrivals_;
+  std::vector<Time> answersDone_;
   Bytes sent_;
   std::size_t triggerCount_ = 0;
   std::function<void()> trigger_;
@@ -480,7 +516,7 @@ class PtyK1 {
   std::deque<Timed> incoming_;  // bytes on their way to the K1
   std::deque<Timed> outgoing_;  // answer bytes waiting for their time
   Time inFree_{};
-  Time outFree_{};
+  std::vector<std::pair<Time, Time>> busy_;  // the wire out, message by message
 };
 
 }  // namespace vorquill::testing

@@ -198,7 +198,7 @@ class Audition {
     bare.verify = false;
     bare.pace = request_.writes.pace;
     const WriteOutcome outcome = runWrites(session_, channel_, plan, bare);
-    if (outcome.run.problem != Problem::none) {
+    if (outcome.run.problem != Problem::none || outcome.selectFailed) {
       // The K1 said no: it wrote nothing.
       refused_ = isRefusal(outcome.run.problem);
       // Throws, saying why the write stopped.

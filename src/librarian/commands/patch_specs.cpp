@@ -268,7 +268,9 @@ std::vector<NamedRecord> PatchReader::fromK1(const PatchSpec& spec) {
   if (read.problem == Problem::stopped) throw Interrupted("interrupted; nothing was shown");
   if (read.problem != Problem::none) {
     std::string text = "could not read " + what + ": " + readProblemText(read.problem, read.detail);
-    if (read.problem == Problem::noAnswer || read.problem == Problem::interfaceTimedOut) {
+    if (read.problem == Problem::noAnswer && spec.memory == sysex::kCard && session_->k1Answered()) {
+      text += "; the K1 answered on its channel: " + std::string(kCardQuestion);
+    } else if (read.problem == Problem::noAnswer || read.problem == Problem::interfaceTimedOut) {
       text += "; " + whatToCheck(read.problem);
       k1Problem_ = problemText(read.problem);
     }

@@ -24,9 +24,9 @@ const CommandHelp kUndoHelp = {
     "undo is an entry too, and 'undo ID' of it writes its entry's sounds again.\n"
     "First the locations are read: when one no longer holds what the entry wrote\n"
     "(or what was there before it), because it was changed on the K1 or by\n"
-    "another run since, undo writes nothing and names the locations that differ,\n"
-    "unless --force. The writes go as send's do, and are kept in the history\n"
-    "themselves, then read back.\n"
+    "another run since, or never took a write that was not verified, undo writes\n"
+    "nothing and names the locations that differ, unless --force. The writes go\n"
+    "as send's do, and are kept in the history themselves, then read back.\n"
     "\n"
     "Options:\n"
     "  --force            write over locations that no longer hold what the entry\n"
@@ -99,6 +99,12 @@ std::vector<MemoryPlace> changedSince(const HistoryEntry& entry, const std::vect
   return changed;
 }
 
+// Whether every dump of the entry was written and read back as written.
+bool verifiedWhole(const HistoryEntry& entry) {
+  return entry.check == HistoryEntry::Check::verified && entry.state != HistoryEntry::State::writing &&
+         entry.state != HistoryEntry::State::stopped;
+}
+
 std::string dumpCounts(const std::vector<Bytes>& dumps) {
   std::size_t blocks = 0;
   for (const Bytes& dump : dumps) blocks += placesOf(dump).size() > 1 ? 1 : 0;
@@ -159,14 +165,25 @@ int undoCommand(const Parsed& parsed, Io io) {
   }
   if (held.problem != Problem::none) {
     throw ToolError("could not read what " + places + " hold on MIDI channel " + std::to_string(channel) +
-                    ", to check them before writing: " + imageReadProblem(held) + "; nothing was written");
+                    ", to check them before writing: " +
+                    imageReadProblem(held, sysex::identify(messages.at(held.failed)).memory, session.k1Answered()) +
+                    "; nothing was written");
   }
   const std::vector<MemoryPlace> changed = changedSince(entry, held.dumps);
   if (!changed.empty() && !request.force) {
-    throw ToolError(placeRanges(changed) + (changed.size() == 1 ? " no longer holds" : " no longer hold") +
-                    " what history entry " + std::to_string(entry.id) +
-                    " wrote: changed on the K1 or by another run since; nothing was written (--force writes what "
-                    "was there before the entry over " + (changed.size() == 1 ? "it" : "them") + ")");
+    const bool one = changed.size() == 1;
+    const std::string name = "history entry " + std::to_string(entry.id);
+    const std::string force = "; nothing was written (--force writes what was there before the entry over " +
+                              std::string(one ? "it" : "them") + ")";
+    // What a write that was never verified left there is not known.
+    if (!verifiedWhole(entry)) {
+      throw ToolError(placeRanges(changed) + (one ? " holds" : " hold") + " neither what " + name +
+                      " wrote nor what was there before it, but that write was never verified: " +
+                      (one ? "it" : "they") + " may not have taken what was sent, or " + (one ? "was" : "were") +
+                      " changed on the K1 or by another run since" + force);
+    }
+    throw ToolError(placeRanges(changed) + (one ? " no longer holds" : " no longer hold") + " what " + name +
+                    " wrote: changed on the K1 or by another run since" + force);
   }
   plan.held = held.dumps;
   const WriteOutcome outcome = runWrites(session, channel, plan, request.writes);

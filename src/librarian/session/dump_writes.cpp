@@ -1,6 +1,7 @@
 #include "librarian/session/dump_writes.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "k1/location.h"
 #include "k1/sysex.h"
@@ -79,79 +80,132 @@ std::vector<Bytes> readHeld(K1Session& session, int channel, const WritePlan& pl
     const std::vector<MemoryPlace> failed = placesOf(messages.at(read.failed));
     throw ToolError("could not read what " + placeRanges(failed) + (failed.size() == 1 ? " holds" : " hold") +
                     ", to keep it before writing over it: " +
-                    imageReadProblem(read, sysex::identify(messages.at(read.failed)).memory) +
+                    imageReadProblem(read, sysex::identify(messages.at(read.failed)).memory, session.k1Answered()) +
                     "; nothing was written (--no-history writes without keeping what is there)");
   }
   return std::move(read.dumps);
 }
 
-// Reads back what the messages wrote and writes a place that differs once
-// more, paced, then reads it again.
-void readBack(K1Session& session, int channel, const WritePlan& plan, const std::vector<Bytes>& messages,
-              const WriteOptions& options, const StopRequested& stop, WriteOutcome& outcome) {
-  outcome.readBack = true;
-  const ImageRead read = readPlaces(session, channel, messages, plan.what, stop);
-  if (read.problem != Problem::none) {
-    outcome.notVerified = placesOf(messages);
-    outcome.readBackStopped = read.problem == Problem::stopped;
-    outcome.whyNotVerified = "reading back: " + imageReadProblem(read);
-    return;
-  }
+// What reading back the places that `messages` wrote found.
+struct Comparison {
+  std::vector<MemoryPlace> same;       // as written
+  std::vector<MemoryPlace> differing;  // read, but not as written
+  std::vector<MemoryPlace> unread;     // not read: the read stopped before
+  Problem problem = Problem::none;     // why it stopped
+  std::string why;                     // "reading back: ..."
+};
+
+Comparison compareWithK1(K1Session& session, int channel, const std::string& what, const std::vector<Bytes>& messages,
+                         const StopRequested& stop, const std::string& reading) {
+  const ImageRead read = readPlaces(session, channel, messages, what, stop);
+  Comparison result;
+  const auto seen = [&](MemoryPlace place) {
+    for (const auto* list : {&result.same, &result.differing}) {
+      if (std::find(list->begin(), list->end(), place) != list->end()) return true;
+    }
+    return false;
+  };
   // A place written twice holds what was written last.
-  std::vector<MemoryPlace> differing;
   for (const Bytes& dump : read.dumps) {
     const auto places = placesOf(dump);
     const auto records = sysex::dumpRecords(dump, sysex::identify(dump));
     for (std::size_t i = 0; i < places.size(); ++i) {
+      if (seen(places[i])) continue;
       const bool same = recordFor(messages, places[i]) == Bytes(records[i].data);
-      if (!same && std::find(differing.begin(), differing.end(), places[i]) == differing.end()) {
-        differing.push_back(places[i]);
-      }
+      (same ? result.same : result.differing).push_back(places[i]);
     }
   }
-  if (differing.empty()) return;
-  outcome.rewritten = differing;
-  outcome.notVerified = differing;
-  std::vector<Bytes> again;
-  for (const MemoryPlace place : differing) again.push_back(oneDumpTo(place, *recordFor(messages, place), channel));
+  for (const MemoryPlace place : placesOf(messages)) {
+    if (!seen(place)) result.unread.push_back(place);
+  }
+  result.problem = read.problem;
+  if (read.problem != Problem::none) {
+    result.why = reading + ": " +
+                 imageReadProblem(read, sysex::identify(messages.at(read.failed)).memory, session.k1Answered());
+  }
+  return result;
+}
+
+// The places of `all` that are in `some`, in the order of `all`.
+std::vector<MemoryPlace> inOrder(const std::vector<MemoryPlace>& all, const std::vector<MemoryPlace>& some) {
+  std::vector<MemoryPlace> places;
+  for (const MemoryPlace place : all) {
+    if (std::find(some.begin(), some.end(), place) != some.end()) places.push_back(place);
+  }
+  return places;
+}
+
+// Reads back what the messages wrote. With `again`, a place that differs is
+// written once more, paced, then read again.
+void readBack(K1Session& session, int channel, const WritePlan& plan, const std::vector<Bytes>& messages,
+              const WriteOptions& options, const StopRequested& stop, bool again, WriteOutcome& outcome) {
+  outcome.readBack = true;
+  const Comparison first = compareWithK1(session, channel, plan.what, messages, stop, "reading back");
+  outcome.verified = first.same;
+  outcome.readBackStopped = first.problem == Problem::stopped;
+  if (!first.unread.empty()) outcome.notVerified.push_back({first.unread, first.why});
+  if (first.differing.empty()) return;
+  if (!again || first.problem != Problem::none) {
+    outcome.notVerified.insert(outcome.notVerified.begin(),
+                               {first.differing, "read back, it differs from what was sent"});
+    return;
+  }
+  outcome.rewritten = first.differing;
+  std::vector<Bytes> rewrites;
+  for (const MemoryPlace place : first.differing) {
+    rewrites.push_back(oneDumpTo(place, *recordFor(messages, place), channel));
+  }
   K1Link& link = session.link();
   outcome.retryPace = options.pace > Clock::Duration::zero() ? options.pace : kRetryPace;
   link.setPace(outcome.retryPace);
-  const WriteRun rerun = writeMessages(link, channel, again, nullptr, stop);
+  const WriteRun rerun = writeMessages(link, channel, rewrites, nullptr, stop);
+  link.setPace(options.pace);
   if (rerun.problem != Problem::none) {
     outcome.readBackStopped = rerun.problem == Problem::stopped;
-    outcome.whyNotVerified = "written again: " + problemText(rerun.problem);
-  } else {
-    const ImageRead second = readWhatDumpsWrite(link, channel, again, kReadRetries, nullptr, stop);
-    if (second.problem != Problem::none) {
-      outcome.readBackStopped = second.problem == Problem::stopped;
-      outcome.whyNotVerified = "reading back again: " + imageReadProblem(second);
-    } else {
-      outcome.notVerified.clear();
-      for (std::size_t i = 0; i < again.size(); ++i) {
-        if (!differingPlaces(again[i], second.dumps[i]).empty()) outcome.notVerified.push_back(differing[i]);
-      }
-      outcome.whyNotVerified = "read back, it differs from what was sent, also after writing it again";
-    }
+    outcome.notVerified.push_back({first.differing, "written again: " + problemText(rerun.problem)});
+    return;
   }
-  link.setPace(options.pace);
+  const Comparison second = compareWithK1(session, channel, plan.what, rewrites, stop, "reading back again");
+  outcome.readBackStopped = second.problem == Problem::stopped;
+  std::vector<MemoryPlace> verified = first.same;
+  verified.insert(verified.end(), second.same.begin(), second.same.end());
+  outcome.verified = inOrder(placesOf(messages), verified);
+  if (!second.differing.empty()) {
+    outcome.notVerified.push_back(
+        {second.differing, "read back, it differs from what was sent, also after writing it again"});
+  }
+  if (!second.unread.empty()) outcome.notVerified.push_back({second.unread, second.why});
 }
 
 std::string paceText(Clock::Duration pace) {
   return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(pace).count()) + " ms";
 }
 
-// The line that names the history entry, where there is one.
-std::string historyLine(const WritePlan& plan, const WriteOutcome& outcome) {
+// The line that names the history entry, with the program's name.
+std::string historyLine(const WritePlan& plan, int entry) {
+  std::vector<Bytes> messages;
+  for (const PlannedWrite& dump : plan.dumps) messages.push_back(dump.message);
+  const std::string id = std::to_string(entry);
+  return std::string(kProgramName) + ": history entry " + id + " keeps what " + placeRanges(placesOf(messages)) +
+         " held; 'vorquill-library undo " + id + "' puts it back";
+}
+
+// The lines of the places written but not verified.
+std::string notVerifiedLines(const WriteOutcome& outcome) {
   std::string text;
-  if (outcome.entry != 0) {
-    std::vector<Bytes> messages;
-    for (const PlannedWrite& dump : plan.dumps) messages.push_back(dump.message);
-    const std::string id = std::to_string(outcome.entry);
-    text += line() + "history entry " + id + " keeps what " + placeRanges(placesOf(messages)) +
-            " held; 'vorquill-library undo " + id + "' puts it back";
+  for (const NotVerified& places : outcome.notVerified) {
+    text += line() + "written but not verified: " + placeRanges(places.places) + " (" + places.why + ")";
   }
-  if (!outcome.historyProblem.empty()) text += line() + outcome.historyProblem;
+  return text;
+}
+
+// "write complete", "K1 memory protect on": a write answer by its code.
+std::string answerText(int code) {
+  if (code == sysex::kWriteComplete) return "write complete";
+  const Problem problem = problemOfAnswer(code);
+  if (isRefusal(problem)) return problemText(problem);
+  char text[40];
+  std::snprintf(text, sizeof text, "an answer with code %02X", static_cast<unsigned>(code));
   return text;
 }
 
@@ -222,12 +276,25 @@ WriteOutcome runWrites(K1Session& session, int channel, const WritePlan& plan, c
         stop, movedAwayAt);
   }
   WriteRun& run = outcome.run;
-  if (options.verify && run.problem == Problem::none) {
-    readBack(session, channel, plan, messages, options, stop, outcome);
+  if (options.verify && run.written > 0) {
+    const std::vector<Bytes> written(messages.begin(), messages.begin() + static_cast<long>(run.written));
+    switch (run.problem) {
+      case Problem::none: readBack(session, channel, plan, written, options, stop, true, outcome); break;
+      // Nothing more goes to the K1 after a stop or through an interface that has gone.
+      case Problem::stopped:
+        outcome.readBack = true;
+        outcome.notVerified.push_back({placesOf(written), "interrupted before they were read back"});
+        break;
+      case Problem::interfaceTimedOut:
+        outcome.readBack = true;
+        outcome.notVerified.push_back({placesOf(written), "not read back: " + problemText(run.problem)});
+        break;
+      default: readBack(session, channel, plan, written, options, stop, false, outcome);
+    }
   }
   const std::optional<int> first = firstSingleWritten(messages, run.written);
   if (first && run.problem != Problem::interfaceTimedOut && !selectSingle(link, channel, *first)) {
-    run.problem = Problem::interfaceTimedOut;
+    outcome.selectFailed = true;
   }
 
   if (store) {
@@ -255,57 +322,64 @@ WriteOutcome runWrites(K1Session& session, int channel, const WritePlan& plan, c
 
 int reportWrites(Io io, int channel, const WritePlan& plan, const WriteOutcome& outcome) {
   const WriteRun& run = outcome.run;
-  const std::size_t count = plan.dumps.size();
   std::vector<Bytes> messages;
   for (const PlannedWrite& dump : plan.dumps) messages.push_back(dump.message);
   // After a timed-out interface no closing program change was sent.
   const std::optional<int> firstSingle = firstSingleWritten(messages, run.written);
-  const std::optional<int> selected = run.problem == Problem::interfaceTimedOut ? std::nullopt : firstSingle;
-  const std::string history = historyLine(plan, outcome);
+  const bool selectionLost = outcome.selectFailed || run.problem == Problem::interfaceTimedOut;
+  const std::optional<int> selected = selectionLost ? std::nullopt : firstSingle;
+  // What was verified and kept is said however the run went.
+  const auto sayVerifiedAndKept = [&] {
+    if (!outcome.verified.empty()) {
+      io.done() << kProgramName << ": verified: " << placeRanges(outcome.verified) << " (read back as written)\n";
+    }
+    if (outcome.entry != 0) io.done() << historyLine(plan, outcome.entry) << "\n";
+    if (!outcome.historyProblem.empty()) io.err << kProgramName << ": " << outcome.historyProblem << "\n";
+  };
+  std::string notVerified = notVerifiedLines(outcome);
   if (run.problem == Problem::none) {
     io.done() << kProgramName << ": " << plan.done(channel, selected) << "\n";
     if (!outcome.rewritten.empty()) {
       io.notes() << kProgramName << ": read back: " << placeRanges(outcome.rewritten)
                  << " differed from what was sent; written again at a pace of " << paceText(outcome.retryPace) << "\n";
     }
-    std::vector<MemoryPlace> verified;
-    if (outcome.readBack) {
-      for (const MemoryPlace place : placesOf(messages)) {
-        if (std::find(outcome.notVerified.begin(), outcome.notVerified.end(), place) == outcome.notVerified.end()) {
-          verified.push_back(place);
-        }
-      }
+    sayVerifiedAndKept();
+    std::string problems = notVerified.empty() ? "" : notVerified.substr(line().size());
+    if (outcome.selectFailed && firstSingle) {
+      const Problem gone = Problem::interfaceTimedOut;
+      problems += (problems.empty() ? "" : line()) + problemText(gone) + " before " + formatLocation(*firstSingle) +
+                  " could be selected" + (problems.empty() ? "; " + whatToCheck(gone) : "");
     }
-    const std::string verifiedLine =
-        verified.empty() ? "" : "verified: " + placeRanges(verified) + " (read back as written)";
-    if (!outcome.notVerified.empty()) {
-      const std::string text = (verifiedLine.empty() ? "" : verifiedLine + line()) + "written but not verified: " +
-                               placeRanges(outcome.notVerified) + " (" + outcome.whyNotVerified + ")" + history;
-      if (outcome.readBackStopped) throw Interrupted(text);
-      throw ToolError(text);
-    }
-    if (!verifiedLine.empty()) io.done() << kProgramName << ": " << verifiedLine << "\n";
-    if (!history.empty()) io.done() << history.substr(1) << "\n";
-    return 0;
+    if (problems.empty()) return 0;
+    if (outcome.readBackStopped) throw Interrupted(problems);
+    throw ToolError(problems);
   }
+  sayVerifiedAndKept();
   const std::string selectedLine = selected ? line() + formatLocation(*selected) + " is selected" : "";
+  const std::string after = selectedLine + notVerified;
   if (run.problem == Problem::stopped) {
-    throw Interrupted("interrupted" + outcomeLines(plan, run.written, run.written) + selectedLine + history);
+    throw Interrupted("interrupted" + outcomeLines(plan, run.written, run.written) + after);
   }
-  if (run.written >= count) {  // the closing program change did not go out
-    throw ToolError("wrote " + plan.listed(0, count) + ", then " + problemText(run.problem) +
-                    (firstSingle ? " before " + formatLocation(*firstSingle) + " could be selected" : "") + history);
-  }
-  const PlannedWrite& failed = plan.dumps[run.written];
+  const PlannedWrite& failed = plan.dumps.at(run.written);
+  const int memory = sysex::identify(failed.message).memory;
   if (isRefusal(run.problem)) {
-    const std::string advice = whatToCheck(run.problem, sysex::identify(failed.message).memory);
+    const std::string advice = whatToCheck(run.problem, memory);
     throw ToolError(problemText(run.problem) + ": the K1 did not write " + failed.stoppedAt +
-                    (advice.empty() ? "" : "; " + advice) + outcomeLines(plan, run.written, run.written) +
-                    selectedLine + history);
+                    (advice.empty() ? "" : "; " + advice) + outcomeLines(plan, run.written, run.written) + after);
   }
-  throw ToolError(problemText(run.problem) + " after " + failed.stoppedAt + "; whether the K1 wrote " +
-                  (failed.several ? "them" : "it") + " is not known; " + whatToCheck(run.problem) +
-                  outcomeLines(plan, run.written, run.written + 1) + selectedLine + history);
+  const std::string whether = "whether the K1 wrote " + std::string(failed.several ? "them" : "it") + " is not known; ";
+  if (run.problem == Problem::answersDisagree) {
+    std::string advice = whatToCheck(run.problem);
+    for (const int code : {run.answerCode, run.otherCode}) {
+      const Problem said = problemOfAnswer(code);
+      if (isRefusal(said) && !whatToCheck(said, memory).empty()) advice += "; " + whatToCheck(said, memory);
+    }
+    throw ToolError("two different answers came for " + failed.stoppedAt + ": \"" + answerText(run.answerCode) +
+                    "\", then \"" + answerText(run.otherCode) + "\"; " + whether + advice +
+                    outcomeLines(plan, run.written, run.written + 1) + after);
+  }
+  throw ToolError(problemText(run.problem) + " after " + failed.stoppedAt + "; " + whether +
+                  whatToCheck(run.problem) + outcomeLines(plan, run.written, run.written + 1) + after);
 }
 
 std::string locationRange(int first, int count) {

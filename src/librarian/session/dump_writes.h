@@ -59,18 +59,25 @@ struct WriteOptions {
 // none was asked for.
 constexpr Clock::Duration kRetryPace = std::chrono::milliseconds(30);
 
+// Places written that were not verified, and why.
+struct NotVerified {
+  std::vector<MemoryPlace> places;
+  std::string why;  // "read back, it differs from what was sent"
+};
+
 // How a guarded run went: the writes, the history entry, the read-back.
 struct WriteOutcome {
   WriteRun run;
   int entry = 0;          // the history entry written, 0 for none
-  bool readBack = false;  // whether the written places were read back
+  bool readBack = false;  // whether the places written were to be read back
   bool readBackStopped = false;
   // Places that differed when first read back, and were written again.
   std::vector<MemoryPlace> rewritten;
   Clock::Duration retryPace{};
-  // Places still not as written, or that could not be read back, and why.
-  std::vector<MemoryPlace> notVerified;
-  std::string whyNotVerified;
+  std::vector<MemoryPlace> verified;  // read back as written
+  std::vector<NotVerified> notVerified;
+  // The closing program change did not go out: the interface took no byte.
+  bool selectFailed = false;
   std::string historyProblem;  // the entry could not be brought up to date
 };
 
@@ -90,21 +97,23 @@ std::optional<HistoryStore> historyFor(const WriteOptions& options);
 // first dump, unless `options` say otherwise: what the dumps' places hold
 // is read (or taken from the plan) and kept in the user's history, on disk
 // before the first dump goes out; nothing is written when that fails
-// (ToolError). After the last dump, before the closing program change: the
-// places are read back, a place that differs is written once more (paced,
-// with kRetryPace unless a pace was asked for) and read again. The entry
-// is then brought up to date. Throws Interrupted when a stop comes before
-// the first dump.
+// (ToolError). After the last dump answered, before the closing program
+// change: the places written are read back; after a run that wrote every
+// dump, a place that differs is written once more (paced, with kRetryPace
+// unless a pace was asked for) and read again. The entry is then brought
+// up to date. Throws Interrupted when a stop comes before the first dump.
 WriteOutcome runWrites(K1Session& session, int channel, const WritePlan& plan, const WriteOptions& options);
 
-// Says how the run went. After a run that wrote every dump, all verified
-// or not read back: the plan's line, then what was verified and the
-// history entry, on `io.done()` (a place written again after its read-back
-// differed, on `io.notes()`), and 0. Otherwise throws ToolError
-// (Interrupted after Ctrl-C) whose lines say why the run stopped and list
-// the dumps written, those that may or may not have been (no answer), and
-// those not written, then the location that is selected; or, after a run
-// that wrote every dump, the places written but not verified.
+// Says how the run went, place by place. What was verified and the
+// history entry go to `io.done()` however the run went: after a run that
+// wrote every dump, the plan's line first (a place written again after its
+// read-back differed is a note). Returns 0 when every dump was written,
+// verified or not read back, and the closing program change went out.
+// Otherwise throws ToolError (Interrupted after Ctrl-C) whose lines say why
+// the run stopped and list the dumps written, those that may or may not
+// have been (no answer, answers that disagree), and those not written, and
+// the location that is selected; then the places written but not
+// verified, and why.
 int reportWrites(Io io, int channel, const WritePlan& plan, const WriteOutcome& outcome);
 
 // "IA1-ID8", or "IA5" for one location.

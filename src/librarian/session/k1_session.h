@@ -72,6 +72,9 @@ class K1Session {
 
   // --channel, if given.
   std::optional<int> givenChannel() const { return given_; }
+  // Whether a K1 has answered on the channel: what it does not answer then
+  // is not the cable's fault.
+  bool k1Answered() const { return answered_; }
   // The device the link goes to ("IN and OUT" for two ports), and whether
   // several were asked in turn.
   const std::string& device() const { return device_; }

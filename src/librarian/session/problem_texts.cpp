@@ -9,6 +9,8 @@ const char* const kWhatToCheck =
     "check that the K1's MIDI OUT is connected to the interface's MIDI IN, and that the K1 has MIDI exclusive "
     "receive on (RCV EXCL, among its MIDI settings)";
 
+const char* const kCardQuestion = "is there a card in the K1? One without a card may not answer for it at all";
+
 std::string whatToCheck(Problem problem, int memory) {
   switch (problem) {
     case Problem::interfaceTimedOut: return "check that the MIDI interface is plugged in and works";
@@ -18,6 +20,7 @@ std::string whatToCheck(Problem problem, int memory) {
                  : "turn INT PROTECT off among the K1's SYSTEM settings to write its internal memory";
     case Problem::noCard: return "check that a card is in the K1's card slot";
     case Problem::wrongDump:
+    case Problem::answersDisagree:
       return "check that nothing between the K1 and the interface (a merger, a MIDI thru box) repeats or mixes "
              "messages";
     case Problem::writeError:
@@ -40,6 +43,7 @@ std::string problemText(Problem problem) {
     case Problem::writeError: return "K1 write error";
     case Problem::writeProtected: return "K1 memory protect on";
     case Problem::noCard: return "No card in K1";
+    case Problem::answersDisagree: return "two different answers came for one write";
     case Problem::interfaceTimedOut: return "MIDI interface not responding";
     case Problem::stopped: return "interrupted";
   }
@@ -80,18 +84,19 @@ std::string readFailure(const BankRead& read, const std::vector<Bank>& banks) {
   if (read.problem == Problem::noAnswer) {
     // The internal memory answered, so the K1 is there.
     text += failed.memory == sysex::kCard && read.failedBank > 0
-                ? "; its internal memory answered: is there a card in the K1? One without a card may not answer "
-                  "for it at all"
+                ? "; its internal memory answered: " + std::string(kCardQuestion)
                 : "; " + std::string(kWhatToCheck);
   }
   if (read.attempts > 1) text += " (asked " + std::to_string(read.attempts) + " times)";
   return text;
 }
 
-std::string imageReadProblem(const ImageRead& read, int memory) {
+std::string imageReadProblem(const ImageRead& read, int memory, bool k1Answered) {
   std::string text = problemText(read.problem);
-  if (read.problem == Problem::noAnswer || read.problem == Problem::interfaceTimedOut ||
-      read.problem == Problem::noCard) {
+  if (read.problem == Problem::noAnswer && memory == sysex::kCard && k1Answered) {
+    text += "; the K1 answered on its channel: " + std::string(kCardQuestion);
+  } else if (read.problem == Problem::noAnswer || read.problem == Problem::interfaceTimedOut ||
+             read.problem == Problem::noCard) {
     text += "; " + whatToCheck(read.problem, memory);
   }
   if (!read.detail.empty()) text += "; " + read.detail;

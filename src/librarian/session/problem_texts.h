@@ -39,9 +39,15 @@ std::string wrongChannel(int given, const std::vector<int>& answered);
 // Why a read of banks stopped, naming the bank: "could not read the
 // singles IA1-ID8: K1 not responding; check ...".
 std::string readFailure(const BankRead& read, const std::vector<Bank>& banks);
+// What a K1 that answered on its channel, but not for its card, is asked:
+// "is there a card in the K1? ...".
+extern const char* const kCardQuestion;
+
 // Why what dumps write could not be read, the failed one in `memory`: "K1
 // not responding; check ...", with what was wrong with the last answer.
-std::string imageReadProblem(const ImageRead& read, int memory = sysex::kInternal);
+// When the K1 has answered on the channel (`k1Answered`), no answer for the
+// card asks whether there is a card instead.
+std::string imageReadProblem(const ImageRead& read, int memory = sysex::kInternal, bool k1Answered = false);
 // The banks a read that stopped did not get, from the one that failed on:
 // "singles EA1-ED8, singles eA1-eD8 and multis of the card".
 std::string banksNotRead(const BankRead& read, const std::vector<Bank>& banks);
