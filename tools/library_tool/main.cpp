@@ -24,8 +24,9 @@ int main(int argc, char** argv) {
   // has been read.
   const bool ownWindow = vorquill::consoleClosesAtExit();
   if (ownWindow && arguments.empty()) arguments = {"--help"};
-  int status = runTool(arguments, streams.out(), streams.err(),
-                       ToolContext{vorquill::standardErrorIsTerminal(), nullptr});
+  ToolContext context{vorquill::standardErrorIsTerminal(), nullptr};
+  context.prose = &streams.prose();
+  int status = runTool(arguments, streams.out(), streams.err(), context);
   // A result cut short by a full disk is no success, nor is it an answer.
   status = streams.finish(kProgramName, status, writeErrorStatus(arguments));
   // Cleaned up after an interruption, or done with a stop signal that came

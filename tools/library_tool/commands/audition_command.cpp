@@ -197,7 +197,7 @@ class Audition {
       reportWrites(Io{ignored, ignored}, channel_, plan, outcome);
     }
     current_ = index;
-    io_.out << index + 1 << "/" << patches_.size() << "  " << label << "\n" << std::flush;
+    io_.prose() << index + 1 << "/" << patches_.size() << "  " << label << "\n" << std::flush;
   }
 
   Ending listen(KeyInput& keys) {

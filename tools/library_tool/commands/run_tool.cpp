@@ -94,6 +94,7 @@ int runTool(const std::vector<std::string>& arguments, std::ostream& out, std::o
     Io io{out, err, context.errIsTerminal, context.clock, context.midiDevices};
     io.openLink = context.openLink;
     io.openKeys = context.openKeys;
+    io.proseOut = context.prose;
     return dispatch(arguments, io);
   } catch (const UsageError& error) {
     const std::string command = error.command().empty() ? "" : error.command() + " ";

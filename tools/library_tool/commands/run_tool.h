@@ -18,6 +18,7 @@ struct ToolContext {
   std::function<std::vector<std::string>()> midiDevices = nullptr;
   LinkOpener openLink = nullptr;  // empty: the platform's devices and the simulated K1s
   KeysOpener openKeys = nullptr;  // empty: the terminal of standard input
+  std::ostream* prose = nullptr;  // the tool's own words on `out`; null: `out` itself
 };
 
 // The whole of vorquill-library: the arguments after the program's name,
