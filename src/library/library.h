@@ -110,10 +110,11 @@ Library loadLibrary(FileSystem& files);
 
 // What every program says after "k1Index.dat -- missing file." when a
 // library is not there at all: the folder, and the three ways to make one
-// in it, a line each ("no library in /home/me; make one there with one
-// of:"). `folder` is the folder as a command names it ("." for the current
-// one), `shownFolder` as the message names it (the current one by its
-// path).
+// in it ("no library in /home/me; make one there with one of:"), each
+// command with what it makes beside it, in lines that fit 80 columns.
+// `folder` is the folder as a command names it ("." for the current one),
+// quoted there as the system's command line takes it; `shownFolder` as the
+// message names it (the current one by its path).
 std::string noLibraryAdvice(const std::string& folder, const std::string& shownFolder);
 
 // Slot number of the first occurrence of a name in a table, 0 when none.

@@ -38,7 +38,8 @@ TEST(StartupEndToEnd, MissingFileExitShowsItsMessageAndRestoresTheTerminal) {
             "vorquill: no library in " +
                 dir.path().string() +
                 "; make one there with one of:\n"
-                "  vorquill-library build -o . FILE ...   the singles of SysEx dumps and MIDI files\n"
+"  vorquill-library build -o . FILE ...   the singles of SysEx dumps and MIDI\n"
+                "                                         files\n"
                 "  vorquill-library backup -o .           the singles the K1 holds\n"
                 "  vorquill-library sample -o .           a sample library of plausible singles\n");
 }

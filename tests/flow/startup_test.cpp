@@ -105,7 +105,8 @@ TEST_F(StartupTest, FatalStartupExitsShowTheirMessageAtRow2Column17) {
     const bool missing = c.message.find("missing file") != std::string::npos;
     EXPECT_EQ(outcome.advice,
               missing ? "no library in /home/k1/patches; make one there with one of:\n"
-                        "  vorquill-library build -o . FILE ...   the singles of SysEx dumps and MIDI files\n"
+                        "  vorquill-library build -o . FILE ...   the singles of SysEx dumps and MIDI\n"
+                        "                                         files\n"
                         "  vorquill-library backup -o .           the singles the K1 holds\n"
                         "  vorquill-library sample -o .           a sample library of plausible singles\n"
                       : "")
