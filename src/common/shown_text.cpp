@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 namespace vorquill {
 namespace {
@@ -78,5 +79,13 @@ std::string shownLines(std::string_view text) {
   }
   return shown;
 }
+
+std::string systemPath(std::string path) {
+  constexpr auto separator = static_cast<char>(std::filesystem::path::preferred_separator);
+  std::replace(path.begin(), path.end(), '/', separator);
+  return path;
+}
+
+std::string shownPath(std::string_view path) { return shownText(systemPath(std::string(path))); }
 
 }  // namespace vorquill

@@ -85,12 +85,12 @@ int backupCommand(const Parsed& parsed, Io io) {
   // An older backup that this one replaces may hold what it lacks.
   const bool keptOlder = writeBackup(directory, image, force, !whole);
   io.done() << kProgramName << ": backed up " << image.singles << " singles and " << image.multis
-            << " multis from the K1 on MIDI channel " << channel << " into " << shownText(directory) << "\n";
+            << " multis from the K1 on MIDI channel " << channel << " into " << shownPath(directory) << "\n";
   if (whole) return 0;
   io.err << kProgramName << ": not backed up: " << banksNotRead(read, banks) << "\n";
   if (keptOlder) {
     io.err << kProgramName << ": the older " << kBackupSyxName << " is kept as "
-           << shownText((std::filesystem::u8path(directory) / kPreviousBackupName).generic_u8string()) << "\n";
+           << shownPath((std::filesystem::u8path(directory) / kPreviousBackupName).u8string()) << "\n";
   }
   return kExitProblems;
 }

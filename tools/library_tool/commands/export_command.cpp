@@ -60,7 +60,7 @@ int exportCommand(const Parsed& parsed, Io io) {
   writeWholeFile(output, dump, force);
   io.done() << kProgramName << ": wrote patch " << *patch << " '"
             << glyphsAsUtf8(Library::slotName(library.indexNames, *patch)) << "' for " << formatLocation(*location)
-            << " on channel " << *channel << " to " << shownText(output) << "\n";
+            << " on channel " << *channel << " to " << shownPath(output) << "\n";
   return 0;
 }
 

@@ -41,7 +41,7 @@ int sampleCommand(const Parsed& parsed, Io io) {
   const LibraryImage image = makeSampleLibrary(*count);
   if (stops.requested()) throw Interrupted("interrupted; nothing was written");
   writeLibrary(directory, image.data, image.index, parsed.has("force"));
-  io.done() << kProgramName << ": wrote a sample library of " << *count << " patches into " << shownText(directory)
+  io.done() << kProgramName << ": wrote a sample library of " << *count << " patches into " << shownPath(directory)
             << "\n";
   return 0;
 }

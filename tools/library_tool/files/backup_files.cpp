@@ -25,7 +25,7 @@ std::vector<FolderFile> backupFiles(const BackupImage& image) {
 void refuseExistingBackup(const std::string& directory, bool force) {
   std::error_code error;
   if (fs::exists(fs::u8path(directory), error) && !fs::is_directory(fs::u8path(directory), error)) {
-    throw ToolError(shownText(directory) + " is no folder; nothing was asked of the K1");
+    throw ToolError(shownPath(directory) + " is no folder; nothing was asked of the K1");
   }
   refuseOutputs(directory, {kBackupSyxName, dataFileName, indexFileName}, force, kWhatForceReplaces);
   // Written only over an older backup, which takes --force.
