@@ -68,7 +68,7 @@ RunResult runProgram(Program& program) {
     if (!program.files.exists(error.fileName())) result.advice = noLibraryAdvice(".", program.libraryFolder);
   } catch (const LibraryRefused& error) {
     showStartupFailure(program.console, error.what());
-    result = {1, error.what(), error.reason(), ""};
+    result = {1, error.what(), error.reason(), error.advice()};
   } catch (const std::exception& error) {
     programErrorExit(program.console);
     result = {1, kProgramErrorText, error.what(), ""};

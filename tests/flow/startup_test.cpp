@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/errors.h"
 #include "console/keys.h"
 #include "flow/program.h"
 #include "support/library_fixture.h"
@@ -113,6 +114,33 @@ TEST_F(StartupTest, FatalStartupExitsShowTheirMessageAtRow2Column17) {
         << c.what;
     EXPECT_EQ(fixture.openFiles(), 0) << c.what << ": files closed at the end";
   }
+}
+
+// A folder lock that cannot be taken ends start-up as a refused library
+// does, in the words the files give for it, with what to do after the
+// screen: no program error.
+TEST_F(StartupTest, ALockThatCannotBeTakenIsAFatalStartupMessage) {
+  class Unlockable final : public FileSystem {
+   public:
+    std::unique_ptr<ReadLock> lockForReading() override {
+      throw LibraryRefused(".vorquill-lock -- cannot lock the library.", "Is a directory", "move it away\n");
+    }
+    bool isPresent(const std::string&) override { return true; }
+    std::unique_ptr<LibraryFile> open(const std::string& name) override {
+      throw ProgramError(name + " opened unlocked");
+    }
+  } unlockable;
+  Program locked{backend, unlockable, ports, clock};
+  const RunResult outcome = runProgram(locked);
+  const TextScreen& screen = locked.console.screen();
+  EXPECT_EQ(screen.rowText(2).substr(16, 48), ".vorquill-lock -- cannot lock the library.      ");
+  EXPECT_EQ(screen.rowText(16).substr(0, 25), Bytes(25, ' ')) << "no program error";
+  EXPECT_EQ(screen.cursorRow(), 3);
+  EXPECT_EQ(backend.bells(), 1);
+  EXPECT_EQ(outcome.exitStatus, 1);
+  EXPECT_EQ(outcome.message, ".vorquill-lock -- cannot lock the library.");
+  EXPECT_EQ(outcome.diagnostic, "Is a directory");
+  EXPECT_EQ(outcome.advice, "move it away\n");
 }
 
 TEST_F(StartupTest, AReadErrorDuringTheLoadIsAProgramError) {
