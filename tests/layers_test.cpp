@@ -43,7 +43,7 @@ const std::vector<Layer> kLayers = {
     {"src/host/program_arguments.h", {}},
     {"src/host/thread_placement.h", {}},
     {"src/host/console_window.h", {}},
-    {"src/host/library_home.h", {}},
+    {"src/host/library_home", {"common/", "library/", "host/library_home.h"}},
     {"src/host/text_console", {"console/", "host/text_console.h"}},
     {"src/host/midi_", {"common/", "k1/", "link/", "sim/", "host/midi_link.h", "host/midi_platform.h"}},
     // This platform's devices, behind the MIDI link's portable interface.

@@ -175,6 +175,10 @@ std::string besideAt(std::string line, std::size_t column, const std::string& wo
 }  // namespace
 
 std::string noLibraryAdvice(const std::string& folder, const std::string& shownFolder) {
+  return "no library in " + shownFolder + "; make one there with one of:\n" + waysToMakeALibrary(folder);
+}
+
+std::string waysToMakeALibrary(const std::string& folder) {
   const std::string to = " -o " + commandWord(systemPath(folder));
   const std::pair<std::string, std::string> ways[] = {
       {"vorquill-library build" + to + " FILE ...", "the singles of SysEx dumps and MIDI files"},
@@ -184,7 +188,7 @@ std::string noLibraryAdvice(const std::string& folder, const std::string& shownF
   std::size_t width = 0;
   for (const auto& [command, what] : ways) width = std::max(width, columnsOf(command));
   const std::size_t column = 2 + width + 3;
-  std::string text = "no library in " + shownFolder + "; make one there with one of:\n";
+  std::string text;
   for (const auto& [command, what] : ways) {
     text += column + kNarrowestColumn <= kAdviceWidth
                 ? besideAt("  " + command, column, what)
