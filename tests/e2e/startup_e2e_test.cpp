@@ -84,6 +84,18 @@ TEST(StartupEndToEnd, RefusesTerminalsThatAreTooSmall) {
   EXPECT_EQ(dir.read("stty.after"), dir.read("stty.before"));
 }
 
+// On the terminal itself, the refusal is broken at a blank for the width the
+// terminal has, not for 80.
+TEST(StartupEndToEnd, TheRefusalFitsTheNarrowTerminalItIsShownOn) {
+  TempDir dir;
+  TmuxSession session("sh -c " + shellQuote(kProgram + "; echo status=$?; exec sleep 600"), dir.path().string(), 50,
+                      25);
+  ASSERT_TRUE(session.waitForText(4, "status=2")) << session.dump();
+  EXPECT_EQ(session.row(1), "vorquill: the terminal has 50 columns and 25") << session.dump();
+  EXPECT_EQ(session.row(2), "rows; vorquill needs at least 80 columns and 19") << session.dump();
+  EXPECT_EQ(session.row(3), "rows") << session.dump();
+}
+
 TEST(StartupEndToEnd, RefusesToRunWithoutATerminal) {
   const std::string output = shellOutput(kProgram + " < /dev/null 2>&1; echo status=$?");
   EXPECT_NE(output.find("not a terminal"), std::string::npos) << output;
