@@ -30,16 +30,19 @@ class MissingFileError : public std::runtime_error {
 };
 
 // The library was refused at start-up (margin or consistency rule, an
-// unfinished update). The text is shown at the cursor as it stands; the
-// reason, when there is one, is for stderr.
+// unfinished update, a lock that cannot be taken). The text is shown at the
+// cursor as it stands; the reason, when there is one, is for stderr, and so
+// is the advice (lines that say what to do).
 class LibraryRefused : public std::runtime_error {
  public:
-  explicit LibraryRefused(const std::string& text, std::string reason = "")
-      : std::runtime_error(text), reason_(std::move(reason)) {}
+  explicit LibraryRefused(const std::string& text, std::string reason = "", std::string advice = "")
+      : std::runtime_error(text), reason_(std::move(reason)), advice_(std::move(advice)) {}
   const std::string& reason() const { return reason_; }
+  const std::string& advice() const { return advice_; }
 
  private:
   std::string reason_;
+  std::string advice_;
 };
 
 }  // namespace vorquill

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 namespace vorquill {
 namespace {
@@ -78,5 +79,13 @@ std::string escapedLines(std::string_view text) {
   }
   return shown;
 }
+
+std::string systemPath(std::string path) {
+  constexpr auto separator = static_cast<char>(std::filesystem::path::preferred_separator);
+  std::replace(path.begin(), path.end(), '/', separator);
+  return path;
+}
+
+std::string escapedPath(std::string_view path) { return escapedText(systemPath(std::string(path))); }
 
 }  // namespace vorquill

@@ -15,4 +15,13 @@ std::string escapedText(std::string_view text);
 // feeds between them stay.
 std::string escapedLines(std::string_view text);
 
+// A path written with the system's own separator, as its users write paths
+// and its command line takes them: '\' on Windows, where a '/' reads as a
+// switch in cmd, '/' elsewhere.
+std::string systemPath(std::string path);
+
+// A path from outside as a message names it: with the system's separator,
+// and escaped as escapedText escapes it.
+std::string escapedPath(std::string_view path);
+
 }  // namespace vorquill

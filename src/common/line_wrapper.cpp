@@ -2,9 +2,11 @@
 
 namespace vorquill {
 
+LineWrapper::LineWrapper(std::size_t columns) : width_(columns > 1 ? columns - 1 : 1) {}
+
 void LineWrapper::endWord(std::string& out) {
   if (word_.empty()) return;
-  if (column_ > 0 && column_ + blanks_.size() + wordColumns_ > kWidth) {
+  if (column_ > 0 && column_ + blanks_.size() + wordColumns_ > width_) {
     out += '\n';
     column_ = 0;
   } else {
@@ -28,7 +30,7 @@ std::string LineWrapper::take(std::string_view text) {
       endWord(out);
       // Blanks that fit go too: a line redrawn in place covers the longer
       // one before it with them.
-      if (column_ + blanks_.size() <= kWidth) out += blanks_;
+      if (column_ + blanks_.size() <= width_) out += blanks_;
       blanks_.clear();
       out += c;
       column_ = 0;
@@ -43,7 +45,7 @@ std::string LineWrapper::take(std::string_view text) {
 std::string LineWrapper::flush() {
   std::string out;
   endWord(out);
-  if (column_ + blanks_.size() <= kWidth) {
+  if (column_ + blanks_.size() <= width_) {
     out += blanks_;
     column_ += blanks_.size();
   }

@@ -70,7 +70,7 @@ RunResult runProgram(Program& program) {
     }
   } catch (const LibraryRefused& error) {
     showStartupFailure(program.console, error.what());
-    result = {1, error.what(), error.reason(), ""};
+    result = {1, error.what(), error.reason(), error.advice()};
   } catch (const std::exception& error) {
     programErrorExit(program.console);
     result = {1, kProgramErrorText, error.what(), ""};

@@ -1,5 +1,7 @@
 #include "host/durable_files.h"
 
+#include "common/escaped_text.h"
+
 namespace vorquill {
 
 std::string fileKindName(FileKind kind) {
@@ -19,7 +21,7 @@ std::string fileKindName(FileKind kind) {
 std::string FolderLockError::describe(const std::string& shownFolder) const {
   const bool here = shownFolder.empty() || shownFolder == ".";
   const std::string lock = lockFile_.empty() ? (here ? "the current folder" : "the folder " + shownFolder)
-                                             : (here ? lockFile_ : shownFolder + "/" + lockFile_);
+                                             : (here ? lockFile_ : systemPath(shownFolder + "/" + lockFile_));
   return "cannot lock " + lock + ": " + error_.message();
 }
 

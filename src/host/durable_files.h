@@ -96,7 +96,8 @@ class FolderLockError : public std::runtime_error {
   const std::string& lockFile() const { return lockFile_; }
   const std::error_code& error() const { return error_; }
   // "cannot lock the folder lib: Permission denied", "cannot lock
-  // lib/.vorquill-lock: Is a directory", of the folder `shownFolder` names.
+  // lib\.vorquill-lock: Is a directory", of the folder `shownFolder` names,
+  // with the system's separator.
   std::string describe(const std::string& shownFolder) const;
 
  private:

@@ -13,8 +13,8 @@ namespace vorquill {
 std::unique_ptr<FileSystem> libraryFolderFiles(const std::string& directory);
 
 // The folder lock of durable_files.h, for reading, as those files' reader
-// takes it; none for a folder that is not there. Throws ProgramError naming
-// the lock when it cannot be taken.
+// takes it; none for a folder that is not there. Throws LibraryRefused
+// naming the lock, its cause and what to do when it cannot be taken.
 std::unique_ptr<ReadLock> folderReadLock(const std::string& directory);
 
 }  // namespace vorquill

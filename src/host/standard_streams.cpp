@@ -1,5 +1,6 @@
 #include "host/standard_streams.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <streambuf>
@@ -13,19 +14,30 @@
 
 namespace vorquill {
 
+namespace {
+
+// What a terminal of `columns` takes: 80 columns at most, since a message
+// is written for a terminal of 80.
+std::optional<LineWrapper> wrapperFor(std::optional<std::size_t> columns) {
+  if (!columns) return std::nullopt;
+  return LineWrapper(std::min(*columns, LineWrapper::kColumns));
+}
+
+}  // namespace
+
 // A standard stream behind a buffer. The first write that fails keeps its
 // cause, and from then on the stream is bad and nothing more is written.
-// With `wrapped`, lines are broken to fit an 80-column terminal.
+// With a `wrapper`, lines are broken to fit a terminal.
 class StandardStreams::Buffer final : public std::streambuf {
  public:
   // Writes what the buffer holds when it is full, or with `byLine` each run
   // of whole lines as soon as the last of them has ended.
-  Buffer(std::unique_ptr<StandardStreamWriter> writer, std::size_t size, bool byLine, bool wrapped)
-      : writer_(std::move(writer)), buffer_(size), byLine_(byLine) {
+  Buffer(std::unique_ptr<StandardStreamWriter> writer, std::size_t size, bool byLine,
+         std::optional<LineWrapper> wrapper)
+      : writer_(std::move(writer)), buffer_(size), byLine_(byLine), wrapper_(std::move(wrapper)) {
     // Line by line, every byte goes through overflow() or xsputn(), which
     // look for the line's end.
     if (!byLine_) setp(buffer_.data(), buffer_.data() + buffer_.size());
-    if (wrapped) wrapper_.emplace();
   }
 
   // Why a write failed; "" when none did, or when the reader had gone.
@@ -93,34 +105,68 @@ class StandardStreams::Buffer final : public std::streambuf {
   std::string failure_;
 };
 
+// Lines broken to fit a terminal on their way to another stream, which
+// takes each piece as soon as the wrapper lets it go.
+class StandardStreams::ProseBuffer final : public std::streambuf {
+ public:
+  ProseBuffer(std::ostream& to, LineWrapper wrapper) : to_(to), wrapper_(std::move(wrapper)) {}
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return sync() == 0 ? traits_type::not_eof(c) : c;
+    const char byte = traits_type::to_char_type(c);
+    return xsputn(&byte, 1) == 1 ? c : traits_type::eof();
+  }
+  std::streamsize xsputn(const char* text, std::streamsize count) override {
+    to_ << wrapper_.take(std::string_view(text, static_cast<std::size_t>(count)));
+    return to_ ? count : 0;
+  }
+  int sync() override {
+    to_ << wrapper_.flush() << std::flush;
+    return to_ ? 0 : -1;
+  }
+
+ private:
+  std::ostream& to_;
+  LineWrapper wrapper_;
+};
+
 namespace {
 
 constexpr std::size_t kOutputBuffer = 64 * 1024;
 
 }  // namespace
 
-// Messages on a terminal fit its 80 columns; into a file or a pipe they go
-// as they are, a line each.
+// Messages on a terminal fit it; into a file or a pipe they go as they are,
+// a line each.
 StandardStreams::StandardStreams()
     : StandardStreams(standardStreamWriter(StandardStream::output), standardStreamWriter(StandardStream::error),
-                      standardErrorIsTerminal()) {}
+                      {standardOutputColumns(), standardErrorColumns()}) {}
 
 StandardStreams::StandardStreams(std::unique_ptr<StandardStreamWriter> out, std::unique_ptr<StandardStreamWriter> err,
-                                 bool wrapErrors)
-    : outBuffer_(std::make_unique<Buffer>(std::move(out), kOutputBuffer, false, false)),
-      errBuffer_(std::make_unique<Buffer>(std::move(err), 0, true, wrapErrors)),
+                                 Terminals terminals)
+    : outBuffer_(std::make_unique<Buffer>(std::move(out), kOutputBuffer, false, std::nullopt)),
+      errBuffer_(std::make_unique<Buffer>(std::move(err), 0, true, wrapperFor(terminals.err))),
       out_(std::make_unique<std::ostream>(outBuffer_.get())),
-      err_(std::make_unique<std::ostream>(errBuffer_.get())) {}
+      err_(std::make_unique<std::ostream>(errBuffer_.get())) {
+  if (auto wrapper = wrapperFor(terminals.out)) {
+    proseBuffer_ = std::make_unique<ProseBuffer>(*out_, std::move(*wrapper));
+    prose_ = std::make_unique<std::ostream>(proseBuffer_.get());
+  }
+}
 
 StandardStreams::~StandardStreams() {
+  if (prose_) prose_->flush();
   out_->flush();
   err_->flush();
 }
 
 std::ostream& StandardStreams::out() { return *out_; }
+std::ostream& StandardStreams::prose() { return prose_ ? *prose_ : *out_; }
 std::ostream& StandardStreams::err() { return *err_; }
 
 int StandardStreams::finish(const std::string& programName, int status, int writeErrorStatus) {
+  if (prose_) prose_->flush();
   out_->flush();
   if (!outBuffer_->failure().empty()) *err_ << programName << ": standard output: " << outBuffer_->failure() << "\n";
   err_->flush();

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -15,22 +17,33 @@ class StandardStreamWriter;
 // platform folder implements it.
 class StandardStreams {
  public:
+  // The width of the terminal each stream goes to; nothing for one that
+  // goes to a file or a pipe.
+  struct Terminals {
+    std::optional<std::size_t> out;
+    std::optional<std::size_t> err;
+  };
+
   StandardStreams();
-  // The same over other writers than the process's own streams (a test's);
-  // with `wrapErrors`, the lines of standard error are broken to fit 80
-  // columns, as on a terminal.
+  // The same over other writers than the process's own streams (a test's),
+  // as if they went to these terminals.
   StandardStreams(std::unique_ptr<StandardStreamWriter> out, std::unique_ptr<StandardStreamWriter> err,
-                  bool wrapErrors = false);
+                  Terminals terminals = {});
   ~StandardStreams();
   StandardStreams(const StandardStreams&) = delete;
   StandardStreams& operator=(const StandardStreams&) = delete;
 
   // Buffered; flushed by finish(), by flush() and when the buffer is full.
+  // What goes there is data (a listing, a sheet, JSON, a dump), as it is.
   std::ostream& out();
+  // Standard output too, for the program's own words there (what it did):
+  // on a terminal, each line is broken at a blank to fit it, 80 columns at
+  // most. A line's end, or a flush, lets it go on to out().
+  std::ostream& prose();
   // Written a line at a time, each line in one write however it was put
   // together, so that the messages of runs at once do not interleave in
   // pieces; flush() writes what there is of a line (progress redrawn in
-  // place). On a terminal its lines are broken to fit 80 columns.
+  // place). On a terminal its lines are broken as prose()'s are.
   std::ostream& err();
 
   // Flushes both streams. When a write to standard output failed, says so
@@ -43,10 +56,13 @@ class StandardStreams {
 
  private:
   class Buffer;
+  class ProseBuffer;
   std::unique_ptr<Buffer> outBuffer_;
   std::unique_ptr<Buffer> errBuffer_;
   std::unique_ptr<std::ostream> out_;
   std::unique_ptr<std::ostream> err_;
+  std::unique_ptr<ProseBuffer> proseBuffer_;  // none when standard output is no terminal
+  std::unique_ptr<std::ostream> prose_;
 };
 
 }  // namespace vorquill

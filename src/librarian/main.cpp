@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
   if (ownWindow && arguments.empty()) arguments = {"--help"};
   ToolContext context{vorquill::standardErrorIsTerminal(), nullptr};
   context.outIsTerminal = vorquill::standardOutputIsTerminal();
+  context.prose = &streams.prose();
   int status = runTool(arguments, streams.out(), streams.err(), context);
   // A result cut short by a full disk is no success, nor is it an answer.
   status = streams.finish(kProgramName, status, writeErrorStatus(arguments));

@@ -43,8 +43,8 @@ class FileSystem {
   // Keeps out whatever replaces the library's files until the lock is
   // dropped, so that the files opened meanwhile are the old pair or the new
   // one, never one of each; other readers are not held up. Null where
-  // nothing can replace them (files in memory). Throws ProgramError when
-  // the folder cannot be locked.
+  // nothing can replace them (files in memory). Throws LibraryRefused,
+  // saying why and what to do, when the folder cannot be locked.
   virtual std::unique_ptr<ReadLock> lockForReading() { return nullptr; }
 
   // Opens the file for reading and closes it again: true when both worked

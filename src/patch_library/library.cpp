@@ -1,7 +1,6 @@
 #include "patch_library/library.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -9,7 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "common/command_words.h"
 #include "common/errors.h"
+#include "common/escaped_text.h"
 #include "common/upper_case.h"
 
 namespace vorquill {
@@ -135,32 +136,63 @@ Bytes Library::slotName(const Bytes& table, int slot) {
 
 namespace {
 
-// A folder as a shell takes it: in single quotes when it holds anything but
-// letters, digits and . / _ - + , : @ %.
-std::string shellWord(const std::string& text) {
-  const bool plain = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("./_-+,:@%", c) != nullptr;
-  });
-  if (plain) return text;
-  std::string quoted = "'";
-  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
+// The advice is laid out for a terminal of 80 columns, its last one free.
+constexpr std::size_t kAdviceWidth = 79;
+// What a way makes goes beside its command when it has this room at least,
+// else on a line of its own under it.
+constexpr std::size_t kNarrowestColumn = 24;
+constexpr std::size_t kUnderIndent = 6;
+
+// Columns of UTF-8 text: one per character.
+std::size_t columnsOf(const std::string& text) {
+  return static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+// `words` from `column` on, as many on a line as fit, the lines after the
+// first from `column` too.
+std::string besideAt(std::string line, std::size_t column, const std::string& words) {
+  std::string text;
+  std::size_t used = columnsOf(line);
+  bool first = true;
+  for (std::size_t start = 0; start < words.size();) {
+    const std::size_t blank = std::min(words.find(' ', start), words.size());
+    const std::string word = words.substr(start, blank - start);
+    start = blank + 1;
+    if (!first && used + 1 + word.size() > kAdviceWidth) {
+      text += line + "\n";
+      line = std::string(column, ' ') + word;
+      used = column + word.size();
+    } else {
+      line += (first ? std::string(column > used ? column - used : 0, ' ') : std::string(" ")) + word;
+      used = columnsOf(line);
+    }
+    first = false;
+  }
+  return text + line + "\n";
 }
 
 }  // namespace
 
 std::string noLibraryAdvice(const std::string& folder, const std::string& shownFolder) {
-  const std::string to = " -o " + shellWord(folder);
-  const std::pair<std::string, const char*> ways[] = {
-      {"build" + to + " FILE ...", "the singles of SysEx dumps and MIDI files"},
-      {"backup" + to, "the singles the K1 holds"},
-      {"sample" + to, "a sample library of plausible singles"},
+  return "no library in " + shownFolder + "; make one there with one of:\n" + waysToMakeALibrary(folder);
+}
+
+std::string waysToMakeALibrary(const std::string& folder) {
+  const std::string to = " -o " + commandWord(systemPath(folder));
+  const std::pair<std::string, std::string> ways[] = {
+      {"vorquill-library build" + to + " FILE ...", "the singles of SysEx dumps and MIDI files"},
+      {"vorquill-library backup" + to, "the singles the K1 holds"},
+      {"vorquill-library sample" + to, "a sample library of plausible singles"},
   };
   std::size_t width = 0;
-  for (const auto& [command, what] : ways) width = std::max(width, command.size());
-  std::string text = "no library in " + shownFolder + "; make one there with one of:\n";
+  for (const auto& [command, what] : ways) width = std::max(width, columnsOf(command));
+  const std::size_t column = 2 + width + 3;
+  std::string text;
   for (const auto& [command, what] : ways) {
-    text += "  vorquill-library " + command + std::string(width + 3 - command.size(), ' ') + what + "\n";
+    text += column + kNarrowestColumn <= kAdviceWidth
+                ? besideAt("  " + command, column, what)
+                : "  " + command + "\n" + std::string(kUnderIndent, ' ') + what + "\n";
   }
   return text;
 }

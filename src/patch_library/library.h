@@ -110,11 +110,15 @@ Library loadLibrary(FileSystem& files);
 
 // What every program says after "k1Index.dat -- missing file." when a
 // library is not there at all: the folder, and the three ways to make one
-// in it, a line each ("no library in /home/me; make one there with one
-// of:"). `folder` is the folder as a command names it ("." for the current
-// one), `shownFolder` as the message names it (the current one by its
-// path).
+// in it ("no library in /home/me; make one there with one of:"), a line
+// each from waysToMakeALibrary. `folder` is the folder as a command names
+// it ("." for the current one), `shownFolder` as the message names it (the
+// current one by its path).
 std::string noLibraryAdvice(const std::string& folder, const std::string& shownFolder);
+// The commands that make a library in `folder` (quoted as the system's
+// command line takes it), each with what it makes beside it, or under it,
+// in lines that fit 80 columns.
+std::string waysToMakeALibrary(const std::string& folder);
 
 // Slot number of the first occurrence of a name in a table, 0 when none.
 int findName(const Bytes& table, const Bytes& name);

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -49,18 +50,37 @@ bool hasLibrary(const std::filesystem::path& folder) {
   return std::filesystem::exists(folder / "k1Index.dat", error) || std::filesystem::exists(folder / "k1Index.txt", error);
 }
 
+// The names of what a folder holds; nothing when it cannot be read whole.
+std::optional<std::vector<std::string>> namesIn(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+    names.push_back(entry->path().filename().u8string());
+  }
+  if (error) return std::nullopt;
+  return names;
+}
+
 // Started from Explorer or the Start menu, with no command line, where no
 // library is: the run goes to the user's library folder, made with the
-// sample library the first time (the librarian says so). False, with the
-// reason said, when that cannot be.
+// sample library the first time (the librarian says so), or when it is
+// there and empty. False, with the reason or what to do said, when that
+// cannot be.
 bool enterLibraryHome(std::ostream& err) {
   const auto home = vorquill::libraryHomeFolder();
   if (!home) return true;
   const std::filesystem::path folder = std::filesystem::u8path(*home);
   std::error_code error;
-  if (!std::filesystem::exists(folder, error)) {
-    if (const auto problem = vorquill::makeSampleLibrary(*home)) {
-      printError(err, "cannot make the library folder " + *home + ": " + *problem);
+  const bool there = std::filesystem::exists(folder, error);
+  if (!there || (std::filesystem::is_directory(folder, error) && !hasLibrary(folder))) {
+    const auto names = there ? namesIn(folder) : std::vector<std::string>();
+    if (names && vorquill::takesTheSampleLibrary(*names)) {
+      if (const auto problem = vorquill::makeSampleLibrary(*home)) {
+        printError(err, "cannot make the library folder " + *home + ": " + *problem);
+        return false;
+      }
+    } else if (names) {
+      err << "vorquill: " << vorquill::escapedLines(vorquill::libraryHomeAdvice(vorquill::systemPath(*home)));
       return false;
     }
   }

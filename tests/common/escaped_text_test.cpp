@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace vorquill {
@@ -41,6 +42,26 @@ TEST(EscapedText, LinesKeepTheirLineFeedsOnly) {
   EXPECT_EQ(escapedLines("a\x1B]0;x\x07\nb\r\n\n"), "a\\e]0;x\\x07\nb\\r\n\n");
   EXPECT_EQ(escapedLines(""), "");
   EXPECT_EQ(escapedLines("no end"), "no end");
+}
+
+// Each system's own separator, which is what its users paste back: a '/'
+// is a switch to Windows' cmd.
+TEST(ShownText, APathTakesTheSystemsSeparator) {
+  const bool windows = std::filesystem::path::preferred_separator == L'\\';
+  const struct {
+    const char* path;
+    const char* posix;
+    const char* windows;
+  } cases[] = {
+      {"k1-library/sub", "k1-library/sub", "k1-library\\sub"},
+      {"lib/.vorquill-lock", "lib/.vorquill-lock", "lib\\.vorquill-lock"},
+      {"C:\\Users\\me/Documents", "C:\\Users\\me/Documents", "C:\\Users\\me\\Documents"},
+      {"/", "/", "\\"},
+      {"lib", "lib", "lib"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(systemPath(c.path), windows ? c.windows : c.posix) << c.path;
+  // Shown, a name's control bytes are escaped all the same.
+  EXPECT_EQ(escapedPath("evil\x1B]0;/x"), windows ? "evil\\e]0;\\x" : "evil\\e]0;/x");
 }
 
 }  // namespace

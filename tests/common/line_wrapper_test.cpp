@@ -41,6 +41,25 @@ TEST(LineWrapper, BreaksLinesAtABlankBeforeTheLastColumn) {
   for (const auto& c : cases) EXPECT_EQ(wrapped(c.text), c.shown) << c.what;
 }
 
+// A terminal narrower than 80 columns: its own width, the last column free.
+TEST(LineWrapper, ANarrowerTerminalBreaksSooner) {
+  const std::string nine = "123456789";
+  const struct {
+    std::size_t columns;
+    std::string text;
+    std::string shown;
+  } cases[] = {
+      {70, words(7, nine) + "\n", words(7, nine) + "\n"},  // 69 fit
+      {70, words(7, nine) + " x\n", words(7, nine) + "\nx\n"},
+      {40, words(8, nine), words(4, nine) + "\n" + words(4, nine)},
+  };
+  for (const auto& c : cases) {
+    LineWrapper wrapper(c.columns);
+    const std::string taken = wrapper.take(c.text);
+    EXPECT_EQ(taken + wrapper.flush(), c.shown) << c.columns << " columns: " << c.text;
+  }
+}
+
 TEST(LineWrapper, PiecesOfAnySizeGiveTheSame) {
   const std::string text = "vorquill: " + words(20, "word") + "; " + words(12, "another") + "\n";
   const std::string expected = wrapped(text);

@@ -2,7 +2,9 @@
 // progress line, and Ctrl-C in the middle of a backup.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "e2e/e2e_support.h"
@@ -38,13 +40,36 @@ TEST_F(LibraryToolEndToEnd, ABackupRedrawsOneProgressLineAndLeavesItsReport) {
   EXPECT_EQ(session->row(2), "") << "redrawn in place";
   ASSERT_TRUE(ended(*session)) << session->dump();
   EXPECT_EQ(dir.read("status.txt"), "0\n");
-  // The report is a result, on standard output, which goes as it is: the
-  // terminal itself wraps its 89 characters.
-  EXPECT_EQ(session->row(1) + session->row(2),
-            "vorquill-library: backed up 64 singles and 32 multis from the K1 on MIDI channel 1 into bk")
+  // The report, on standard output, is the tool's own words: broken at a
+  // blank to fit the terminal, as a message on standard error is.
+  EXPECT_EQ(session->row(1), "vorquill-library: backed up 64 singles and 32 multis from the K1 on MIDI")
       << "the progress line is gone\n"
       << session->dump();
+  EXPECT_EQ(session->row(2), "channel 1 into bk") << session->dump();
   EXPECT_EQ(dir.read("bk/k1-backup.syx").size(), 8091u);
+}
+
+// A listing is data: on a terminal it is the same bytes as in a file, its
+// lines of over 80 columns wrapped by the terminal alone, where a blank
+// would have broken them sooner.
+TEST_F(LibraryToolEndToEnd, ADataLineIsNeverBrokenOnATerminal) {
+  const std::string folder = shellQuote(dir.path().string());
+  ASSERT_EQ(std::system((shellQuote(kLibraryTool) + " sample --count 2 -o " + folder + " >/dev/null && " +
+                         shellQuote(kLibraryTool) + " list --format json " + folder + " > " +
+                         shellQuote(dir.file("listing.json")))
+                            .c_str()),
+            0);
+  std::istringstream listing(dir.read("listing.json"));
+  std::string first;
+  std::string second;
+  std::getline(listing, first);
+  std::getline(listing, second);
+  ASSERT_GT(second.size(), 80u) << second;
+  auto session = start("list --format json .");
+  ASSERT_TRUE(ended(*session)) << session->dump();
+  EXPECT_EQ(session->row(1), first) << session->dump();
+  EXPECT_EQ(session->row(2), second.substr(0, 80)) << session->dump();
+  EXPECT_EQ(session->row(3), second.substr(80)) << session->dump();
 }
 
 TEST_F(LibraryToolEndToEnd, CtrlCStopsABackupBetweenBlocksAndWritesNothing) {

@@ -42,7 +42,8 @@ TEST(StartupEndToEnd, MissingFileExitShowsItsMessageAndRestoresTheTerminal) {
             "vorquill: no library in " +
                 dir.path().string() +
                 "; make one there with one of:\n"
-                "  vorquill-library build -o . FILE ...   the singles of SysEx dumps and MIDI files\n"
+"  vorquill-library build -o . FILE ...   the singles of SysEx dumps and MIDI\n"
+                "                                         files\n"
                 "  vorquill-library backup -o .           the singles the K1 holds\n"
                 "  vorquill-library sample -o .           a sample library of plausible singles\n");
 }
@@ -152,9 +153,11 @@ TEST(StartupEndToEnd, AFolderGivenWithoutALibraryIsNamedInTheMessages) {
     EXPECT_EQ(dir.read("stderr.txt"),
               "vorquill: empty: k1Index.dat -- missing file.\n"
               "vorquill: no library in empty; make one there with one of:\n"
-              "  vorquill-library build -o empty FILE ...   the singles of SysEx dumps and MIDI files\n"
+              "  vorquill-library build -o empty FILE ...   the singles of SysEx dumps and\n"
+              "                                             MIDI files\n"
               "  vorquill-library backup -o empty           the singles the K1 holds\n"
-              "  vorquill-library sample -o empty           a sample library of plausible singles\n");
+              "  vorquill-library sample -o empty           a sample library of plausible\n"
+              "                                             singles\n");
   }
   dir.write("file", "");
   const struct {
@@ -164,9 +167,11 @@ TEST(StartupEndToEnd, AFolderGivenWithoutALibraryIsNamedInTheMessages) {
       {recordedRun("", "VORQUILL_LIBRARY=gone"),
        "vorquill: gone: no such folder\n"
        "vorquill: no library in gone; make one there with one of:\n"
-       "  vorquill-library build -o gone FILE ...   the singles of SysEx dumps and MIDI files\n"
+       "  vorquill-library build -o gone FILE ...   the singles of SysEx dumps and MIDI\n"
+       "                                            files\n"
        "  vorquill-library backup -o gone           the singles the K1 holds\n"
-       "  vorquill-library sample -o gone           a sample library of plausible singles\n"},
+       "  vorquill-library sample -o gone           a sample library of plausible\n"
+       "                                            singles\n"},
       {recordedRun("--library file"), "vorquill: file: not a folder\n"},
   };
   for (const auto& c : refused) {
@@ -218,6 +223,18 @@ TEST(StartupEndToEnd, RefusesTerminalsThatAreTooSmall) {
   EXPECT_NE(dir.read("stderr.txt").find("at least 80 columns and 19 rows"), std::string::npos)
       << dir.read("stderr.txt");
   EXPECT_EQ(dir.read("stty.after"), dir.read("stty.before"));
+}
+
+// On the terminal itself, the refusal is broken at a blank for the width the
+// terminal has, not for 80.
+TEST(StartupEndToEnd, TheRefusalFitsTheNarrowTerminalItIsShownOn) {
+  TempDir dir;
+  TmuxSession session("sh -c " + shellQuote(kProgram + "; echo status=$?; exec sleep 600"), dir.path().string(), 50,
+                      25);
+  ASSERT_TRUE(session.waitForText(4, "status=2")) << session.dump();
+  EXPECT_EQ(session.row(1), "vorquill: the terminal has 50 columns and 25") << session.dump();
+  EXPECT_EQ(session.row(2), "rows; vorquill needs at least 80 columns and 19") << session.dump();
+  EXPECT_EQ(session.row(3), "rows") << session.dump();
 }
 
 TEST(StartupEndToEnd, RefusesToRunWithoutATerminal) {

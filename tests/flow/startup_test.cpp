@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/errors.h"
 #include "console/keys.h"
 #include "flow/program.h"
 #include "support/library_fixture.h"
@@ -105,7 +106,8 @@ TEST_F(StartupTest, FatalStartupExitsShowTheirMessageAtRow2Column17) {
     const bool missing = c.message.find("missing file") != std::string::npos;
     EXPECT_EQ(outcome.advice,
               missing ? "no library in /home/k1/patches; make one there with one of:\n"
-                        "  vorquill-library build -o . FILE ...   the singles of SysEx dumps and MIDI files\n"
+                        "  vorquill-library build -o . FILE ...   the singles of SysEx dumps and MIDI\n"
+                        "                                         files\n"
                         "  vorquill-library backup -o .           the singles the K1 holds\n"
                         "  vorquill-library sample -o .           a sample library of plausible singles\n"
                       : "")
@@ -125,9 +127,38 @@ TEST_F(StartupTest, AMissingLibraryInAFolderGivenIsToBeMadeThere) {
   EXPECT_EQ(result.message, "k1Index.dat -- missing file.");
   EXPECT_EQ(result.advice,
             "no library in my k1; make one there with one of:\n"
-            "  vorquill-library build -o 'my k1' FILE ...   the singles of SysEx dumps and MIDI files\n"
+            "  vorquill-library build -o 'my k1' FILE ...   the singles of SysEx dumps and\n"
+            "                                               MIDI files\n"
             "  vorquill-library backup -o 'my k1'           the singles the K1 holds\n"
-            "  vorquill-library sample -o 'my k1'           a sample library of plausible singles\n");
+            "  vorquill-library sample -o 'my k1'           a sample library of plausible\n"
+            "                                               singles\n");
+}
+
+// A folder lock that cannot be taken ends start-up as a refused library
+// does, in the words the files give for it, with what to do after the
+// screen: no program error.
+TEST_F(StartupTest, ALockThatCannotBeTakenIsAFatalStartupMessage) {
+  class Unlockable final : public FileSystem {
+   public:
+    std::unique_ptr<ReadLock> lockForReading() override {
+      throw LibraryRefused(".vorquill-lock -- cannot lock the library.", "Is a directory", "move it away\n");
+    }
+    bool isPresent(const std::string&) override { return true; }
+    std::unique_ptr<LibraryFile> open(const std::string& name) override {
+      throw ProgramError(name + " opened unlocked");
+    }
+  } unlockable;
+  Program locked{backend, unlockable, ports, clock};
+  const RunResult outcome = runProgram(locked);
+  const TextScreen& screen = locked.console.screen();
+  EXPECT_EQ(screen.rowText(2).substr(16, 48), ".vorquill-lock -- cannot lock the library.      ");
+  EXPECT_EQ(screen.rowText(16).substr(0, 25), Bytes(25, ' ')) << "no program error";
+  EXPECT_EQ(screen.cursorRow(), 3);
+  EXPECT_EQ(backend.bells(), 1);
+  EXPECT_EQ(outcome.exitStatus, 1);
+  EXPECT_EQ(outcome.message, ".vorquill-lock -- cannot lock the library.");
+  EXPECT_EQ(outcome.diagnostic, "Is a directory");
+  EXPECT_EQ(outcome.advice, "move it away\n");
 }
 
 TEST_F(StartupTest, AReadErrorDuringTheLoadIsAProgramError) {

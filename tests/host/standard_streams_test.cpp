@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,51 @@ TEST(StandardStreams, EachMessageLineGoesToStandardErrorInOneWrite) {
   EXPECT_EQ(err.size(), 4u);
   EXPECT_EQ(streams.finish("vorquill-library", 0), 0);
   EXPECT_TRUE(out.empty());
+}
+
+// On a terminal, what the program says is broken at a blank to fit it (80
+// columns at most); data on standard output never is, nor is anything that
+// goes to a file or a pipe.
+TEST(StandardStreams, OnATerminalTheProgramsWordsFitItAndDataGoesAsItIs) {
+  const std::string said =
+      "vorquill-library: history entry 12 keeps what IA1-IA8 held; 'vorquill-library undo 12' puts it back\n";
+  const std::string broken =
+      "vorquill-library: history entry 12 keeps what IA1-IA8 held; 'vorquill-library\nundo 12' puts it back\n";
+  const std::string data = "{\"name\": \"Grand 1\", \"volume\": 100, " + std::string(80, 'x') + "}\n";
+  const struct {
+    const char* what;
+    StandardStreams::Terminals terminals;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {"a file or a pipe", {}, said + data + said, said},
+      {"terminals of 80 columns", {80, 80}, broken + data + broken, broken},
+      {"wider ones", {200, 132}, broken + data + broken, broken},
+      {"one of 50",
+       {50, std::nullopt},
+       "vorquill-library: history entry 12 keeps what\nIA1-IA8 held; 'vorquill-library undo 12' puts it\nback\n" +
+           data + "vorquill-library: history entry 12 keeps what\nIA1-IA8 held; 'vorquill-library undo 12' puts it\nback\n",
+       said},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> out;
+    std::vector<std::string> err;
+    {
+      StandardStreams streams(std::make_unique<RecordingWriter>(out), std::make_unique<RecordingWriter>(err),
+                              c.terminals);
+      streams.prose() << said;
+      streams.out() << data;
+      streams.prose() << said;
+      streams.err() << said;
+      EXPECT_EQ(streams.finish("vorquill-library", 0), 0) << c.what;
+    }
+    std::string written;
+    for (const std::string& write : out) written += write;
+    EXPECT_EQ(written, c.out) << c.what;
+    std::string errors;
+    for (const std::string& write : err) errors += write;
+    EXPECT_EQ(errors, c.err) << c.what;
+  }
 }
 
 TEST(StandardStreams, AWriteErrorGivesTheStatusTheProgramNamesForIt) {

@@ -366,19 +366,24 @@ TEST_F(CommandFiles, CheckAndListSayWhetherTheLibraryIsSound) {
 }
 
 // What vorquill says after its screen, each command says of its folder: what
-// is missing, where, and the three ways to make a library there.
+// is missing, where, and the three ways to make a library there (a folder of
+// the temporary folder is too long for what each makes to fit beside it).
 TEST_F(CommandFiles, EveryCommandSaysTheSameOfAFolderWithoutALibrary) {
   const auto advice = [](const std::string& folder) {
     return "vorquill-library: no library in " + folder +
            "; make one there with one of:\n"
            "  vorquill-library build -o " +
            folder +
-           " FILE ...   the singles of SysEx dumps and MIDI files\n"
+           " FILE ...\n"
+           "      the singles of SysEx dumps and MIDI files\n"
            "  vorquill-library backup -o " +
            folder +
-           "           the singles the K1 holds\n"
+           "\n"
+           "      the singles the K1 holds\n"
            "  vorquill-library sample -o " +
-           folder + "           a sample library of plausible singles\n";
+           folder +
+           "\n"
+           "      a sample library of plausible singles\n";
   };
   const std::string none = path("none");
   const std::string empty = path("empty");

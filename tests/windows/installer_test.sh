@@ -4,10 +4,12 @@
 # PATH entry, the installed programs' --version, the Start-menu entries, the
 # README for Windows users, the uninstall entry's fields; the Start-menu
 # "Vorquill" entry's target started alone in its console (a terminal: tmux)
-# making the library folder; an install and an uninstall while it runs,
-# which change nothing and end with a failure; an install over the install;
-# the uninstaller taking it all away again, the PATH entry too; and the zip
-# of the same files.
+# making the library folder, saying what to do when it is there with other
+# files and no library, and making the sample library in it when it is
+# there and empty; an install and an uninstall while it runs, which change
+# nothing and end with a failure; an install over the install; the
+# uninstaller taking it all away again, the PATH entry too; and the zip of
+# the same files.
 #   installer_test.sh WINE_RUN PREFIX SETUP.EXE FILES.ZIP LINUX_BUILD HOLD_FILE.EXE
 # (HOLD_FILE.EXE holds a file open, as another program may.)
 # The installed programs' --version is the Linux build's, byte for byte
@@ -120,11 +122,13 @@ actual=$(du -sk "$folder" | cut -f1)
 case ";$(value 'HKCU\Environment' Path);" in *";$windows_folder;"*) ;; *) fail "/PATH=yes put nothing on the PATH" ;; esac
 
 # The Start-menu entry's target as Explorer starts it: alone in its
-# console, in the install folder, with no arguments. It makes the library
-# folder Documents\Vorquill with the sample library, and says so.
+# console, in the install folder, with no arguments.
 printf 'set -g default-terminal screen\nset -g status off\nset -g escape-time 0\n' >"$prefix.tmux.conf"
-tmux -L "$socket" -f "$prefix.tmux.conf" new-session -d -s main -x 80 -y 25 -c "$folder" \
-  "VORQUILL_MIDI=sim '$run' '$prefix' '$windows_folder\\vorquill.exe'; echo \$? > '$prefix.status'; exec sleep 600"
+start_alone() {
+  rm -f "$prefix.status"
+  tmux -L "$socket" -f "$prefix.tmux.conf" new-session -d -s main -x 80 -y 25 -c "$folder" \
+    "VORQUILL_MIDI=sim '$run' '$prefix' '$windows_folder\\vorquill.exe'; echo \$? > '$prefix.status'; exec sleep 600"
+}
 screen() { tmux -L "$socket" capture-pane -p -t main; }
 waits_for() {
   i=0
@@ -135,8 +139,25 @@ waits_for() {
   done
   fail "the screen never showed '$1': $(screen)"
 }
+# Esc (when it runs), "Press a key to close", a key, and the status it ends with.
+ends_with() {
+  [ "${2-}" = running ] && tmux -L "$socket" send-keys -t main Escape
+  waits_for "Press a key to close"
+  tmux -L "$socket" send-keys -t main -l x
+  i=0
+  while [ ! -s "$prefix.status" ] && [ $i -lt 100 ]; do
+    sleep 0.1
+    i=$((i + 1))
+  done
+  [ "$(cat "$prefix.status" 2>/dev/null)" = "$1" ] || fail "vorquill did not end with $1 after a key: $(screen)"
+}
+library="$home/Vorquill"
+
+# The first start makes the library folder Documents\Vorquill with the
+# sample library, and says so.
+start_alone
 waits_for "64  Patches Available"
-[ -f "$home/Vorquill/k1Index.dat" ] && [ -f "$home/Vorquill/k1Index.txt" ] || fail "no library in Documents\\Vorquill"
+[ -f "$library/k1Index.dat" ] && [ -f "$library/k1Index.txt" ] || fail "no library in Documents\\Vorquill"
 
 # While it runs, a silent install and a silent uninstall change nothing and
 # fail.
@@ -152,14 +173,38 @@ uninstall_in_place || status=$?
 
 tmux -L "$socket" send-keys -t main Escape
 waits_for "Press a key to close"
-screen | tr -d '\n' | grep -qF "wrote a sample library of 64 patches into" || fail "no line says the library was made: $(screen)"
-tmux -L "$socket" send-keys -t main -l x
-i=0
-while [ ! -s "$prefix.status" ] && [ $i -lt 100 ]; do
-  sleep 0.1
-  i=$((i + 1))
-done
-[ "$(cat "$prefix.status" 2>/dev/null)" = 0 ] || fail "vorquill did not end with 0 after a key: $(screen)"
+# The librarian's line, broken at a blank to fit the console.
+screen | grep -qxF "vorquill-library: wrote a sample library of 64 patches into" ||
+  fail "no line says the library was made, broken before the folder: $(screen)"
+ends_with 0
+tmux -L "$socket" kill-server
+
+# There with a file of the user's and no library: nothing is made or
+# written over, and the window says what to do from the Start menu (which
+# entry opens a prompt in that folder, then what to type there).
+rm -f "$library/k1Index.dat" "$library/k1Index.txt"
+printf 'F0 40 00 ...\n' >"$library/my dumps.txt"
+start_alone
+waits_for "Press a key to close"
+screen | tr '\n' ' ' | grep -qF "which holds other files" || fail "no reason for a folder of other files: $(screen)"
+screen | tr '\n' ' ' | grep -qF 'choose "Vorquill command prompt" in the Start menu' ||
+  fail "no way from the Start menu: $(screen)"
+[ ! -e "$library/k1Index.dat" ] && [ ! -e "$library/k1Index.txt" ] || fail "a library was made beside another file"
+[ "$(cat "$library/my dumps.txt")" = "F0 40 00 ..." ] || fail "the user's file was changed"
+# No line of what it said goes past the console's 80 columns.
+long=$(screen | awk 'length > 79')
+[ -z "$long" ] || fail "lines over 79 columns: $long"
+ends_with 1
+tmux -L "$socket" kill-server
+
+# Documents\Vorquill there, empty but for the lock file the last run left:
+# the sample library is made in it all the same.
+rm -f "$library/my dumps.txt"
+[ -f "$library/.vorquill-lock" ] || fail "no lock file left in Documents\\Vorquill"
+start_alone
+waits_for "64  Patches Available"
+[ -f "$library/k1Index.dat" ] && [ -f "$library/k1Index.txt" ] || fail "no library made in the empty Documents\\Vorquill"
+ends_with 0 running
 tmux -L "$socket" kill-server
 
 # A file of the install that another program holds open (a virus

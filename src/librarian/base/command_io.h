@@ -31,9 +31,10 @@ using LinkOpener = std::function<std::unique_ptr<PortIo>(const std::string& devi
 // Gives the keys a command asks for one at a time.
 using KeysOpener = std::function<std::unique_ptr<KeyInput>()>;
 
-// Where a command writes: results on `out` (what it was asked to show, and
-// the line that says what it did), problems and errors on `err`, and notes,
-// warnings and progress on `err` too, unless `quiet`. Progress is redrawn
+// Where a command writes: results on `out` (what it was asked to show) and
+// the tool's own words among them on `prose()` (the line that says what it
+// did), problems and errors on `err`, and notes, warnings and progress on
+// `err` too, unless `quiet`. Progress is redrawn
 // in place when `err` is a terminal. The commands that talk to a K1 keep
 // time by `clock`, the system's steady clock when it is null, and open
 // their link with `openLink`, the platform's when it is empty; a command
@@ -51,11 +52,17 @@ struct Io {
   LinkOpener openLink = nullptr;
   KeysOpener openKeys = nullptr;
   bool outIsTerminal = false;  // `out` is a terminal: no place for a dump's bytes
+  // Standard output for the tool's own words, which a terminal shows broken
+  // to fit it; null: `out`, as it is.
+  std::ostream* proseOut = nullptr;
 
   // Notes, warnings and progress.
   std::ostream& notes() const { return quiet ? discarded() : err; }
+  // The tool's own words on standard output, unlike a listing, a sheet or
+  // JSON: the lines of doctor and audition, and what done() takes.
+  std::ostream& prose() const { return proseOut != nullptr ? *proseOut : out; }
   // What a command did: "wrote 64 patches into lib".
-  std::ostream& done() const { return quiet ? discarded() : out; }
+  std::ostream& done() const { return quiet ? discarded() : prose(); }
 };
 
 }  // namespace vorquill::tool

@@ -207,7 +207,7 @@ class Audition {
     }
     played_ = true;
     current_ = index;
-    io_.out << index + 1 << "/" << patches_.size() << "  " << label << "\n" << std::flush;
+    io_.prose() << index + 1 << "/" << patches_.size() << "  " << label << "\n" << std::flush;
   }
 
   Ending listen(KeyInput& keys) {

@@ -117,7 +117,7 @@ int backupCommand(const Parsed& parsed, Io io) {
   // The older backups this one replaces may hold what it lacks.
   const std::optional<OlderBlocks> older = writeBackup(directory, image, force, !whole);
   io.done() << kProgramName << ": backed up " << image.singles << " singles and " << image.multis
-            << " multis from the K1 on MIDI channel " << channel << " into " << escapedText(directory) << "\n";
+            << " multis from the K1 on MIDI channel " << channel << " into " << escapedPath(directory) << "\n";
   if (whole) return 0;
   io.err << kProgramName << ": not backed up: " << banksNotRead(read, banks) << "\n";
   if (older) {

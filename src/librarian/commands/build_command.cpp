@@ -116,7 +116,7 @@ int buildCommand(const Parsed& parsed, Io io) {
   writeShown([&] { writeLibrary(directory, image.data, image.index, force); });
   const int problems = builder.problemCount();
   io.done() << kProgramName << ": wrote " << builder.patchCount() << (builder.patchCount() == 1 ? " patch" : " patches")
-            << " into " << escapedText(directory);
+            << " into " << escapedPath(directory);
   if (problems > 0) io.done() << "; " << problems << (problems == 1 ? " problem" : " problems") << " above";
   io.done() << "\n";
   return problems > 0 ? kExitProblems : 0;

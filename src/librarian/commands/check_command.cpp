@@ -38,7 +38,7 @@ int checkCommand(const Parsed& parsed, Io io) {
   if (report.problemCount > 0) {
     const std::string found = std::to_string(report.problemCount) +
                               (report.problemCount == 1 ? " problem" : " problems") + " found" +
-                              (directory == "." ? "" : " in " + escapedText(directory));
+                              (directory == "." ? "" : " in " + escapedPath(directory));
     if (report.noLibrary) throw noLibrary(directory, found);
     io.err << kProgramName << ": " << found << "\n";
     return kExitProblems;

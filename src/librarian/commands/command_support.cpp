@@ -97,8 +97,7 @@ std::string noticeLine(const Notice& notice) {
   const char* kind = notice.kind == Notice::Kind::note      ? "note"
                      : notice.kind == Notice::Kind::warning ? "warning"
                                                             : "problem";
-  return (notice.file.empty() ? std::string(kProgramName) : escapedText(notice.file)) + ": " + kind + ": " +
-         notice.text;
+  return (notice.file.empty() ? std::string(kProgramName) : escapedPath(notice.file)) + ": " + kind + ": " + notice.text;
 }
 
 void printNotice(Io io, const Notice& notice) {
@@ -125,11 +124,11 @@ std::string libraryFolder(const std::string& command, const Parsed& parsed, Io i
 }
 
 ToolError noLibrary(const std::string& directory, const std::string& what) {
-  std::string shown = escapedText(directory);
+  std::string shown = escapedPath(directory);
   std::error_code error;
   if (directory == ".") {
     const fs::path current = fs::current_path(error);
-    if (!error) shown = escapedText(current.u8string());
+    if (!error) shown = escapedPath(current.u8string());
   }
   std::string advice = noLibraryAdvice(directory, shown);
   advice.pop_back();  // the message's own line end follows
@@ -140,11 +139,11 @@ void refuseNoFolder(const std::string& directory) {
   const fs::path path = fs::u8path(directory);
   std::error_code error;
   if (fs::is_directory(path, error)) return;
-  if (fs::exists(fs::symlink_status(path, error))) throw ToolError(escapedText(directory) + ": not a folder");
-  throw noLibrary(directory, escapedText(directory) + ": no such folder");
+  if (fs::exists(fs::symlink_status(path, error))) throw ToolError(escapedPath(directory) + ": not a folder");
+  throw noLibrary(directory, escapedPath(directory) + ": no such folder");
 }
 
-std::string folderPrefix(const std::string& directory) { return directory == "." ? "" : escapedText(directory) + ": "; }
+std::string folderPrefix(const std::string& directory) { return directory == "." ? "" : escapedPath(directory) + ": "; }
 
 Library loadForCommand(const std::string& directory, FileSystem& files) {
   refuseNoFolder(directory);

@@ -151,12 +151,12 @@ int compareCommand(const Parsed& parsed, Io io) {
       }
     }
   }
-  io.out << locations << " locations: " << inLibrary << " in the library, " << locations - inLibrary << " not";
+  io.prose() << locations << " locations: " << inLibrary << " in the library, " << locations - inLibrary << " not";
   if (detail) {
-    io.out << "; " << changed << (changed == 1 ? " differs" : " differ") << " from the library's patch for it, "
+    io.prose() << "; " << changed << (changed == 1 ? " differs" : " differ") << " from the library's patch for it, "
            << unmatched << " without one";
   }
-  io.out << "\n";
+  io.prose() << "\n";
   if (read.problem == Problem::none) return 0;
   // The banks read are compared all the same: a K1 without a card may
   // never answer for it.

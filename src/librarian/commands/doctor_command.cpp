@@ -96,7 +96,7 @@ class Doctor {
         if (cardIn_) writeBack(kFirstCard);
       }
     }
-    io_.out << (failed_ == 0 ? std::string("every check passed") : counted(failed_, "check", "checks") + " failed")
+    io_.prose() << (failed_ == 0 ? std::string("every check passed") : counted(failed_, "check", "checks") + " failed")
             << "\n";
     return failed_ == 0 ? 0 : kExitProblems;
   }
@@ -106,7 +106,7 @@ class Doctor {
 
   void say(Mark mark, const std::string& text) {
     static const char* const marks[] = {"ok", "FAILED", "note", "not checked"};
-    io_.out << marks[static_cast<int>(mark)] << ": " << text << "\n";
+    io_.prose() << marks[static_cast<int>(mark)] << ": " << text << "\n";
     if (mark == Mark::failed) ++failed_;
   }
   void stopIfAsked() {

@@ -75,7 +75,7 @@ int exportCommand(const Parsed& parsed, Io io) {
   (toOutput ? io.notes() : io.done()) << kProgramName << ": wrote patch " << *patch << " '"
                                       << glyphsAsUtf8(Library::slotName(library.indexNames, *patch)) << "' for "
                                       << formatLocation(*location) << " on channel " << *channel << " to "
-                                      << (toOutput ? "stdout" : escapedText(output)) << "\n";
+                                      << (toOutput ? "stdout" : escapedPath(output)) << "\n";
   return 0;
 }
 

@@ -186,7 +186,7 @@ int historyCommand(const Parsed& parsed, Io io) {
       }
       for (const std::string& line : textOf(*item.entry, undone)) io.out << line << "\n";
     }
-    io.out << (items.empty() ? "no entries" : entriesText(items.size()) + ", " + sizeText(contents.bytes)) << ", in "
+    io.prose() << (items.empty() ? "no entries" : entriesText(items.size()) + ", " + sizeText(contents.bytes)) << ", in "
            << store.shownFolder() << "\n";
   }
   for (const auto& damaged : contents.damaged) io.err << kProgramName << ": " << escapedText(damaged.reason) << "\n";

@@ -219,7 +219,7 @@ std::vector<NamedRecord> PatchReader::fromLibrary(const PatchSpec& spec) {
 }
 
 std::vector<NamedRecord> PatchReader::fromFile(const PatchSpec& spec) {
-  const std::string shown = escapedText(spec.file);
+  const std::string shown = escapedPath(spec.file);
   const InputFile input = readInput(spec.file);
   if (!input.unreadable.empty()) {
     fail(noticeLine({Notice::Kind::problem, input.unreadable, spec.file}));

@@ -54,7 +54,7 @@ WritePlan planRestore(const RestoreRequest& request, Io io) {
   std::vector<std::string> names;  // "singles IA1-ID8"
   int problems = 0;
   for (const std::string& name : request.files) {
-    const std::string shown = escapedText(name);
+    const std::string shown = escapedPath(name);
     const InputFile input = readInput(name);
     if (!input.unreadable.empty()) {
       io.err << shown << ": problem: " << input.unreadable << "\n";

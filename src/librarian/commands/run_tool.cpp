@@ -95,6 +95,7 @@ int runTool(const std::vector<std::string>& arguments, std::ostream& out, std::o
     io.openLink = context.openLink;
     io.openKeys = context.openKeys;
     io.outIsTerminal = context.outIsTerminal;
+    io.proseOut = context.prose;
     return dispatch(arguments, io);
   } catch (const UsageError& error) {
     const std::string command = error.command().empty() ? "" : error.command() + " ";

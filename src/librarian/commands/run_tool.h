@@ -19,6 +19,7 @@ struct ToolContext {
   LinkOpener openLink = nullptr;  // empty: the platform's devices and the simulated K1s
   KeysOpener openKeys = nullptr;  // empty: the terminal of standard input
   bool outIsTerminal = false;     // what a dump written to `out` would reach
+  std::ostream* prose = nullptr;  // the tool's own words on `out`; null: `out` itself
 };
 
 // The whole of vorquill-library: the arguments after the program's name,

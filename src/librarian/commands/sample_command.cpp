@@ -41,7 +41,7 @@ int sampleCommand(const Parsed& parsed, Io io) {
   const LibraryImage image = makeSampleLibrary(*count);
   if (stops.requested()) throw Interrupted("interrupted; nothing was written");
   writeLibrary(directory, image.data, image.index, parsed.has("force"));
-  io.done() << kProgramName << ": wrote a sample library of " << *count << " patches into " << escapedText(directory)
+  io.done() << kProgramName << ": wrote a sample library of " << *count << " patches into " << escapedPath(directory)
             << "\n";
   return 0;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/escaped_text.h"
+#include "common/command_words.h"
 #include "host/durable_files.h"
 #include "host/interrupts.h"
 #include "librarian/base/tool_error.h"
@@ -40,7 +41,14 @@ const std::vector<std::string>& folderFileNames() {
 // Paths are UTF-8 std::strings on both systems (u8path, u8string); in
 // messages with the system's own separator, as its shell takes them (a
 // '/' is a switch to cmd).
-std::string shown(fs::path path) { return escapedText(path.make_preferred().u8string()); }
+std::string shown(const fs::path& path) { return escapedPath(path.u8string()); }
+
+// The command that finishes an update cut off in `folder`, as a message
+// suggests it.
+std::string checkCommand(const fs::path& folder) {
+  const std::string name = folder.u8string();
+  return "vorquill-library check" + (name.empty() || name == "." ? "" : " " + escapedText(commandWord(systemPath(name))));
+}
 
 std::string systemError(const std::string& what, const fs::path& path, const std::error_code& error) {
   return what + " " + shown(path) + ": " + error.message();
@@ -329,7 +337,7 @@ fs::path givenFolder(const std::string& directory) { return directory.empty() ? 
 fs::path existingFolder(const std::string& directory) {
   std::error_code error;
   const fs::path folder = fs::canonical(givenFolder(directory), error);
-  if (error) throw ToolError("cannot use the folder " + escapedText(directory) + ": " + error.message());
+  if (error) throw ToolError("cannot use the folder " + escapedPath(directory) + ": " + error.message());
   return folder;
 }
 
@@ -390,9 +398,9 @@ void refuseUnfinishedUpdate(const std::string& directory, DurableFiles& disk) {
   const fs::path folder = existingFolder(directory);
   const auto lock = lockFolder(disk, folder, givenFolder(directory), FolderLock::Mode::read, "nothing was read");
   if (readJournal(disk, folder, givenFolder(directory))) {
-    const std::string prefix = directory.empty() || directory == "." ? "" : escapedText(directory) + ": ";
-    const std::string check = "vorquill-library check" + (prefix.empty() ? "" : " " + escapedText(directory));
-    throw ToolError(prefix + "a library update was cut off; '" + check + "' finishes it; nothing was read");
+    const std::string prefix = directory.empty() || directory == "." ? "" : escapedPath(directory) + ": ";
+    throw ToolError(prefix + "a library update was cut off; '" + checkCommand(fs::u8path(directory)) +
+                    "' finishes it; nothing was read");
   }
 }
 
@@ -479,7 +487,7 @@ std::vector<bool> writeFolderFiles(const std::string& directory, std::vector<Fol
       // A file is new already: the record stays, and check finishes the
       // update.
       throw ToolError(systemError("cannot put the files into", dir, failed) +
-                      "; the update is cut off: 'vorquill-library check " + shown(dir) + "' finishes it");
+                      "; the update is cut off: '" + checkCommand(dir) + "' finishes it");
     }
   }
   removeTemporaries();  // the second names putInPlace leaves

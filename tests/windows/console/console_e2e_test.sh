@@ -2,8 +2,9 @@
 # vorquill.exe under wine in a real terminal (tmux), as a person uses it:
 # the three prompts, a send to the simulated K1 and its answer, Ctrl-C as a
 # key, a blinking marker, Esc Esc ending with 0 and the terminal's screen
-# as it was before; a missing library ending with the screen back too; the
-# refusal of a terminal below 80 columns.
+# as it was before; a missing library and a lock that cannot be taken
+# ending with the screen back too; the refusal of a terminal below 80
+# columns, on it and in a file.
 #   console_e2e_test.sh WINE_RUN PREFIX VORQUILL_EXE LIBRARY_TOOL_EXE WORK_DIR PROMPT_EXE
 set -u
 wine_run=$1 prefix=$2 program=$3 library_tool=$4 work=$5 prompt_program=$6
@@ -19,16 +20,18 @@ socket_base="vorquill-wine-console-$$"
 # caught, it ends no shell, and the program's own handling stands. The
 # program runs from a command prompt (PROMPT_EXE), as a user starts it: wine
 # alone would make it the only process in its console, as a start from
-# Explorer does ($3 "alone" for that).
+# Explorer does ($3 "alone" for that). With $4 "shown", its stderr is the
+# terminal's.
 start() {
-  folder=$1 columns=$2 prompt=$prompt_program
+  folder=$1 columns=$2 prompt=$prompt_program errors="2> $work/stderr.txt"
   [ "${3-}" = alone ] && prompt=""
+  [ "${4-}" = shown ] && errors=""
   next_server
   rm -f "$work/go" "$work/status.txt" "$work/stderr.txt" "$work/stty.before" "$work/stty.after"
   LANG=C.UTF-8 tmux_ -f "$work/tmux.conf" new-session -d -s main -x "$columns" -y 25 -c "$folder" \
     "LANG=C.UTF-8 LC_ALL=C.UTF-8 sh -c 'trap : INT; printf \"%s\n\" \"before vorquill\" \"a second line\"; \
      while [ ! -f $work/go ]; do sleep 0.05; done; \
-     stty -g > $work/stty.before; $wine_run $prefix $prompt $program --midi sim 2> $work/stderr.txt; \
+     stty -g > $work/stty.before; $wine_run $prefix $prompt $program --midi sim $errors; \
      status=\$?; stty -g > $work/stty.after; echo \$status > $work/status.txt; exec sleep 600'"
   wait_row 2 "a second line" || return 1
   tmux_ capture-pane -p -t main > "$work/before.txt"
@@ -110,12 +113,44 @@ else
 fi
 stop
 
+# A folder where the library's lock file belongs: start-up ends with the
+# lock's own words, no program error, and stderr then says what the lock is
+# for and what to do.
+mkdir -p "$work/locked"
+cp "$work/library/k1Index.dat" "$work/library/k1Index.txt" "$work/locked/"
+mkdir "$work/locked/.vorquill-lock"
+if start "$work/locked" 80 && wait_file "$work/status.txt"; then
+  [ "$(cat "$work/status.txt")" = 1 ] || fail "an unusable lock ended with status $(cat "$work/status.txt")"
+  [ "$(head -n 1 "$work/stderr.txt" | tr -d '\r')" = \
+    "vorquill: .vorquill-lock -- cannot lock the library. (Is a directory)" ] ||
+    fail "an unusable lock reads: $(cat "$work/stderr.txt")"
+  grep -qF "here a folder has its name: move that folder elsewhere" "$work/stderr.txt" ||
+    fail "no word of what to do about the lock: $(cat "$work/stderr.txt")"
+  grep -qF "program error" "$work/stderr.txt" && fail "an unusable lock is called a program error"
+  [ -d "$work/locked/.vorquill-lock" ] || fail "the folder in the lock file's place was removed"
+  terminal_as_before "after an unusable lock"
+else
+  fail "an unusable lock did not end the program"
+fi
+stop
+
 # Below 80 columns: refused before the screen changes.
 if start "$work/library" 70 && wait_file "$work/status.txt"; then
   [ "$(cat "$work/status.txt")" = 2 ] || fail "a 70-column terminal ended with status $(cat "$work/status.txt")"
   expected="vorquill: the terminal has 70 columns and 25 rows; vorquill needs at least 80 columns and 19 rows"
   [ "$(tr -d '\r' < "$work/stderr.txt")" = "$expected" ] || fail "the refusal reads: $(cat "$work/stderr.txt")"
   terminal_as_before "after the refusal"
+else
+  fail "a 70-column terminal was not refused"
+fi
+stop
+
+# On the terminal itself, the refusal is broken at a blank for the 70
+# columns it has, not for 80.
+if start "$work/library" 70 "" shown && wait_file "$work/status.txt"; then
+  [ "$(row 3)" = "vorquill: the terminal has 70 columns and 25 rows; vorquill needs at" ] &&
+    [ "$(row 4)" = "least 80 columns and 19 rows" ] ||
+    fail "the refusal on a 70-column terminal reads: $(tmux_ capture-pane -p -t main)"
 else
   fail "a 70-column terminal was not refused"
 fi

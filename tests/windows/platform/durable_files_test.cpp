@@ -316,7 +316,18 @@ TEST(WindowsFiles, ALockFileThatCannotBeOpenedStopsWritersAndReaders) {
     } catch (const FolderLockError& failed) {
       said = failed.describe("lib");
     }
-    EXPECT_EQ(said, "cannot lock lib/.vorquill-lock: Is a directory") << (mode == FolderLock::Mode::read);
+    EXPECT_EQ(said, "cannot lock lib\\.vorquill-lock: Is a directory") << (mode == FolderLock::Mode::read);
+  }
+  // vorquill's reader ends its start-up there, naming the file, its cause
+  // and what to do: no program error.
+  try {
+    libraryFolderFiles(dir.path().u8string())->lockForReading();
+    ADD_FAILURE() << "read unlocked";
+  } catch (const LibraryRefused& refused) {
+    EXPECT_STREQ(refused.what(), ".vorquill-lock -- cannot lock the library.");
+    EXPECT_EQ(refused.reason(), "Is a directory");
+    EXPECT_NE(refused.advice().find("here a folder has its name: move that folder elsewhere"), std::string::npos)
+        << refused.advice();
   }
   EXPECT_TRUE(fs::is_directory(dir.path() / ".vorquill-lock")) << "left as it was";
 }

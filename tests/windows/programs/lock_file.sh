@@ -35,9 +35,9 @@ expect() {
 cp lib/k1Index.dat before.dat
 rm -f lib/.vorquill-lock
 mkdir lib/.vorquill-lock
-expect 1 "vorquill-library: cannot lock lib/.vorquill-lock: Is a directory; nothing was written" \
+expect 1 "vorquill-library: cannot lock lib\\.vorquill-lock: Is a directory; nothing was written" \
   sample -o lib --count 9 --force
 cmp -s lib/k1Index.dat before.dat || fail "the library was replaced unlocked"
-expect 1 "vorquill-library: cannot lock lib/.vorquill-lock: Is a directory; nothing was read" list lib
+expect 1 "vorquill-library: cannot lock lib\\.vorquill-lock: Is a directory; nothing was read" list lib
 [ -d lib/.vorquill-lock ] || fail "the folder in the lock file's place was removed"
 echo "lock_file: writers and readers stop, naming the lock file"

@@ -1,9 +1,10 @@
 #!/bin/sh
 # vorquill-library.exe under wine against the Linux build's vorquill-library:
 # the same steps, each run by both in a folder of its own, give the same exit
-# status, the same standard output byte for byte, the same standard error
-# but for the separators in paths (each system's own: a '\' is taken for a
-# '/' in both), and the same files.
+# status, the same standard output byte for byte (listings, JSON, sheets)
+# but for the separators in paths in the tool's own lines there, the same
+# standard error but for those separators (each system's own: a '\' is
+# taken for a '/' in both), and the same files.
 #   same_as_linux.sh WINE_RUN PREFIX LINUX_TOOL WINDOWS_TOOL WORK K1_TESTDATA CASE
 set -eu
 run=$1
@@ -46,8 +47,9 @@ step() {
     fail "the Linux vorquill-library $* ended with $(cat "$result.linux.status"), not $expected: $(cat "$result.linux.err")"
   for system in linux windows; do
     tr '\\' / <"$result.$system.err" >"$result.$system.err.separators"
+    sed '/^vorquill-library: /s|\\|/|g' <"$result.$system.out" >"$result.$system.out.separators"
   done
-  for part in status out err.separators; do
+  for part in status out.separators err.separators; do
     if ! cmp -s "$result.linux.$part" "$result.windows.$part"; then
       differences=$((differences + 1))
       echo "DIFFERENT $part of: vorquill-library $*" >&2

@@ -1,0 +1,7 @@
+#include "common/command_words.h"
+
+namespace vorquill {
+
+std::string commandWord(const std::string& text) { return shellWord(text); }
+
+}  // namespace vorquill
