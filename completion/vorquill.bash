@@ -66,6 +66,9 @@ _vorquill_option_value()
         --section-by)
             COMPREPLY=($(compgen -W "file bank none" -- "$cur"))
             ;;
+        --by)
+            COMPREPLY=($(compgen -W "name section volume" -- "$cur"))
+            ;;
         --format)
             if [[ $subcommand == show || $subcommand == history ]]; then
                 COMPREPLY=($(compgen -W "text json" -- "$cur"))
@@ -83,7 +86,7 @@ _vorquill_option_value()
                 _filedir -d
             fi
             ;;
-        --count | --pace | --forget-before)
+        --count | --pace | --forget-before | --at)
             ;;
         *)
             return 1
@@ -113,7 +116,7 @@ _vorquill_library()
     local cur prev words cword split
     _init_completion -s -n : || return
 
-    local commands="build check list show diff export sample find backup send restore compare doctor undo audition history help"
+    local commands="build check list show diff export sample rename move swap remove add merge sort section find backup send restore compare doctor undo audition history help"
     local subcommand="" i
     for ((i = 1; i < cword; i++)); do
         if [[ ${words[i]} != -* ]]; then
@@ -139,6 +142,14 @@ _vorquill_library()
         diff) options="--library $midi" ;;
         export) options="--to --channel --library --output --force" ;;
         sample) options="--output --count --force" ;;
+        rename) options="--library" ;;
+        move) options="--library" ;;
+        swap) options="--library" ;;
+        remove) options="--library" ;;
+        add) options="--at --library" ;;
+        merge) options="--library" ;;
+        sort) options="--by --library" ;;
+        section) options="--library" ;;
         find) options="$midi" ;;
         backup) options="--output --card --force $midi" ;;
         send) options="--to --library --pace --no-verify --no-history $midi" ;;
@@ -170,7 +181,8 @@ _vorquill_library()
     fi
 
     case $subcommand in
-        build) _filedir '@(syx|SYX|mid|MID|midi|MIDI)' ;;
+        build | add) _filedir '@(syx|SYX|mid|MID|midi|MIDI)' ;;
+        merge) _filedir -d ;;
         restore) _filedir '@(syx|SYX)' ;;
         check | list) _filedir -d ;;
         show | diff | audition)
