@@ -79,7 +79,7 @@ int patchNumber(const std::string& command, const std::string& text) {
   return *number;
 }
 
-// N or N-M.
+// FIRST or FIRST-LAST.
 std::pair<int, int> patchRange(const std::string& command, const std::string& text) {
   const std::size_t dash = text.find('-');
   if (dash == std::string::npos) {
@@ -89,7 +89,7 @@ std::pair<int, int> patchRange(const std::string& command, const std::string& te
   const auto first = wholeNumber(text.substr(0, dash), 1, maxPatchCount);
   const auto last = wholeNumber(text.substr(dash + 1), 1, maxPatchCount);
   if (!first || !last) {
-    throw UsageError(command + ": patches are N or N-M, whole numbers from 1 to " + std::to_string(maxPatchCount) +
+    throw UsageError(command + ": patches are FIRST or FIRST-LAST, whole numbers from 1 to " + std::to_string(maxPatchCount) +
                      ", not '" + escapedText(text) + "'");
   }
   if (*last < *first) {
@@ -191,8 +191,8 @@ const CommandHelp kSwapHelp = {
     kChangeExit};
 
 const CommandHelp kRemoveHelp = {
-    "Removes patch N, or patches N to M, and their records; the patches after\n"
-    "them move up.\n"
+    "Removes patch FIRST, or patches FIRST to LAST, and their records; the\n"
+    "patches after them move up.\n"
     "\n"
     "Options:\n"
     "  --library DIR      the library's folder (default: the current folder)\n",
@@ -235,9 +235,9 @@ const CommandHelp kSortHelp = {
     kChangeExit};
 
 const CommandHelp kSectionHelp = {
-    "Sets the section of patch N, or of patches N to M, to TEXT (up to 6\n"
-    "printable ASCII characters, padded with blanks). Neighbouring patches of one\n"
-    "section are what Vorquill's PgUp and PgDn go by.\n"
+    "Sets the section of patch FIRST, or of patches FIRST to LAST, to TEXT (up to\n"
+    "6 printable ASCII characters, padded with blanks). Neighbouring patches of\n"
+    "one section are what Vorquill's PgUp and PgDn go by.\n"
     "\n"
     "Options:\n"
     "  --library DIR      the library's folder (default: the current folder)\n",
@@ -261,7 +261,7 @@ int swapCommand(const Parsed& parsed, Io io) {
 }
 
 int removeCommand(const Parsed& parsed, Io io) {
-  refuseOperandCount("remove", parsed, 1, "the patches to remove, N or N-M");
+  refuseOperandCount("remove", parsed, 1, "the patches to remove, FIRST or FIRST-LAST");
   const auto [first, last] = patchRange("remove", parsed.operands()[0]);
   const std::string directory = libraryToChange(parsed, io);
   return change(directory, io, [&, first = first, last = last](EditableLibrary& library) {
@@ -356,7 +356,7 @@ int sortCommand(const Parsed& parsed, Io io) {
 }
 
 int sectionCommand(const Parsed& parsed, Io io) {
-  refuseOperandCount("section", parsed, 2, "the patches, N or N-M, and the section TEXT");
+  refuseOperandCount("section", parsed, 2, "the patches, FIRST or FIRST-LAST, and the section TEXT");
   const auto [first, last] = patchRange("section", parsed.operands()[0]);
   const std::string text = parsed.operands()[1];
   if (const std::string problem = sectionProblem(text); !problem.empty()) throw UsageError("section: " + problem);
