@@ -35,11 +35,11 @@ void sendCurrentPatch(Program& program) {
   console.printText("Sending..." + Bytes(30, ' '));
   program.ports.reopenIfGone();
 
+  // In one write: a console that shows each write at once would show
+  // "..." over "Sending..." first.
   const auto showAnswer = [&console](const SendOutcome& outcome) {
     console.locate(kStatusRow, kStatusColumn);
-    console.printText("...");
-    console.printText(answerTextOf(outcome.replyCode));
-    console.printText(kTrailingBlanks);
+    console.printText("..." + Bytes(answerTextOf(outcome.replyCode)) + kTrailingBlanks);
   };
   const SendOutcome outcome = sendSingle(program.ports, program.clock, patchRecord,
                                          Destination{selection.midiChannel, selection.k1Program}, showAnswer);

@@ -2,9 +2,9 @@
 
 namespace vorquill {
 
-// The words both programs give the K1's answers to a dump, and its silence:
+// The words both programs give the K1's answers to a dump and its silence:
 // vorquill shows them on row 13 after "...", vorquill-library in its
-// reports. They are the system's own, byte for byte.
+// reports, and the README quotes them to K1 owners.
 namespace answerText {
 inline constexpr char kSent[] = "Sent to K1";
 inline constexpr char kNotResponding[] = "K1 not responding";
