@@ -89,8 +89,8 @@ std::pair<int, int> patchRange(const std::string& command, const std::string& te
   const auto first = wholeNumber(text.substr(0, dash), 1, maxPatchCount);
   const auto last = wholeNumber(text.substr(dash + 1), 1, maxPatchCount);
   if (!first || !last) {
-    throw UsageError(command + ": patches are FIRST or FIRST-LAST, whole numbers from 1 to " + std::to_string(maxPatchCount) +
-                     ", not '" + escapedText(text) + "'");
+    throw UsageError(command + ": patches are FIRST or FIRST-LAST, whole numbers from 1 to " +
+                     std::to_string(maxPatchCount) + ", not '" + escapedText(text) + "'");
   }
   if (*last < *first) {
     throw UsageError(command + ": in '" + escapedText(text) + "' the first patch comes after the last");
@@ -107,8 +107,9 @@ struct AddSource {
 AddSource addSource(const std::string& text) {
   const std::size_t colon = text.rfind(':');
   std::error_code error;
-  if (colon == std::string::npos || colon == 0 || text.find_first_not_of("0123456789", colon + 1) != std::string::npos ||
-      colon + 1 == text.size() || fs::exists(fs::u8path(text), error)) {
+  if (colon == std::string::npos || colon == 0 ||
+      text.find_first_not_of("0123456789", colon + 1) != std::string::npos || colon + 1 == text.size() ||
+      fs::exists(fs::u8path(text), error)) {
     return {text, 0};
   }
   const auto n = wholeNumber(text.substr(colon + 1), 1, maxPatchCount);
@@ -302,8 +303,8 @@ int addCommand(const Parsed& parsed, Io io) {
       taken.emplace_back(before + source.single - 1, 1);
     } else if (input.unreadable.empty()) {
       printNotice(io, {Notice::Kind::problem,
-                       "holds " + std::to_string(found) + (found == 1 ? " single" : " singles") + " a library takes, so no single " +
-                           std::to_string(source.single),
+                       "holds " + std::to_string(found) + (found == 1 ? " single" : " singles") +
+                           " a library takes, so no single " + std::to_string(source.single),
                        shownInputName(source.file)});
       throw ToolError("nothing was changed");
     }
