@@ -289,6 +289,28 @@ TEST_P(LibraryCommand, PageListsTheOptionsOfItsHelp) {
   }
 }
 
+// The page's options of a command are those of its entry in the command
+// table, as the program tells them to the completion.
+TEST_P(LibraryCommand, PageListsTheOptionsOfItsTableEntry) {
+  const std::string& command = GetParam();
+  const std::set<std::string> onPage =
+      optionsIn(joined(partOf(linesOf(kLibraryToolPage), ".SS " + command, {".SS ", ".SH "})));
+  const CommandResult listed = runCommand(quotedForShell(kLibraryTool) + " " + command + " --list-options");
+  ASSERT_EQ(listed.status, 0) << "vorquill-library " << command << " --list-options: " << listed.err;
+  std::set<std::string> inTable;
+  std::istringstream lines(listed.out);
+  for (std::string line; std::getline(lines, line);) {
+    const std::string name = line.substr(0, line.find(' '));
+    if (name != "--help" && name != "-h" && name != "--quiet" && name != "-q") inTable.insert(name);
+  }
+  for (const auto& option : missingFrom(onPage, inTable)) {
+    ADD_FAILURE() << command << ": " << option << " is on the page but not in the command table";
+  }
+  for (const auto& option : missingFrom(inTable, onPage)) {
+    ADD_FAILURE() << command << ": " << option << " is in the command table but not on the page";
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(ManualPage, LibraryCommand, ::testing::ValuesIn(commandsOnThePage()),
                          [](const auto& test) { return test.param; });
 

@@ -12,40 +12,13 @@
 #include "librarian/base/terminal_text.h"
 #include "librarian/base/tool_error.h"
 #include "librarian/commands/commands.h"
-#include "librarian/commands/patch_specs.h"
+#include "librarian/records/patch_specs.h"
 #include "librarian/history/history_store.h"
 #include "librarian/session/dump_writes.h"
 #include "librarian/session/k1_session.h"
 #include "librarian/session/problem_texts.h"
 
 namespace vorquill::tool {
-
-const CommandHelp kAuditionHelp = {
-    "Plays the singles that the SPECs name (as show takes them: N, FIRST-LAST,\n"
-    "FILE, FILE:N, k1:CODE) one at a time in one K1 location, the slot, without\n"
-    "losing what it holds: the slot's own sound is read and kept in the history\n"
-    "first, then the first patch is written there and selected, so that it is\n"
-    "what plays. A line for each patch says its number, its name and the slot.\n"
-    "Keys:\n"
-    "  Enter, Right   the next patch\n"
-    "  Left           the previous patch\n"
-    "  k              keep the patch in the slot, and end\n"
-    "  q, Esc         put the slot's own sound back, and end\n"
-    "Every other way out (Ctrl-C, the terminal closed, the keys ending, an error)\n"
-    "puts the slot's sound back too; after a kill, history shows the audition as\n"
-    "not finished, and 'vorquill-library undo' puts the slot back. When the K1\n"
-    "refuses the first patch (memory protect), the slot keeps its own sound:\n"
-    "nothing is put back, and no entry is kept.\n"
-    "\n"
-    "Options:\n"
-    "  --slot CODE        the location the patches play in (default iD8)\n"
-    "  --library DIR      the library's folder (default: the current folder)\n"
-    "  --pace MS          send each message in pieces of 16 bytes, at least MS\n"
-    "                     milliseconds apart (default 0: at the wire's rate)\n"
-    "  --no-verify        do not read back the slot's sound once it is put back\n",
-    "Exit status: 0 a patch kept or the slot put back (also when the keys end),\n"
-    "1 the slot could not be read, written or put back, 2 usage error, 130\n"
-    "interrupted (the slot put back).\n"};
 
 namespace {
 
@@ -60,11 +33,9 @@ struct AuditionRequest {
   WriteOptions writes;
 };
 
-AuditionRequest parseAudition(const Parsed& parsed) {
+AuditionRequest parseAudition(const Invocation& call) {
+  const Parsed& parsed = call.parsed;
   AuditionRequest request;
-  if (parsed.operands().empty()) {
-    throw UsageError("audition: name the patches to play: N, FIRST-LAST, FILE, FILE:N or k1:CODE");
-  }
   for (const std::string& operand : parsed.operands()) request.specs.push_back(parsePatchSpec("audition", operand));
   if (parsed.has("slot")) {
     const std::string code = parsed.value("slot", "");
@@ -73,8 +44,8 @@ AuditionRequest parseAudition(const Parsed& parsed) {
     request.slot = *slot;
   }
   request.library = parsed.value("library", ".");
-  request.k1 = k1Options("audition", parsed);
-  request.writes = writeOptions("audition", parsed);
+  request.k1 = call.k1;
+  request.writes = call.writes;
   return request;
 }
 
@@ -311,10 +282,12 @@ class Audition {
 
 }  // namespace
 
-int auditionCommand(const Parsed& parsed, Io io) {
-  AuditionRequest request = parseAudition(parsed);
+int auditionCommand(Invocation& call) {
+  Io io = call.io;
+  AuditionRequest request = parseAudition(call);
   std::vector<NamedRecord> patches = singlesNamed(request, io);
-  K1Session session(request.k1, io);
+  call.k1 = request.k1;
+  K1Session& session = call.session();
   session.link().setPace(request.writes.pace);
   Audition audition(request, std::move(patches), session, io);
   return audition.run();
