@@ -18,7 +18,7 @@ namespace vorquill::tool {
 //
 //   {"rename", renameCommand,
 //    "give patch N of the library a new name",      // its overview line
-//    {"N NAME", "rename: name a patch N and its new name"},
+//    {"N NAME", "name a patch N and its new name"},  // the usage error for another count
 //    {{"library", 0, "DIR", "the library's folder (default: the current folder)\n"},
 //     {"force", 0, nullptr, "rename even when another patch has that name\n"}},
 //    {Folder::update, K1Use::none},
@@ -28,6 +28,8 @@ namespace vorquill::tool {
 // An option is its long name, its letter (0: none), the value it takes as
 // --help shows it (null: none) and its lines of help, each ending in "\n"
 // (broken by hand to fit 79 columns; a test holds them to it). The
+// completion offers an option's value by what it takes: DEVICE, CODE, C,
+// DIR, FILE (a .syx) or the words of "a|b|c". The
 // dispatcher checks the operands' count against their synopsis, reads the
 // K1 and write options the entry's K1 use brings, and gives the command the
 // library folder and K1 session it needs (see Invocation).
