@@ -12,8 +12,8 @@
 #include "librarian/base/terminal_text.h"
 #include "librarian/base/tool_error.h"
 #include "librarian/commands/commands.h"
-#include "librarian/records/patch_specs.h"
 #include "librarian/history/history_store.h"
+#include "librarian/records/patch_specs.h"
 #include "librarian/session/dump_writes.h"
 #include "librarian/session/k1_session.h"
 #include "librarian/session/problem_texts.h"
@@ -98,8 +98,13 @@ enum class Ending { keep, putBack, interrupted, closed };
 class Audition {
  public:
   Audition(const AuditionRequest& request, std::vector<NamedRecord> patches, K1Session& session, Io io)
-      : request_(request), patches_(std::move(patches)), session_(session), io_(io),
-        store_(HistoryStore::ofUser()), slot_(request.slot), code_(formatLocation(request.slot)) {}
+      : request_(request),
+        patches_(std::move(patches)),
+        session_(session),
+        io_(io),
+        store_(HistoryStore::ofUser()),
+        slot_(request.slot),
+        code_(formatLocation(request.slot)) {}
 
   int run() {
     store_.makeFolder();
@@ -107,8 +112,8 @@ class Audition {
     readSlot();
     std::unique_ptr<KeyInput> keys = io_.openKeys ? io_.openKeys() : openKeyInput();
     io_.notes() << kProgramName << ": " << code_ << "'s own sound " << nameOf(own()) << " is kept in history entry "
-            << entry_.id << "; Enter or Right plays the next patch, Left the previous, k keeps it in " << code_
-            << ", q or Esc puts " << code_ << "'s own sound back\n";
+                << entry_.id << "; Enter or Right plays the next patch, Left the previous, k keeps it in " << code_
+                << ", q or Esc puts " << code_ << "'s own sound back\n";
     Ending ending = Ending::putBack;
     try {
       play(0);
@@ -138,7 +143,8 @@ class Audition {
   void readSlot() {
     const Bytes first = dumpOf(0);
     const ImageRead read = readPlaces(session_, channel_, {first}, "audition", session_.stop());
-    if (read.problem == Problem::stopped) throw Interrupted("interrupted while reading " + code_ + "; nothing was written");
+    if (read.problem == Problem::stopped)
+      throw Interrupted("interrupted while reading " + code_ + "; nothing was written");
     if (read.problem != Problem::none) {
       throw ToolError("could not read what " + code_ + " holds, to keep it before playing patches there: " +
                       imageReadProblem(read) + "; nothing was written");
@@ -194,7 +200,7 @@ class Audition {
           play(current_ + 1);
         } else {
           io_.notes() << kProgramName << ": that was the last patch; k keeps it, q puts " << code_
-                  << "'s own sound back\n";
+                      << "'s own sound back\n";
         }
       } else if (key == keyLeft) {
         if (current_ > 0) {
@@ -211,8 +217,8 @@ class Audition {
     store_.update(entry_);
     const NamedRecord& patch = patches_[current_];
     io_.done() << kProgramName << ": kept " << patch.label << (patch.patch == 0 ? " " + nameOf(patch.data) : "")
-            << " in " << code_ << "; 'vorquill-library undo " << entry_.id << "' puts back its own sound "
-            << nameOf(own()) << "\n";
+               << " in " << code_ << "; 'vorquill-library undo " << entry_.id << "' puts back its own sound "
+               << nameOf(own()) << "\n";
     return 0;
   }
 
@@ -233,23 +239,24 @@ class Audition {
     try {
       return reportWrites(io_, channel_, plan, outcome);
     } catch (const ToolError& error) {
-      throw ToolError(std::string(error.what()) + "\n" + kProgramName + ": history entry " +
-                      std::to_string(entry_.id) + " keeps " + code_ + "'s own sound; 'vorquill-library undo " +
-                      std::to_string(entry_.id) + "' puts it back");
+      throw ToolError(std::string(error.what()) + "\n" + kProgramName + ": history entry " + std::to_string(entry_.id) +
+                      " keeps " + code_ + "'s own sound; 'vorquill-library undo " + std::to_string(entry_.id) +
+                      "' puts it back");
     }
   }
 
   // The K1 refused the first patch: the slot holds its own sound still, and
   // the entry that kept it has nothing to put back.
   [[noreturn]] void endUnplayed(const ToolError& error) {
-    const std::string said = std::string(error.what()) + "\n" + kProgramName + ": the K1 refused the first patch: " +
-                             code_ + " still holds its own sound " + nameOf(own()) + ", and nothing needs putting back";
+    const std::string said = std::string(error.what()) + "\n" + kProgramName +
+                             ": the K1 refused the first patch: " + code_ + " still holds its own sound " +
+                             nameOf(own()) + ", and nothing needs putting back";
     const std::string entry = "history entry " + std::to_string(entry_.id);
     try {
       store_.remove(entry_.id);
     } catch (const ToolError& failed) {
-      throw ToolError(said + "\n" + kProgramName + ": " + entry + ", which kept it, could not be removed: " +
-                      failed.what());
+      throw ToolError(said + "\n" + kProgramName + ": " + entry +
+                      ", which kept it, could not be removed: " + failed.what());
     }
     throw ToolError(said + "; " + entry + ", which kept it, is removed");
   }

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "librarian/base/tool_error.h"
 #include "librarian/base/notice_line.h"
+#include "librarian/base/tool_error.h"
 #include "librarian/base/whole_number.h"
-#include "librarian/files/library_folder.h"
 #include "librarian/commands/invocation.h"
+#include "librarian/files/library_folder.h"
 
 namespace vorquill::tool {
 

@@ -75,7 +75,7 @@ class Doctor {
       }
     }
     io_.prose() << (failed_ == 0 ? std::string("every check passed") : counted(failed_, "check", "checks") + " failed")
-            << "\n";
+                << "\n";
     return failed_ == 0 ? 0 : kExitProblems;
   }
 
@@ -278,8 +278,6 @@ class Doctor {
 
 }  // namespace
 
-int doctorCommand(Invocation& call) {
-  return Doctor(call.k1, call.parsed.has("write-test"), call.io).run();
-}
+int doctorCommand(Invocation& call) { return Doctor(call.k1, call.parsed.has("write-test"), call.io).run(); }
 
 }  // namespace vorquill::tool

@@ -38,8 +38,9 @@ int exportCommand(Invocation& call) {
   if (!parsed.has("output")) throw UsageError("export: -o FILE.syx names the file to write");
   const std::string output = parsed.value("output", "");
   if (output == kStandardOutputName && io.outIsTerminal) {
-    throw UsageError("export: -o - writes the dump's bytes to standard output, which is a terminal here; "
-                     "send them to a file or a pipe (-o - > FILE.syx)");
+    throw UsageError(
+        "export: -o - writes the dump's bytes to standard output, which is a terminal here; "
+        "send them to a file or a pipe (-o - > FILE.syx)");
   }
   const bool force = parsed.has("force");
   const std::string directory = call.folder();

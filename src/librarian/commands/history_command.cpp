@@ -70,8 +70,8 @@ std::vector<std::string> textOf(const HistoryEntry& entry, const std::map<int, i
   if (by != undone.end() && by->second != entry.id) head += ", undone by entry " + std::to_string(by->second);
   std::vector<std::string> lines = {head};
   for (const MemoryPlace place : places) {
-    lines.push_back("    " + std::string(placeCode(place)) + "  '" + nameOf(recordFor(entry.before, place)) +
-                    "' -> '" + nameOf(writtenTo(entry, place)) + "'");
+    lines.push_back("    " + std::string(placeCode(place)) + "  '" + nameOf(recordFor(entry.before, place)) + "' -> '" +
+                    nameOf(writtenTo(entry, place)) + "'");
   }
   return lines;
 }
@@ -93,8 +93,8 @@ std::string jsonOf(const HistoryEntry& entry, const std::map<int, int>& undone) 
   const bool finished = entry.state != State::writing && entry.state != State::auditioning;
   return "{\"id\": " + std::to_string(entry.id) + ", \"time\": " + jsonString(utcTimeText(entry.time)) +
          ", \"command\": " + jsonString(entry.command) + ", \"channel\": " + std::to_string(entry.channel) +
-         ", \"locations\": [" + locations + "], \"names\": [" + names + "], \"state\": " +
-         jsonString(stateWord(entry.state)) +
+         ", \"locations\": [" + locations + "], \"names\": [" + names +
+         "], \"state\": " + jsonString(stateWord(entry.state)) +
          ", \"verified\": " + (entry.check == HistoryEntry::Check::verified ? "true" : "false") +
          ", \"undone\": " + (by != undone.end() ? "true" : "false") +
          ", \"undone_by\": " + (by != undone.end() && by->second != entry.id ? std::to_string(by->second) : "null") +
@@ -162,8 +162,8 @@ int historyCommand(Invocation& call) {
       }
       for (const std::string& line : textOf(*item.entry, undone)) io.out << line << "\n";
     }
-    io.prose() << (items.empty() ? "no entries" : entriesText(items.size()) + ", " + sizeText(contents.bytes)) << ", in "
-           << store.shownFolder() << "\n";
+    io.prose() << (items.empty() ? "no entries" : entriesText(items.size()) + ", " + sizeText(contents.bytes))
+               << ", in " << store.shownFolder() << "\n";
   }
   for (const auto& damaged : contents.damaged) io.err << kProgramName << ": " << escapedText(damaged.reason) << "\n";
   return contents.damaged.empty() ? 0 : kExitProblems;

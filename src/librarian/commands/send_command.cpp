@@ -23,7 +23,7 @@ constexpr int kAnyChannel = 1;
 struct SendRequest {
   int firstPatch = 1;
   int count = 1;
-  int location = 0;     // of the first patch
+  int location = 0;  // of the first patch
 };
 
 // Throws UsageError for anything that is wrong with the command line.

@@ -91,7 +91,8 @@ std::string dumpCounts(const std::vector<Bytes>& dumps) {
   };
   if (blocks == 0) return counted(ones, "one-program dump", "one-program dumps");
   if (ones == 0) return counted(blocks, "block dump", "block dumps");
-  return counted(blocks, "block dump", "block dumps") + " and " + counted(ones, "one-program dump", "one-program dumps");
+  return counted(blocks, "block dump", "block dumps") + " and " +
+         counted(ones, "one-program dump", "one-program dumps");
 }
 
 WritePlan planUndo(const HistoryEntry& entry) {
@@ -105,8 +106,8 @@ WritePlan planUndo(const HistoryEntry& entry) {
     plan.dumps.push_back({dump, 1, "the sounds of " + placeRanges(places), places.size() > 1});
   }
   plan.listed = [dumps](std::size_t from, std::size_t to) {
-    return placeRanges(placesOf(std::vector<Bytes>(dumps.begin() + static_cast<long>(from),
-                                                   dumps.begin() + static_cast<long>(to))));
+    return placeRanges(
+        placesOf(std::vector<Bytes>(dumps.begin() + static_cast<long>(from), dumps.begin() + static_cast<long>(to))));
   };
   const int id = entry.id;
   plan.done = [dumps, id](int channel, std::optional<int> selected) {
