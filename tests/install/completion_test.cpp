@@ -84,7 +84,12 @@ TEST_F(Completion, CommandsOptionsAndTheirValues) {
     const char* expected;
   } cases[] = {
       {"vorquill-library ",
-       "audition backup build check compare diff doctor export find help history list restore sample send show undo"},
+       "add audition backup build check compare diff doctor export find help history list merge move remove rename "
+       "restore sample section send show sort swap undo"},
+      {"vorquill-library s", "sample section send show sort swap"},
+      {"vorquill-library sort --by ", "name section volume"},
+      {"vorquill-library add --", "--at --help --library --quiet"},
+      {"vorquill-library rename --", "--help --library --quiet"},
       {"vorquill-library doctor --", "--channel --help --midi --midi-in --midi-out --quiet --write-test"},
       {"vorquill-library b", "backup build"},
       {"vorquill-library --", "--help --list-midi --version"},

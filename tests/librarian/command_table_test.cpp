@@ -78,8 +78,8 @@ TEST(CommandTable, TheProgramTellsTheCompletionItsCommandsAndOptions) {
   const ToolOutcome commands = runLibraryTool({"--list-commands"});
   EXPECT_EQ(commands.status, 0);
   EXPECT_EQ(commands.out,
-            "build\ncheck\nlist\nshow\ndiff\nexport\nsample\nfind\nbackup\nsend\nrestore\ncompare\ndoctor\nundo\n"
-            "audition\nhistory\n");
+            "build\ncheck\nlist\nshow\ndiff\nexport\nsample\nrename\nmove\nswap\nremove\nadd\nmerge\nsort\nsection\n"
+            "find\nbackup\nsend\nrestore\ncompare\ndoctor\nundo\naudition\nhistory\n");
   const ToolOutcome list = runLibraryTool({"list", "--list-options"});
   EXPECT_EQ(list.status, 0);
   EXPECT_EQ(list.out, "--format text|csv|json\n--quiet\n-q\n--help\n-h\n");
@@ -106,6 +106,9 @@ TEST(CommandTable, TheDispatcherCountsTheOperandsByTheSynopsis) {
       {{"restore"}, "vorquill-library: restore: name at least one SysEx file\n"},
       {{"find", "x"}, "vorquill-library: find: unknown argument 'x'\n"},
       {{"send", "1", "2", "--to", "IA1"}, "vorquill-library: send: name the patches, FIRST or FIRST-LAST\n"},
+      {{"rename", "1"}, "vorquill-library: rename: name a patch number N and its new NAME\n"},
+      {{"section", "1-2"}, "vorquill-library: section: name the patches, FIRST or FIRST-LAST, and the section TEXT\n"},
+      {{"sort", "x", "--by", "name"}, "vorquill-library: sort: unknown argument 'x'\n"},
   };
   for (const auto& c : cases) {
     const ToolOutcome outcome = runLibraryTool(c.arguments);

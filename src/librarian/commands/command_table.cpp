@@ -37,6 +37,13 @@ const std::vector<Option> kK1Options = {
 // In the synopsis of a command with a K1 they stand for the four above.
 const std::vector<const char*> kK1Synopsis = {"[--midi DEVICE]", "[--channel C]"};
 
+// The folder of the commands that change a library in place, and their
+// exit status.
+const Option kLibraryToChange = {"library", 0, "DIR", "the library's folder (default: the current folder)\n"};
+const char* const kChangeExitStatus =
+    "Exit status: 0 changed, 1 nothing changed (a library check finds a problem\n"
+    "in, a patch it does not have) or a write error, 2 usage error.\n";
+
 // What every command takes; --help is said in the overview alone.
 const std::vector<Option> kEveryCommandsOptions = {
     {"quiet", 'q', nullptr, "only errors, and what the command prints as its result\n"},
@@ -337,6 +344,100 @@ const std::vector<Command>& commandTable() {
        "Writes a sample library of N (default 64, at most 32767) plausible K1\n"
        "singles in several sections into DIR (default: the current folder).\n",
        "Exit status: 0 written, 1 not written or a write error, 2 usage error.\n"},
+      // They change a library in place, through editLibrary.
+      {"rename",
+       renameCommand,
+       "rename patch N, in its index line and its record together",
+       {"N NAME", "name a patch number N and its new NAME"},
+       {kLibraryToChange},
+       {Folder::update, K1Use::none},
+       "Renames patch N: its index line's name and its record's 10 name bytes\n"
+       "change together, NAME padded with blanks (1 to 10 printable ASCII\n"
+       "characters). A name another patch has is taken, with a note: each line\n"
+       "still sends its own record. Like every command that changes a library, it\n"
+       "writes both files as one (a run cut off at any moment leaves the old\n"
+       "library or the new one), refuses a library that check finds a problem in,\n"
+       "and says what it changed.\n",
+       kChangeExitStatus},
+      {"move",
+       moveCommand,
+       "move patch N so that it becomes patch M",
+       {"N M", "name the patch N to move and its new number M"},
+       {kLibraryToChange},
+       {Folder::update, K1Use::none},
+       "Moves patch N so that it becomes patch M; the patches between move up or\n"
+       "down by one. Each line keeps its record; the numbers at the start of the\n"
+       "lines follow their places.\n",
+       kChangeExitStatus},
+      {"swap",
+       swapCommand,
+       "swap patches N and M",
+       {"N M", "name the two patches N and M to swap"},
+       {kLibraryToChange},
+       {Folder::update, K1Use::none},
+       "Swaps patches N and M, each with its record.\n",
+       kChangeExitStatus},
+      {"remove",
+       removeCommand,
+       "remove patches FIRST to LAST (or one), and their records",
+       {"FIRST[-LAST]", "name the patches to remove, FIRST or FIRST-LAST"},
+       {kLibraryToChange},
+       {Folder::update, K1Use::none},
+       "Removes patch FIRST, or patches FIRST to LAST, and their records; the\n"
+       "patches after them move up.\n",
+       kChangeExitStatus},
+      {"add",
+       addCommand,
+       "add the K1 singles of dump files, or one of them, to the library",
+       {"FILE[:N] ...", "name at least one SysEx file (FILE.syx, FILE.syx:N or FILE.mid)"},
+       {
+           {"at", 0, "M", "put them before patch M (default: after the last)\n"},
+           kLibraryToChange,
+       },
+       {Folder::update, K1Use::none},
+       "Adds the K1 singles of SysEx dump files and MIDI files, read as build reads\n"
+       "them, with index lines as build writes them; FILE:N adds only the N-th\n"
+       "single of FILE (from 1), and FILE - is standard input (a file named - is\n"
+       "./-). A record with a wrong checksum, a byte of 0x80 or more or a control\n"
+       "byte in its name, or a file that cannot be read, is reported, and then\n"
+       "nothing is added. A single the same in all 87 bytes as a patch of the\n"
+       "library is added with a note.\n",
+       "Exit status: 0 added, 1 nothing added (a problem in a file, a library check\n"
+       "finds a problem in) or a write error, 2 usage error.\n"},
+      {"merge",
+       mergeCommand,
+       "append the patches of other libraries to the library",
+       {"DIR ...", "name at least one library folder DIR to take patches from"},
+       {kLibraryToChange},
+       {Folder::update, K1Use::none},
+       "Appends the patches of the libraries in the folders DIR, in order, their\n"
+       "index lines as they are there (section, name and free text) and each with\n"
+       "the record it sends there. A library that check finds a problem in is\n"
+       "refused, and then nothing is added.\n",
+       kChangeExitStatus},
+      {"sort",
+       sortCommand,
+       "put the patches in order of their names, sections or volumes",
+       {},
+       {
+           {"by", 0, "name|section|volume", "what to put them in order by\n", "--by name|section|volume"},
+           kLibraryToChange,
+       },
+       {Folder::update, K1Use::none},
+       "Puts the patches in order of their names (case does not count), their\n"
+       "sections, or their volumes (quietest first); patches that are equal by it\n"
+       "keep their order.\n",
+       kChangeExitStatus},
+      {"section",
+       sectionCommand,
+       "set the section (6 characters) of patches FIRST to LAST (or one)",
+       {"FIRST[-LAST] TEXT", "name the patches, FIRST or FIRST-LAST, and the section TEXT"},
+       {kLibraryToChange},
+       {Folder::update, K1Use::none},
+       "Sets the section of patch FIRST, or of patches FIRST to LAST, to TEXT (up to\n"
+       "6 printable ASCII characters, padded with blanks). Neighbouring patches of\n"
+       "one section are what Vorquill's PgUp and PgDn go by.\n",
+       kChangeExitStatus},
       {"find",
        findCommand,
        "find the K1's MIDI channel with the machine ID request",

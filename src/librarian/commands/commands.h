@@ -19,6 +19,15 @@ int sampleCommand(Invocation& call);
 // These talk to a K1 only for the k1:CODE among their operands.
 int showCommand(Invocation& call);
 int diffCommand(Invocation& call);
+// They change a library in place.
+int renameCommand(Invocation& call);
+int moveCommand(Invocation& call);
+int swapCommand(Invocation& call);
+int removeCommand(Invocation& call);
+int addCommand(Invocation& call);
+int mergeCommand(Invocation& call);
+int sortCommand(Invocation& call);
+int sectionCommand(Invocation& call);
 // With a K1 at the far end of a MIDI link.
 int findCommand(Invocation& call);
 int backupCommand(Invocation& call);
