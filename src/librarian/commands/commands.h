@@ -24,6 +24,8 @@ int checkCommand(const Parsed& parsed, Io io);
 int listCommand(const Parsed& parsed, Io io);
 int exportCommand(const Parsed& parsed, Io io);
 int sampleCommand(const Parsed& parsed, Io io);
+int setCommand(const Parsed& parsed, Io io);
+int dupesCommand(const Parsed& parsed, Io io);
 // These talk to a K1 only for the k1:CODE among their operands.
 int showCommand(const Parsed& parsed, Io io);
 int diffCommand(const Parsed& parsed, Io io);
@@ -32,6 +34,8 @@ extern const CommandHelp kCheckHelp;
 extern const CommandHelp kListHelp;
 extern const CommandHelp kExportHelp;
 extern const CommandHelp kSampleHelp;
+extern const CommandHelp kSetHelp;
+extern const CommandHelp kDupesHelp;
 extern const CommandHelp kShowHelp;
 extern const CommandHelp kDiffHelp;
 // With a K1 at the far end of a MIDI link.

@@ -1,0 +1,91 @@
+#include <string>
+#include <vector>
+
+#include "common/escaped_text.h"
+#include "host/library_files.h"
+#include "librarian/base/terminal_text.h"
+#include "librarian/base/tool_error.h"
+#include "librarian/commands/commands.h"
+#include "librarian/content/library_check.h"
+#include "librarian/content/patch_settings.h"
+#include "librarian/content/program_library.h"
+#include "librarian/files/library_writer.h"
+
+namespace vorquill::tool {
+
+const CommandHelp kSetHelp = {
+    "Changes parameters of patch N (an index line number) in the record it\n"
+    "sends, and prints each change, old -> new. A PARAM is named as show\n"
+    "--format json names it: a common one alone (volume, poly_mode, sources,\n"
+    "vibrato_speed), a source's with s1. to s4. before it (s1.wave, s2.level,\n"
+    "s3.key_track). A VALUE is in the units show prints: volume 1 to 100, a\n"
+    "depth -50 to +50, a wave 1 to 256 or its name (s1.wave=\"VOICE LOOP\"), a\n"
+    "choice by its name (poly_mode=POLY2), a switch on or off, a fixed key as a\n"
+    "note number or name (C3 is 60). A source's coarse tune needs its key track\n"
+    "on, its fixed key off: they share a byte. Every assignment is checked\n"
+    "before anything is written; one that cannot be made is refused with what\n"
+    "the parameter takes, and the library is left as it was. The name is\n"
+    "changed with 'vorquill-library rename'. A library that check refuses is\n"
+    "refused.\n"
+    "\n"
+    "Options:\n"
+    "  --library DIR  the library's folder (default: the current folder)\n",
+    "Exit status: 0 changed (or every value already as given), 1 the library or\n"
+    "the patch cannot be changed, nothing written, or a write error, 2 usage\n"
+    "error.\n"};
+
+int setCommand(const Parsed& parsed, Io io) {
+  if (parsed.operands().size() < 2) {
+    throw UsageError("set: name patch N and at least one PARAM=VALUE, such as volume=80 or s1.wave=238");
+  }
+  const auto patch = wholeNumber(parsed.operands()[0], 1, libraryFormat::maxPatchCount);
+  if (!patch) {
+    throw UsageError("set: the patch number is a whole number from 1 to " +
+                     std::to_string(libraryFormat::maxPatchCount) + ", not '" +
+                     escapedText(parsed.operands()[0]) + "'");
+  }
+  std::vector<Setting> settings;
+  try {
+    settings = readSettings(PatchKind::single,
+                            std::vector<std::string>(parsed.operands().begin() + 1, parsed.operands().end()));
+  } catch (const SettingRefused& refused) {
+    throw UsageError("set: " + escapedText(refused.what()));
+  }
+  const std::string directory = parsed.value("library", ".");
+  refuseNoFolder(directory);
+  prepareLibraryFolder(directory, io, FolderUse::finishUpdate);
+  PatchEdit edit;
+  std::string label;
+  {
+    // Closed again before the write, which replaces its files.
+    const auto files = libraryFolderFiles(directory);
+    const Library library = loadForCommand(directory, *files);
+    const CheckReport report = checkLibrary(*files);
+    if (report.problemCount > 0) {
+      throw ToolError("set: " + folderPrefix(directory) + "check finds problems in the library ('" +
+                      std::string(kProgramName) + " check' lists them); nothing was written");
+    }
+    try {
+      edit = editPatch(library, *patch, settings);
+    } catch (const SettingRefused& refused) {
+      throw ToolError("set: " + escapedText(refused.what()) + "; nothing was written");
+    }
+    label = patchLabel(library, *patch);
+  }
+  if (edit.changes.empty()) {
+    io.done() << kProgramName << ": " << label << " already has these values; nothing was written\n";
+    return 0;
+  }
+  replaceRecord(directory, edit.record, edit.before, edit.after);
+  io.done() << kProgramName << ": " << folderPrefix(directory) << "changed " << label << ":\n";
+  for (const std::string& change : edit.changes) io.done() << "  " << change << "\n";
+  if (!edit.sharing.empty()) {
+    std::string others;
+    for (const int other : edit.sharing) others += (others.empty() ? "" : ", ") + std::to_string(other);
+    io.notes() << kProgramName << ": note: " << (edit.sharing.size() == 1 ? "patch " : "patches ") << others
+               << " send" << (edit.sharing.size() == 1 ? "s" : "") << " the same record, and changed with it\n";
+  }
+  return 0;
+}
+
+}  // namespace vorquill::tool
