@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 
 #include "e2e/e2e_support.h"
@@ -68,6 +69,33 @@ TEST_F(SendEndToEnd, ThePatchArrivesFramedByTwoProgramChanges) {
   ASSERT_TRUE(waitForRecordedEnd(*session, dir)) << session->dump();
   EXPECT_EQ(dir.read("status.txt"), "0\n");
   EXPECT_EQ(dir.read("stty.after"), dir.read("stty.before"));
+}
+
+// What set changed is what the program sends: the record as the library
+// holds it now.
+TEST_F(SendEndToEnd, ARecordThatSetChangedIsSentAsChanged) {
+  Bytes expected = record(2);
+  const std::string set = kLibraryTool + " set 2 volume=80 s1.wave=238 --library " + shellQuote(dir.path().string());
+  ASSERT_EQ(std::system((set + " > /dev/null").c_str()), 0);
+  expected[10] = 0x4F;  // volume 80 is stored 79
+  expected[31] = 0x6D;  // wave 238 is stored 237: its low seven bits here, bit 7 in bit 0 of byte 35
+  expected[35] = static_cast<char>(expected[35] | 0x01);
+  ASSERT_EQ(record(2), expected);
+
+  K1Settings settings;
+  settings.channel = 3;
+  PtyK1 k1(settings);
+  auto session = startAtPatchPrompt(k1);
+  session->sendKeys("Up");
+  ASSERT_TRUE(session->waitForText(12, "    2 Piano")) << session->dump();
+  session->sendKeys("Enter");
+  ASSERT_TRUE(session->waitForText(13, "...Sent to K1")) << session->dump();
+  ASSERT_TRUE(k1.waitForBytes(101));
+  EXPECT_EQ(k1.single(63), expected) << "stored at iD8";
+  session->sendKeys("Escape");
+  session->sendKeys("Escape");
+  ASSERT_TRUE(waitForRecordedEnd(*session, dir)) << session->dump();
+  EXPECT_EQ(dir.read("status.txt"), "0\n");
 }
 
 TEST_F(SendEndToEnd, ASilentK1IsReportedAfterAboutASecond) {

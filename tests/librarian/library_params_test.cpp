@@ -258,6 +258,58 @@ TEST_F(SetInALibrary, APatchTheLibraryLacksOrThatSendsNothingIsRefused) {
   EXPECT_EQ(dir.read("lib/k1Index.dat"), data);
 }
 
+// INIT MULTI, Edisyn's blank multi, data bytes 0-74.
+const Bytes kInitMulti = byteString({
+    0x49, 0x4E, 0x49, 0x54, 0x20, 0x4D, 0x55, 0x4C, 0x54, 0x49, 0x63, 0x38, 0x00, 0x03, 0x37, 0x0D,  //
+    0x17, 0x1D, 0x36, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F,  //
+    0x7F, 0x7F, 0x7F, 0x10, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x00, 0x01, 0x02, 0x03, 0x04,  //
+    0x05, 0x06, 0x07, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x32, 0x32, 0x32, 0x32, 0x32,  //
+    0x32, 0x32, 0x32, 0x64, 0x64, 0x64, 0x64, 0x64, 0x64, 0x64, 0x64,
+});
+
+// A multi's sections are read and written from the same table: sec1. to
+// sec8. before a section's parameter.
+TEST(MultiSettings, SectionsByNumberInTheUnitsShowPrints) {
+  struct Case {
+    std::string assignment;
+    int memory;
+    std::map<int, int> bytes;  // offset: byte; none: refused
+    std::string says;          // the change, or the refusal
+  };
+  const std::vector<Case> cases = {
+      {"sec3.level=0", 0, {{69, 0x00}}, "sec3.level: 100 -> 0"},
+      {"sec1.single=IA1", 0, {{11, 0x00}}, "sec1.single: iD1 -> IA1"},
+      {"sec1.single=EA1", 1, {{11, 0x00}}, "sec1.single: eD1 -> EA1"},
+      {"sec1.single=EA1", 0, {}, "sec1.single=EA1: sec1.single takes IA1 to iD8, not 'EA1'"},
+      {"sec2.polyphony=8", 0, {{36, 0x59}}, "sec2.polyphony: VR -> 8"},
+      {"sec2.polyphony=9", 0, {}, "sec2.polyphony=9: sec2.polyphony takes VR or 0 to 8, not '9'"},
+      // The play mode's two bits lie in two bytes.
+      {"sec8.mode=MIX", 0, {{42, 0x10}, {50, 0x47}}, "sec8.mode: MIDI -> MIX"},
+      {"sec1.channel=16", 0, {{43, 0x0F}}, "sec1.channel: 1 -> 16"},
+      {"sec4.transpose=-24", 0, {{54, 0x00}}, "sec4.transpose: +0 -> -24"},
+      {"sec4.transpose=+25", 0, {}, "sec4.transpose=+25: sec4.transpose takes -24 to +24, not '+25'"},
+      {"sec5.zone_high=C3", 0, {{31, 0x3C}}, "sec5.zone_high: 127 G8 -> 60 C3"},
+      {"sec9.level=3", 0, {}, "'sec9.level': a multi has sec1.level to sec8.level"},
+      {"s1.level=3", 0, {}, "'s1.level' is no parameter of a multi; its parameters are volume; and sec1. to sec8. "
+                            "before single, zone_low, zone_high, channel,"},
+  };
+  for (const Case& each : cases) {
+    Bytes record = kInitMulti;
+    try {
+      tool::applySettings(PatchKind::multi, record, tool::readSettings(PatchKind::multi, {each.assignment}, each.memory));
+    } catch (const tool::SettingRefused& refused) {
+      EXPECT_TRUE(each.bytes.empty()) << each.assignment << ": " << refused.what();
+      EXPECT_TRUE(has(refused.what(), each.says)) << refused.what();
+      continue;
+    }
+    Bytes expected = kInitMulti;
+    for (const auto& [offset, byte] : each.bytes) expected[static_cast<std::size_t>(offset)] = static_cast<char>(byte);
+    EXPECT_EQ(record, expected) << each.assignment;
+    EXPECT_EQ(tool::settingChanges(PatchKind::multi, kInitMulti, record, each.memory),
+              std::vector<std::string>{each.says});
+  }
+}
+
 class DupesInALibrary : public LibraryOf {
  protected:
   ToolOutcome dupes(const std::vector<std::string>& options = {}) const {
