@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "librarian/content/patch_settings.h"
@@ -87,34 +86,51 @@ SoundSearch findSounds(PatchKind kind, const std::vector<std::string_view>& reco
   }
   if (near <= 0 || keys.size() < 2) return search;
 
-  // Pairs of sounds that agree wholly in some part, each once.
+  // The values of each sound, for comparing them fast.
   const std::size_t values = positionsOf(kind).size();
-  const auto parts = static_cast<std::size_t>(near) + 1;
-  std::unordered_set<std::uint64_t> candidates;
-  const auto pairOf = [](std::size_t a, std::size_t b) { return (std::uint64_t{a} << 32U) | b; };
+  std::vector<std::vector<std::uint16_t>> valuesOf(keys.size());
+  for (std::size_t sound = 0; sound < keys.size(); ++sound) {
+    valuesOf[sound].resize(values);
+    for (std::size_t i = 0; i < values; ++i) {
+      valuesOf[sound][i] = static_cast<std::uint16_t>(
+          static_cast<unsigned char>(keys[sound][i * kValueBytes]) << kByteBits |
+          static_cast<unsigned char>(keys[sound][i * kValueBytes + 1]));
+    }
+  }
+  const auto most = static_cast<std::size_t>(near);
+  const auto differing = [&](std::size_t a, std::size_t b, std::size_t from, std::size_t to) {
+    std::size_t count = 0;
+    for (std::size_t i = from; i < to; ++i) count += valuesOf[a][i] != valuesOf[b][i] ? 1 : 0;
+    return count;
+  };
+  const auto tryPair = [&](std::size_t a, std::size_t b) {
+    if (differing(a, b, 0, values) > most) return;
+    search.near.push_back({holders[a].front(), holders[b].front(), soundDifferences(kind, keys[a], keys[b], most)});
+  };
+  const std::size_t parts = most + 1;
   if (parts > values) {
     for (std::size_t a = 0; a < keys.size(); ++a) {
-      for (std::size_t b = a + 1; b < keys.size(); ++b) candidates.insert(pairOf(a, b));
+      for (std::size_t b = a + 1; b < keys.size(); ++b) tryPair(a, b);
     }
   } else {
+    const auto partStart = [&](std::size_t part) { return values * part / parts; };
     for (std::size_t part = 0; part < parts; ++part) {
-      const std::size_t first = values * part / parts * kValueBytes;
-      const std::size_t length = values * (part + 1) / parts * kValueBytes - first;
+      const std::size_t first = partStart(part) * kValueBytes;
+      const std::size_t length = partStart(part + 1) * kValueBytes - first;
       std::unordered_map<Bytes, std::vector<std::size_t>> sharing;
       for (std::size_t s = 0; s < keys.size(); ++s) sharing[keys[s].substr(first, length)].push_back(s);
       for (const auto& [piece, sounds] : sharing) {
         for (std::size_t i = 0; i < sounds.size(); ++i) {
-          for (std::size_t j = i + 1; j < sounds.size(); ++j) candidates.insert(pairOf(sounds[i], sounds[j]));
+          for (std::size_t j = i + 1; j < sounds.size(); ++j) {
+            // Each pair once: in the first part they agree in.
+            bool earlier = false;
+            for (std::size_t before = 0; before < part && !earlier; ++before) {
+              earlier = differing(sounds[i], sounds[j], partStart(before), partStart(before + 1)) == 0;
+            }
+            if (!earlier) tryPair(sounds[i], sounds[j]);
+          }
         }
       }
-    }
-  }
-  for (const std::uint64_t pair : candidates) {
-    const auto a = static_cast<std::size_t>(pair >> 32U);
-    const auto b = static_cast<std::size_t>(pair & 0xFFFFFFFFU);
-    std::vector<std::string> differ = soundDifferences(kind, keys[a], keys[b], static_cast<std::size_t>(near));
-    if (differ.size() <= static_cast<std::size_t>(near)) {
-      search.near.push_back({holders[a].front(), holders[b].front(), std::move(differ)});
     }
   }
   std::sort(search.near.begin(), search.near.end(),
