@@ -28,8 +28,9 @@ const std::string kJournalHeader = "vorquill-library update\n";
 const std::string kJournalEnd = "end\n";
 // Far more than a record of three replacements.
 constexpr std::uint64_t kMaxJournalSize = 64 * 1024;
-// Far more than a backup's blocks, with the card's.
-constexpr std::uint64_t kMaxCopied = 1 << 20;
+// Far more than a backup's blocks, with the card's, and than the files of
+// the largest library the program loads.
+constexpr std::uint64_t kMaxCopied = 8 << 20;
 
 // The only files an update record may name: what this tool writes into a
 // library folder.
