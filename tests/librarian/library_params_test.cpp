@@ -7,8 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "host/library_files.h"
 #include "k1/sysex.h"
+#include "librarian/content/library_check.h"
 #include "librarian/content/patch_settings.h"
+#include "librarian/files/library_writer.h"
+#include "librarian/files/parameter_edit.h"
+#include "support/folder_names.h"
+#include "support/recording_files.h"
 #include "support/k1_dumps.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
@@ -154,7 +160,7 @@ TEST_F(SetInALibrary, EachEndOfEveryRangeIsWrittenAndOnePastItRefused) {
       EXPECT_EQ(dir.read("lib/k1Index.dat"), expected + data.substr(87)) << what;
       EXPECT_EQ(dir.read("lib/k1Index.txt"), index) << what;
       if (end->line.empty()) {
-        EXPECT_TRUE(has(outcome.out, "already has these values; nothing was written")) << what << ": " << outcome.out;
+        EXPECT_TRUE(has(outcome.out, "already has these values; nothing was changed")) << what << ": " << outcome.out;
       } else {
         EXPECT_TRUE(has(outcome.out, "\n  " + end->line + "\n")) << what << ": " << outcome.out;
       }
@@ -210,10 +216,10 @@ TEST_F(SetInALibrary, NothingIsWrittenUnlessEveryAssignmentCanBeMade) {
       {{"volume"}, 2, "'volume' is no PARAM=VALUE, such as volume=80 or s1.wave=238"},
       {{"volume=80", "s1.fixed_key=60"}, 1,
        "s1.fixed_key=60: with s1.key_track=on the source has a coarse tune, not a fixed key; give s1.key_track=off "
-       "too; nothing was written"},
+       "too; nothing was changed"},
       {{"s2.key_track=off", "s2.coarse=+3"}, 1,
        "s2.coarse=+3: with s2.key_track=off the source has a fixed key, not a coarse tune; give s2.key_track=on "
-       "too; nothing was written"},
+       "too; nothing was changed"},
   };
   for (const Refusal& refusal : refusals) {
     const ToolOutcome outcome = set(refusal.assignments);
@@ -251,11 +257,50 @@ TEST_F(SetInALibrary, AKeyTrackSwitchGivesTheByteItsOtherMeaningOrIsRefused) {
 TEST_F(SetInALibrary, APatchTheLibraryLacksOrThatSendsNothingIsRefused) {
   const ToolOutcome beyond = set({"volume=80"}, "3");
   EXPECT_EQ(beyond.status, 1);
-  EXPECT_TRUE(has(beyond.err, "set: the library has 2 patches, no patch 3; nothing was written")) << beyond.err;
+  EXPECT_TRUE(has(beyond.err, "set: the library has 2 patches, no patch 3; nothing was changed")) << beyond.err;
   const ToolOutcome zero = set({"volume=80"}, "0");
   EXPECT_EQ(zero.status, 2);
   EXPECT_TRUE(has(zero.err, "set: the patch number is a whole number from 1 to 32767, not '0'")) << zero.err;
   EXPECT_EQ(dir.read("lib/k1Index.dat"), data);
+}
+
+TEST_F(SetInALibrary, ACutAtAnyFileOperationLeavesTheOldLibraryOrTheNewOneThatCheckAccepts) {
+  const std::vector<tool::Setting> settings =
+      tool::readSettings(PatchKind::single, {"volume=100", "s2.wave=VOICE LOOP"});
+  Bytes changed = kFretless;
+  changed[10] = 0x63;
+  changed[32] = 0x6D;
+  changed[36] = 0x0F;
+  std::size_t steps = 0;
+  {
+    RecordingFiles disk(dir.path());
+    EXPECT_EQ(tool::setParameters(lib(), 2, settings, disk).changes,
+              (std::vector<std::string>{"volume: 60 -> 100", "s2.wave: 61 FRETLESS -> 238 VOICE LOOP"}));
+    ASSERT_EQ(dir.read("lib/k1Index.dat"), kFretless + renamed(changed, "Other"));
+    steps = disk.steps().size();
+    ASSERT_GT(steps, 0u);
+  }
+  const Bytes newData = dir.read("lib/k1Index.dat");
+  for (std::size_t done = 0; done < steps; ++done) {
+    for (const bool inTheMiddle : {false, true}) {
+      putBack();
+      RecordingFiles disk(dir.path());
+      disk.cutOffAfter(done, inTheMiddle);
+      try {
+        tool::setParameters(lib(), 2, settings, disk);
+      } catch (const std::exception&) {
+      }
+      const std::string when =
+          (inTheMiddle ? "cut off in the middle of step " : "cut off after step ") + std::to_string(done);
+      tool::recoverLibraryFolder(lib());  // as check does first
+      const Bytes left = dir.read("lib/k1Index.dat");
+      EXPECT_TRUE(left == data || left == newData) << when;
+      EXPECT_EQ(dir.read("lib/k1Index.txt"), index) << when;
+      const auto files = libraryFolderFiles(lib());
+      EXPECT_EQ(tool::checkLibrary(*files).problemCount, 0) << when;
+      EXPECT_EQ(filesIn(dir.path() / "lib"), (std::vector<std::string>{"k1Index.dat", "k1Index.txt"})) << when;
+    }
+  }
 }
 
 // INIT MULTI, Edisyn's blank multi, data bytes 0-74.

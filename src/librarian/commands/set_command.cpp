@@ -2,14 +2,11 @@
 #include <vector>
 
 #include "common/escaped_text.h"
-#include "host/library_files.h"
 #include "librarian/base/terminal_text.h"
 #include "librarian/base/tool_error.h"
 #include "librarian/commands/commands.h"
-#include "librarian/content/library_check.h"
 #include "librarian/content/patch_settings.h"
-#include "librarian/content/program_library.h"
-#include "librarian/files/library_writer.h"
+#include "librarian/files/parameter_edit.h"
 
 namespace vorquill::tool {
 
@@ -54,37 +51,15 @@ int setCommand(const Parsed& parsed, Io io) {
   const std::string directory = parsed.value("library", ".");
   refuseNoFolder(directory);
   prepareLibraryFolder(directory, io, FolderUse::finishUpdate);
-  PatchEdit edit;
-  std::string label;
-  {
-    // Closed again before the write, which replaces its files.
-    const auto files = libraryFolderFiles(directory);
-    const Library library = loadForCommand(directory, *files);
-    const CheckReport report = checkLibrary(*files);
-    if (report.problemCount > 0) {
-      throw ToolError("set: " + folderPrefix(directory) + "check finds problems in the library ('" +
-                      std::string(kProgramName) + " check' lists them); nothing was written");
-    }
-    try {
-      edit = editPatch(library, *patch, settings);
-    } catch (const SettingRefused& refused) {
-      throw ToolError("set: " + escapedText(refused.what()) + "; nothing was written");
-    }
-    label = patchLabel(library, *patch);
-  }
+  const PatchEdit edit = setParameters(directory, *patch, settings);
+  const std::string label = "patch " + std::to_string(*patch) + " '" + glyphsAsUtf8(edit.name) + "'";
   if (edit.changes.empty()) {
-    io.done() << kProgramName << ": " << label << " already has these values; nothing was written\n";
+    io.done() << kProgramName << ": " << folderPrefix(directory) << label
+              << " already has these values; nothing was changed\n";
     return 0;
   }
-  replaceRecord(directory, edit.record, edit.before, edit.after);
   io.done() << kProgramName << ": " << folderPrefix(directory) << "changed " << label << ":\n";
   for (const std::string& change : edit.changes) io.done() << "  " << change << "\n";
-  if (!edit.sharing.empty()) {
-    std::string others;
-    for (const int other : edit.sharing) others += (others.empty() ? "" : ", ") + std::to_string(other);
-    io.notes() << kProgramName << ": note: " << (edit.sharing.size() == 1 ? "patch " : "patches ") << others
-               << " send" << (edit.sharing.size() == 1 ? "s" : "") << " the same record, and changed with it\n";
-  }
   return 0;
 }
 

@@ -5,7 +5,7 @@
 #include "common/bytes.h"
 #include "k1/location.h"
 #include "k1/patch_compare.h"
-#include "librarian/content/program_library.h"
+#include "patch_library/library.h"
 
 namespace vorquill::tool {
 namespace {
@@ -290,24 +290,20 @@ std::vector<std::string> settingChanges(PatchKind kind, std::string_view before,
   return lines;
 }
 
-PatchEdit editPatch(const Library& library, int patch, const std::vector<Setting>& settings) {
-  if (patch > library.patchCount) {
-    throw SettingRefused("the library has " + std::to_string(library.patchCount) +
-                         (library.patchCount == 1 ? " patch" : " patches") + ", no patch " + std::to_string(patch));
+PatchEdit setInLibrary(EditableLibrary& library, int patch, const std::vector<Setting>& settings) {
+  const auto count = library.patches.size();
+  if (patch < 1 || static_cast<std::size_t>(patch) > count) {
+    throw SettingRefused("the library has " + std::to_string(count) + (count == 1 ? " patch" : " patches") +
+                         ", no patch " + std::to_string(patch));
   }
-  const PatchRecord found = recordForPatch(library, patch);
-  if (!found.sendable()) throw SettingRefused(whyUnsendable(library, patch, found));
+  LibraryPatch& changed = library.patches[static_cast<std::size_t>(patch - 1)];
+  Bytes record = changed.record;
+  applySettings(PatchKind::single, record, settings);
   PatchEdit edit;
-  edit.record = found.recordNo;
-  edit.before = found.record;
-  edit.after = found.record;
-  applySettings(PatchKind::single, edit.after, settings);
-  edit.changes = settingChanges(PatchKind::single, edit.before, edit.after);
-  const std::vector<int> sent = recordsOfPatches(library, 1, library.patchCount);
-  for (std::size_t k = 0; k < sent.size(); ++k) {
-    const int other = static_cast<int>(k) + 1;
-    if (other != patch && sent[k] == edit.record) edit.sharing.push_back(other);
-  }
+  edit.name = changed.line.substr(static_cast<std::size_t>(libraryFormat::nameColumn),
+                                  static_cast<std::size_t>(libraryFormat::nameLength));
+  edit.changes = settingChanges(PatchKind::single, changed.record, record);
+  changed.record = std::move(record);
   return edit;
 }
 

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "k1/patch_fields.h"
-#include "patch_library/library.h"
+#include "common/bytes.h"
+#include "librarian/content/library_edit.h"
 
 namespace vorquill::tool {
 
@@ -57,16 +58,13 @@ void applySettings(PatchKind kind, std::string& record, const std::vector<Settin
 std::vector<std::string> settingChanges(PatchKind kind, std::string_view before, std::string_view after,
                                         int memory = 0);
 
-// Settings made in the record that patch `patch` of a library sends.
+// Settings made in the record of patch `patch` (from 1) of a library.
 struct PatchEdit {
-  int record = 0;              // its number in the data file
-  std::string before;          // the record as it is
-  std::string after;           // and with the settings made
+  Bytes name;                        // its index line's name, 10 bytes
   std::vector<std::string> changes;  // settingChanges' lines; none: every value is as given
-  std::vector<int> sharing;    // the other patches that send the same record
 };
-// Throws SettingRefused for a patch the library does not have, or one
-// whose record a K1 could not take (whyUnsendable), and as applySettings.
-PatchEdit editPatch(const Library& library, int patch, const std::vector<Setting>& settings);
+// Throws SettingRefused for a patch the library does not have, and as
+// applySettings, leaving the library as it was.
+PatchEdit setInLibrary(EditableLibrary& library, int patch, const std::vector<Setting>& settings);
 
 }  // namespace vorquill::tool

@@ -524,22 +524,6 @@ void writeLibrary(const std::string& directory, const Bytes& data, const Bytes& 
   writeFolderFiles(directory, {{dataFileName, data}, {indexFileName, index}}, force, "the library", disk);
 }
 
-void replaceRecord(const std::string& directory, int record, const Bytes& before, const Bytes& after,
-                   DurableFiles& disk) {
-  const auto at = static_cast<std::size_t>(record - 1) * static_cast<std::size_t>(recordSize);
-  FolderFile data{dataFileName, {}, {dataFileName}, [&](const FolderFile::Found& found) -> std::optional<Bytes> {
-                    if (!found[0] || found[0]->size() < at + before.size() ||
-                        found[0]->compare(at, before.size(), before) != 0) {
-                      throw ToolError("record " + std::to_string(record) + " of " + dataFileName +
-                                      " changed while it was read; nothing was written");
-                    }
-                    Bytes bytes = *found[0];
-                    bytes.replace(at, after.size(), after);
-                    return bytes;
-                  }};
-  writeFolderFiles(directory, {std::move(data)}, true, "the library", disk);
-}
-
 void writeWholeFile(const std::string& path, const Bytes& bytes, bool force, DurableFiles& disk) {
   const fs::path given = fs::u8path(path);
   OutputTarget target = outputTarget(disk, given);

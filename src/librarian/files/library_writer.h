@@ -72,13 +72,6 @@ void checkFolderTakes(const std::string& directory, std::uint64_t bytes, const s
 void writeLibrary(const std::string& directory, const Bytes& data, const Bytes& index, bool force,
                   DurableFiles& disk = systemDurableFiles());
 
-// Puts `after` in place of data record `record` (from 1) of the library in
-// `directory`, as writeFolderFiles replaces a file, once the folder is
-// locked and the record is found still to be `before`. Throws ToolError,
-// writing nothing, where it is not.
-void replaceRecord(const std::string& directory, int record, const Bytes& before, const Bytes& after,
-                   DurableFiles& disk = systemDurableFiles());
-
 // Finishes a replacement in `directory` that was cut off, from its update
 // record, and removes the temporary files a cut-off run left. True when
 // there was a replacement to finish. Throws ToolError when it cannot, and
