@@ -12,23 +12,23 @@ namespace vorquill::tool {
 
 const CommandHelp kSetHelp = {
     "Changes parameters of patch N (an index line number) in the record it\n"
-    "sends, and prints each change, old -> new. A PARAM is named as show\n"
-    "--format json names it: a common one alone (volume, poly_mode, sources,\n"
-    "vibrato_speed), a source's with s1. to s4. before it (s1.wave, s2.level,\n"
-    "s3.key_track). A VALUE is in the units show prints: volume 1 to 100, a\n"
-    "depth -50 to +50, a wave 1 to 256 or its name (s1.wave=\"VOICE LOOP\"), a\n"
-    "choice by its name (poly_mode=POLY2), a switch on or off, a fixed key as a\n"
-    "note number or name (C3 is 60). A source's coarse tune needs its key track\n"
-    "on, its fixed key off: they share a byte. Every assignment is checked\n"
-    "before anything is written; one that cannot be made is refused with what\n"
-    "the parameter takes, and the library is left as it was. The name is\n"
-    "changed with 'vorquill-library rename'. A library that check refuses is\n"
+    "sends, and prints each change, old -> new. A PARAM is named as show's JSON\n"
+    "names it: a common one alone (volume, poly_mode, vibrato_speed), a\n"
+    "source's with s1. to s4. before it (s1.wave, s2.level, s3.key_track). A\n"
+    "VALUE is in the units show prints: volume 1 to 100, a depth -50 to +50, a\n"
+    "wave 1 to 256 or its name (s1.wave=\"VOICE LOOP\"), a choice by its name\n"
+    "(poly_mode=POLY2), a switch on or off, a fixed key as a note number or\n"
+    "name (60 is C3). A source's coarse tune needs its key track on, its fixed\n"
+    "key off: they are one byte. Every assignment is checked before anything\n"
+    "is written; one that cannot be made is refused with what the parameter\n"
+    "takes, and the library is left as it was. The name is changed with\n"
+    "'vorquill-library rename'. A library that check finds a problem in is\n"
     "refused.\n"
     "\n"
     "Options:\n"
-    "  --library DIR  the library's folder (default: the current folder)\n",
+    "  --library DIR      the library's folder (default: the current folder)\n",
     "Exit status: 0 changed (or every value already as given), 1 the library or\n"
-    "the patch cannot be changed, nothing written, or a write error, 2 usage\n"
+    "the patch cannot be changed (nothing is written) or a write error, 2 usage\n"
     "error.\n"};
 
 int setCommand(const Parsed& parsed, Io io) {
