@@ -81,6 +81,9 @@ _vorquill_option_value()
         --section-by)
             COMPREPLY=($(compgen -W "file bank none" -- "$cur"))
             ;;
+        --by)
+            COMPREPLY=($(compgen -W "name section volume" -- "$cur"))
+            ;;
         --format)
             if [[ $subcommand == show || $subcommand == history ]]; then
                 COMPREPLY=($(compgen -W "text json" -- "$cur"))
@@ -98,7 +101,7 @@ _vorquill_option_value()
                 _filedir -d
             fi
             ;;
-        --count | --pace | --forget-before | --near)
+        --count | --pace | --forget-before | --at | --near)
             ;;
         *)
             return 1
@@ -128,7 +131,7 @@ _vorquill_library()
     local cur prev words cword split
     _init_completion -s -n : || return
 
-    local commands="build check list show diff export sample set dupes find backup send restore compare doctor undo audition history help"
+    local commands="build check list show diff export sample rename set move swap remove add merge sort section dupes find backup send restore compare doctor undo audition history help"
     local subcommand="" i
     for ((i = 1; i < cword; i++)); do
         if [[ ${words[i]} != -* ]]; then
@@ -154,7 +157,15 @@ _vorquill_library()
         diff) options="--library $midi" ;;
         export) options="--to --channel --library --output --force" ;;
         sample) options="--output --count --force" ;;
+        rename) options="--library" ;;
         set) options="--library" ;;
+        move) options="--library" ;;
+        swap) options="--library" ;;
+        remove) options="--library" ;;
+        add) options="--at --library" ;;
+        merge) options="--library" ;;
+        sort) options="--by --library" ;;
+        section) options="--library" ;;
         dupes) options="--near --library" ;;
         find) options="$midi" ;;
         backup) options="--output --card --force $midi" ;;
@@ -187,7 +198,8 @@ _vorquill_library()
     fi
 
     case $subcommand in
-        build) _filedir '@(syx|SYX|mid|MID|midi|MIDI)' ;;
+        build | add) _filedir '@(syx|SYX|mid|MID|midi|MIDI)' ;;
+        merge) _filedir -d ;;
         restore) _filedir '@(syx|SYX)' ;;
         check | list) _filedir -d ;;
         set)

@@ -82,8 +82,8 @@ TEST_F(Completion, CommandsOptionsAndTheirValues) {
     const char* expected;
   } cases[] = {
       {"vorquill-library ",
-       "audition backup build check compare diff doctor dupes export find help history list restore sample send set show "
-       "undo"},
+       "add audition backup build check compare diff doctor dupes export find help history list merge move remove rename "
+       "restore sample section send set show sort swap undo"},
       {"vorquill-library doctor --", "--channel --help --midi --midi-in --midi-out --quiet --write-test"},
       {"vorquill-library b", "backup build"},
       {"vorquill-library --", "--help --list-midi --version"},

@@ -38,6 +38,23 @@ extern const CommandHelp kSetHelp;
 extern const CommandHelp kDupesHelp;
 extern const CommandHelp kShowHelp;
 extern const CommandHelp kDiffHelp;
+// They change a library in place.
+int renameCommand(const Parsed& parsed, Io io);
+int moveCommand(const Parsed& parsed, Io io);
+int swapCommand(const Parsed& parsed, Io io);
+int removeCommand(const Parsed& parsed, Io io);
+int addCommand(const Parsed& parsed, Io io);
+int mergeCommand(const Parsed& parsed, Io io);
+int sortCommand(const Parsed& parsed, Io io);
+int sectionCommand(const Parsed& parsed, Io io);
+extern const CommandHelp kRenameHelp;
+extern const CommandHelp kMoveHelp;
+extern const CommandHelp kSwapHelp;
+extern const CommandHelp kRemoveHelp;
+extern const CommandHelp kAddHelp;
+extern const CommandHelp kMergeHelp;
+extern const CommandHelp kSortHelp;
+extern const CommandHelp kSectionHelp;
 // With a K1 at the far end of a MIDI link.
 int findCommand(const Parsed& parsed, Io io);
 int backupCommand(const Parsed& parsed, Io io);

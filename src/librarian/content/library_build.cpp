@@ -152,7 +152,7 @@ std::vector<Notice> LibraryBuilder::add(const InputFile& input) {
     data_ += single.record;
     if (options_.sectionBy == SectionBy::file) fileOfLine_.push_back(fileIndex(input.name, source.stem));
 
-    if (!isNew) {
+    if (!isNew && options_.noteSameRecords) {
       notices.addWith(Notice::Kind::note, [&] {
         return "patch " + std::to_string(patch) + " " + quotedName(single.record) + " (" + code + "): same as patch " +
                std::to_string(same.patch) + " " + quotedName(single.record) + " (" + glyphsAsUtf8(same.source) +

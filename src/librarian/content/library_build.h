@@ -24,6 +24,9 @@ struct BuildOptions {
   Bytes librarySection;             // with SectionBy::none
   bool acceptBadChecksums = false;  // keep records whose checksum disagrees
   bool skipDuplicates = false;      // leave out records identical to one taken
+  // Note a record identical to one taken; off where the patches go into a
+  // library whose numbers the note could not give.
+  bool noteSameRecords = true;
 };
 
 struct BuildResult {

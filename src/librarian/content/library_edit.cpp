@@ -67,8 +67,13 @@ EditableLibrary editableLibrary(const LibraryImage& image, const std::string& di
                     " in the library" + first + "; nothing was changed");
   }
   const Library library = loadLibrary(files);
-  EditableLibrary editable;
   const auto length = static_cast<std::size_t>(library.lineLength);
+  if (length < static_cast<std::size_t>(nameColumn + nameLength) + 2) {
+    throw ToolError(directoryPrefix + indexFileName + ": its lines of " + std::to_string(length - 2) +
+                    " characters are too short to hold a name at column " + std::to_string(nameColumn + 1) +
+                    "; nothing was changed");
+  }
+  EditableLibrary editable;
   editable.lineWidth = length - 2;
   const std::size_t lines = image.index.size() / length;
   const auto lineText = [&](std::size_t line) { return image.index.substr(line * length, length - 2); };

@@ -1,0 +1,356 @@
+// The commands that change a library in place: rename, move, swap, remove,
+// add, merge, sort and section.
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <system_error>
+
+#include "common/errors.h"
+#include "common/escaped_text.h"
+#include "host/library_files.h"
+#include "librarian/base/tool_error.h"
+#include "librarian/commands/commands.h"
+#include "librarian/content/library_arrange.h"
+#include "librarian/content/library_build.h"
+#include "librarian/files/input_files.h"
+#include "librarian/files/library_edit.h"
+#include "librarian/session/stop_requests.h"
+#include "patch_library/library.h"
+
+namespace vorquill::tool {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace libraryFormat;
+
+// The folder of --library, ready to be changed: there, a library in it,
+// any update that was cut off finished. Throws UsageError and ToolError.
+std::string libraryToChange(const Parsed& parsed, Io io) {
+  const std::string directory = parsed.value("library", ".");
+  refuseNoFolder(directory);
+  prepareLibraryFolder(directory, io, FolderUse::finishUpdate);
+  const auto files = libraryFolderFiles(directory);
+  for (const std::string& name : {dataFileName, indexFileName}) {
+    if (!files->exists(name)) throw noLibrary(directory, folderPrefix(directory) + MissingFileError(name).what());
+  }
+  return directory;
+}
+
+using Arrangement = std::function<ArrangeResult(EditableLibrary&)>;
+
+// Changes the library in `directory` by `arrange` and says what changed,
+// a line each, after its notes.
+int change(const std::string& directory, Io io, const Arrangement& arrange) {
+  ArrangeResult result;
+  editLibrary(directory, [&](EditableLibrary library) {
+    try {
+      result = arrange(library);
+    } catch (const ToolError& error) {
+      throw ToolError(folderPrefix(directory) + error.what(), error.exitStatus());
+    }
+    return library;
+  });
+  const std::string lead = std::string(kProgramName) + ": " + folderPrefix(directory);
+  for (const std::string& note : result.notes) io.notes() << lead << "note: " << note << "\n";
+  for (const std::string& line : result.changed) io.done() << lead << line << "\n";
+  return 0;
+}
+
+void refuseOperandCount(const std::string& command, const Parsed& parsed, std::size_t count, const char* what) {
+  if (parsed.operands().size() != count) throw UsageError(command + ": name " + what);
+}
+
+int patchNumber(const std::string& command, const std::string& text) {
+  const auto number = wholeNumber(text, 1, maxPatchCount);
+  if (!number) {
+    throw UsageError(command + ": a patch number is a whole number from 1 to " + std::to_string(maxPatchCount) +
+                     ", not '" + escapedText(text) + "'");
+  }
+  return *number;
+}
+
+// N or N-M.
+std::pair<int, int> patchRange(const std::string& command, const std::string& text) {
+  const std::size_t dash = text.find('-');
+  if (dash == std::string::npos) {
+    const int patch = patchNumber(command, text);
+    return {patch, patch};
+  }
+  const auto first = wholeNumber(text.substr(0, dash), 1, maxPatchCount);
+  const auto last = wholeNumber(text.substr(dash + 1), 1, maxPatchCount);
+  if (!first || !last) {
+    throw UsageError(command + ": patches are N or N-M, whole numbers from 1 to " + std::to_string(maxPatchCount) +
+                     ", not '" + escapedText(text) + "'");
+  }
+  if (*last < *first) {
+    throw UsageError(command + ": in '" + escapedText(text) + "' the first patch comes after the last");
+  }
+  return {*first, *last};
+}
+
+// One FILE[:N] of add.
+struct AddSource {
+  std::string file;
+  int single = 0;  // N, from 1; 0 for all of the file's singles
+};
+
+AddSource addSource(const std::string& text) {
+  const std::size_t colon = text.rfind(':');
+  std::error_code error;
+  if (colon == std::string::npos || colon == 0 || text.find_first_not_of("0123456789", colon + 1) != std::string::npos ||
+      colon + 1 == text.size() || fs::exists(fs::u8path(text), error)) {
+    return {text, 0};
+  }
+  const auto n = wholeNumber(text.substr(colon + 1), 1, maxPatchCount);
+  if (!n) throw UsageError("add: the singles of a file count from 1, not '" + escapedText(text) + "'");
+  return {text.substr(0, colon), *n};
+}
+
+// The patches of another library, read as vorquill reads it, under its
+// lock; refused as the library being changed is.
+EditableLibrary otherLibrary(const std::string& directory, Io io) {
+  refuseNoFolder(directory);
+  prepareLibraryFolder(directory, io);
+  const auto files = libraryFolderFiles(directory);
+  LibraryImage image;
+  try {
+    const auto lock = files->lockForReading();
+    for (const std::string& name : {dataFileName, indexFileName}) {
+      if (!files->isPresent(name)) {
+        const std::string what = folderPrefix(directory) + MissingFileError(name).what();
+        if (!files->exists(name)) throw noLibrary(directory, what);
+        throw ToolError(what + "; nothing was changed");
+      }
+    }
+    const auto read = [&](const std::string& name) {
+      const auto file = files->open(name);
+      return file->readAt(0, static_cast<std::size_t>(file->length()));
+    };
+    image = {read(dataFileName), read(indexFileName)};
+  } catch (const ToolError&) {
+    throw;
+  } catch (const std::runtime_error& error) {
+    throw ToolError(folderPrefix(directory) + error.what() + "; nothing was changed");
+  }
+  return editableLibrary(image, folderPrefix(directory));
+}
+
+const char* const kChangeExit =
+    "Exit status: 0 changed, 1 nothing changed (a library check finds a problem\n"
+    "in, a patch it does not have) or a write error, 2 usage error.\n";
+
+}  // namespace
+
+const CommandHelp kRenameHelp = {
+    "Renames patch N: its index line's name and its record's 10 name bytes\n"
+    "change together, NAME padded with blanks (1 to 10 printable ASCII\n"
+    "characters). A name another patch has is taken, with a note: each line\n"
+    "still sends its own record. Like every command that changes a library, it\n"
+    "writes both files as one (a run cut off at any moment leaves the old\n"
+    "library or the new one), refuses a library that check finds a problem in,\n"
+    "and says what it changed.\n"
+    "\n"
+    "Options:\n"
+    "  --library DIR      the library's folder (default: the current folder)\n",
+    kChangeExit};
+
+const CommandHelp kMoveHelp = {
+    "Moves patch N so that it becomes patch M; the patches between move up or\n"
+    "down by one. Each line keeps its record; the numbers at the start of the\n"
+    "lines follow their places.\n"
+    "\n"
+    "Options:\n"
+    "  --library DIR      the library's folder (default: the current folder)\n",
+    kChangeExit};
+
+const CommandHelp kSwapHelp = {
+    "Swaps patches N and M, each with its record.\n"
+    "\n"
+    "Options:\n"
+    "  --library DIR      the library's folder (default: the current folder)\n",
+    kChangeExit};
+
+const CommandHelp kRemoveHelp = {
+    "Removes patch N, or patches N to M, and their records; the patches after\n"
+    "them move up.\n"
+    "\n"
+    "Options:\n"
+    "  --library DIR      the library's folder (default: the current folder)\n",
+    kChangeExit};
+
+const CommandHelp kAddHelp = {
+    "Adds the K1 singles of SysEx dump files and MIDI files, read as build reads\n"
+    "them, with index lines as build writes them; FILE:N adds only the N-th\n"
+    "single of FILE (from 1), and FILE - is standard input (a file named - is\n"
+    "./-). A record with a wrong checksum, a byte of 0x80 or more or a control\n"
+    "byte in its name, or a file that cannot be read, is reported, and then\n"
+    "nothing is added. A single the same in all 87 bytes as a patch of the\n"
+    "library is added with a note.\n"
+    "\n"
+    "Options:\n"
+    "  --library DIR      the library's folder (default: the current folder)\n"
+    "  --at M             put them before patch M (default: after the last)\n",
+    "Exit status: 0 added, 1 nothing added (a problem in a file, a library check\n"
+    "finds a problem in) or a write error, 2 usage error.\n"};
+
+const CommandHelp kMergeHelp = {
+    "Appends the patches of the libraries in the folders DIR, in order, their\n"
+    "index lines as they are there (section, name and free text) and each with\n"
+    "the record it sends there. A library that check finds a problem in is\n"
+    "refused, and then nothing is added.\n"
+    "\n"
+    "Options:\n"
+    "  --library DIR      the library's folder (default: the current folder)\n",
+    kChangeExit};
+
+const CommandHelp kSortHelp = {
+    "Puts the patches in order of their names (case does not count), their\n"
+    "sections, or their volumes (quietest first); patches that are equal by it\n"
+    "keep their order.\n"
+    "\n"
+    "Options:\n"
+    "  --library DIR      the library's folder (default: the current folder)\n"
+    "  --by name|section|volume\n"
+    "                     what to put them in order by\n",
+    kChangeExit};
+
+const CommandHelp kSectionHelp = {
+    "Sets the section of patch N, or of patches N to M, to TEXT (up to 6\n"
+    "printable ASCII characters, padded with blanks). Neighbouring patches of one\n"
+    "section are what Vorquill's PgUp and PgDn go by.\n"
+    "\n"
+    "Options:\n"
+    "  --library DIR      the library's folder (default: the current folder)\n",
+    kChangeExit};
+
+int renameCommand(const Parsed& parsed, Io io) {
+  refuseOperandCount("rename", parsed, 2, "a patch number N and its new NAME");
+  const int patch = patchNumber("rename", parsed.operands()[0]);
+  const std::string name = parsed.operands()[1];
+  if (const std::string problem = nameProblem(name); !problem.empty()) throw UsageError("rename: " + problem);
+  const std::string directory = libraryToChange(parsed, io);
+  return change(directory, io, [&](EditableLibrary& library) { return renamePatch(library, patch, name); });
+}
+
+int moveCommand(const Parsed& parsed, Io io) {
+  refuseOperandCount("move", parsed, 2, "the patch N to move and its new number M");
+  const int from = patchNumber("move", parsed.operands()[0]);
+  const int to = patchNumber("move", parsed.operands()[1]);
+  const std::string directory = libraryToChange(parsed, io);
+  return change(directory, io, [&](EditableLibrary& library) { return movePatch(library, from, to); });
+}
+
+int swapCommand(const Parsed& parsed, Io io) {
+  refuseOperandCount("swap", parsed, 2, "the two patches N and M to swap");
+  const int a = patchNumber("swap", parsed.operands()[0]);
+  const int b = patchNumber("swap", parsed.operands()[1]);
+  const std::string directory = libraryToChange(parsed, io);
+  return change(directory, io, [&](EditableLibrary& library) { return swapPatches(library, a, b); });
+}
+
+int removeCommand(const Parsed& parsed, Io io) {
+  refuseOperandCount("remove", parsed, 1, "the patches to remove, N or N-M");
+  const auto [first, last] = patchRange("remove", parsed.operands()[0]);
+  const std::string directory = libraryToChange(parsed, io);
+  return change(directory, io, [&, first = first, last = last](EditableLibrary& library) {
+    return removePatches(library, first, last);
+  });
+}
+
+int addCommand(const Parsed& parsed, Io io) {
+  const std::vector<std::string>& operands = parsed.operands();
+  if (operands.empty()) throw UsageError("add: name at least one SysEx file (FILE.syx, FILE.syx:N or FILE.mid)");
+  std::vector<AddSource> sources;
+  for (const std::string& operand : operands) sources.push_back(addSource(operand));
+  if (std::count_if(sources.begin(), sources.end(),
+                    [](const AddSource& source) { return source.file == kStandardInputName; }) > 1) {
+    throw UsageError("add: standard input (-) can be read once; a file named - is ./-");
+  }
+  int at = 0;
+  if (parsed.has("at")) at = patchNumber("add", parsed.value("at", ""));
+  const std::string directory = libraryToChange(parsed, io);
+
+  const StopRequests stops;
+  BuildOptions options;
+  options.noteSameRecords = false;  // said below, by the library's numbers
+  LibraryBuilder builder(options);
+  // Which of the builder's patches to add: from, count.
+  std::vector<std::pair<int, int>> taken;
+  for (const AddSource& source : sources) {
+    if (stops.requested()) throw Interrupted("interrupted; nothing was changed");
+    const bool standardInput = source.file == kStandardInputName;
+    const InputFile input = standardInput ? readStandardInputFile() : readInput(source.file);
+    if (standardInput && stops.requested()) throw Interrupted("interrupted while reading stdin; nothing was changed");
+    const int before = builder.patchCount();
+    for (const Notice& notice : builder.add(input)) printNotice(io, notice);
+    const int found = builder.patchCount() - before;
+    if (source.single == 0) {
+      taken.emplace_back(before, found);
+    } else if (source.single <= found) {
+      taken.emplace_back(before + source.single - 1, 1);
+    } else if (input.unreadable.empty()) {
+      printNotice(io, {Notice::Kind::problem,
+                       "holds " + std::to_string(found) + (found == 1 ? " single" : " singles") + " a library takes, so no single " +
+                           std::to_string(source.single),
+                       shownInputName(source.file)});
+      throw ToolError("nothing was changed");
+    }
+  }
+  if (builder.problemCount() > 0) {
+    throw ToolError(std::to_string(builder.problemCount()) + (builder.problemCount() == 1 ? " problem" : " problems") +
+                    " above; nothing was changed");
+  }
+  if (builder.patchCount() == 0) throw ToolError("no K1 single was found in the input; nothing was changed");
+  for (const Notice& notice : builder.sectionNotes()) printNotice(io, notice);
+  const std::vector<LibraryPatch> built = patchesOf(builder.image());
+  std::vector<LibraryPatch> adding;
+  for (const auto& [from, count] : taken) {
+    adding.insert(adding.end(), built.begin() + from, built.begin() + from + count);
+  }
+  if (stops.requested()) throw Interrupted("interrupted; nothing was changed");
+  return change(directory, io, [&](EditableLibrary& library) {
+    return insertPatches(library, adding, at == 0 ? static_cast<int>(library.patches.size()) + 1 : at);
+  });
+}
+
+int mergeCommand(const Parsed& parsed, Io io) {
+  if (parsed.operands().empty()) throw UsageError("merge: name at least one library folder DIR to take patches from");
+  const std::string directory = libraryToChange(parsed, io);
+  std::vector<EditableLibrary> others;
+  for (const std::string& other : parsed.operands()) others.push_back(otherLibrary(other, io));
+  return change(directory, io, [&](EditableLibrary& library) {
+    ArrangeResult all;
+    for (std::size_t i = 0; i < others.size(); ++i) {
+      ArrangeResult one = appendLibrary(library, others[i], escapedPath(parsed.operands()[i]));
+      all.changed.insert(all.changed.end(), one.changed.begin(), one.changed.end());
+      all.notes.insert(all.notes.end(), one.notes.begin(), one.notes.end());
+    }
+    return all;
+  });
+}
+
+int sortCommand(const Parsed& parsed, Io io) {
+  refuseOperands("sort", parsed);
+  if (!parsed.has("by")) throw UsageError("sort: --by name, --by section or --by volume says what to sort by");
+  const std::string by = parsed.value("by", "");
+  if (by != "name" && by != "section" && by != "volume") {
+    throw UsageError("sort: --by takes 'name', 'section' or 'volume', not '" + escapedText(by) + "'");
+  }
+  const SortKey key = by == "name" ? SortKey::name : by == "section" ? SortKey::section : SortKey::volume;
+  const std::string directory = libraryToChange(parsed, io);
+  return change(directory, io, [&](EditableLibrary& library) { return sortPatches(library, key); });
+}
+
+int sectionCommand(const Parsed& parsed, Io io) {
+  refuseOperandCount("section", parsed, 2, "the patches, N or N-M, and the section TEXT");
+  const auto [first, last] = patchRange("section", parsed.operands()[0]);
+  const std::string text = parsed.operands()[1];
+  if (const std::string problem = sectionProblem(text); !problem.empty()) throw UsageError("section: " + problem);
+  const std::string directory = libraryToChange(parsed, io);
+  return change(directory, io, [&, first = first, last = last](EditableLibrary& library) {
+    return setSection(library, first, last, text);
+  });
+}
+
+}  // namespace vorquill::tool
