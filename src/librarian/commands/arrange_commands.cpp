@@ -24,19 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace libraryFormat;
 
-// The folder of --library, ready to be changed: there, a library in it,
-// any update that was cut off finished. Throws UsageError and ToolError.
-std::string libraryToChange(const Parsed& parsed, Io io) {
-  const std::string directory = parsed.value("library", ".");
-  refuseNoFolder(directory);
-  prepareLibraryFolder(directory, io, FolderUse::finishUpdate);
-  const auto files = libraryFolderFiles(directory);
-  for (const std::string& name : {dataFileName, indexFileName}) {
-    if (!files->exists(name)) throw noLibrary(directory, folderPrefix(directory) + MissingFileError(name).what());
-  }
-  return directory;
-}
-
 using Arrangement = std::function<ArrangeResult(EditableLibrary&)>;
 
 // Changes the library in `directory` by `arrange` and says what changed,

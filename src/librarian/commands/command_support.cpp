@@ -4,6 +4,7 @@
 
 #include "common/errors.h"
 #include "common/escaped_text.h"
+#include "host/library_files.h"
 #include "librarian/base/tool_error.h"
 #include "librarian/files/library_writer.h"
 
@@ -120,6 +121,19 @@ std::string libraryFolder(const std::string& command, const Parsed& parsed, Io i
   const std::string directory = parsed.operands().empty() ? "." : parsed.operands()[0];
   refuseNoFolder(directory);
   prepareLibraryFolder(directory, io, use);
+  return directory;
+}
+
+std::string libraryToChange(const Parsed& parsed, Io io) {
+  const std::string directory = parsed.value("library", ".");
+  refuseNoFolder(directory);
+  prepareLibraryFolder(directory, io, FolderUse::finishUpdate);
+  const auto files = libraryFolderFiles(directory);
+  for (const std::string& name : {libraryFormat::dataFileName, libraryFormat::indexFileName}) {
+    if (!files->exists(name)) {
+      throw noLibrary(directory, folderPrefix(directory) + MissingFileError(name).what());
+    }
+  }
   return directory;
 }
 

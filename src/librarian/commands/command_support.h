@@ -75,6 +75,11 @@ void prepareLibraryFolder(const std::string& directory, Io io, FolderUse use = F
 // prepared as above. Throws UsageError and ToolError.
 std::string libraryFolder(const std::string& command, const Parsed& parsed, Io io, FolderUse use = FolderUse::read);
 
+// The folder of --library of a command that changes a library in place,
+// ready to be changed: there, a library in it, any update that was cut off
+// finished. Throws UsageError and ToolError.
+std::string libraryToChange(const Parsed& parsed, Io io);
+
 // How a line about the library in `directory` begins: the current folder
 // goes without saying. Control bytes in the name are shown escaped.
 std::string folderPrefix(const std::string& directory);

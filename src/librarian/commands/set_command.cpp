@@ -48,9 +48,7 @@ int setCommand(const Parsed& parsed, Io io) {
   } catch (const SettingRefused& refused) {
     throw UsageError("set: " + escapedText(refused.what()));
   }
-  const std::string directory = parsed.value("library", ".");
-  refuseNoFolder(directory);
-  prepareLibraryFolder(directory, io, FolderUse::finishUpdate);
+  const std::string directory = libraryToChange(parsed, io);
   const PatchEdit edit = setParameters(directory, *patch, settings);
   const std::string label = "patch " + std::to_string(*patch) + " '" + glyphsAsUtf8(edit.name) + "'";
   if (edit.changes.empty()) {
