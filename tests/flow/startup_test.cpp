@@ -125,12 +125,18 @@ TEST_F(StartupTest, AMissingLibraryInAFolderGivenIsToBeMadeThere) {
   ASSERT_TRUE(ended);
   EXPECT_EQ(row(2), Bytes(16, ' ') + "k1Index.dat -- missing file." + Bytes(36, ' '));
   EXPECT_EQ(result.message, "k1Index.dat -- missing file.");
+  // Quoted as the system's command line takes it.
+#ifdef _WIN32
+  const std::string quoted = "\"my k1\"";
+#else
+  const std::string quoted = "'my k1'";
+#endif
   EXPECT_EQ(result.advice,
             "no library in my k1; make one there with one of:\n"
-            "  vorquill-library build -o 'my k1' FILE ...   the singles of SysEx dumps and\n"
+            "  vorquill-library build -o " + quoted + " FILE ...   the singles of SysEx dumps and\n"
             "                                               MIDI files\n"
-            "  vorquill-library backup -o 'my k1'           the singles the K1 holds\n"
-            "  vorquill-library sample -o 'my k1'           a sample library of plausible\n"
+            "  vorquill-library backup -o " + quoted + "           the singles the K1 holds\n"
+            "  vorquill-library sample -o " + quoted + "           a sample library of plausible\n"
             "                                               singles\n");
 }
 

@@ -150,7 +150,8 @@ TEST(Commands, TheToolsFlagsAndEachCommandsOptionsTakeAbbreviationsAsGetoptDoes)
 
 class CommandFiles : public ::testing::Test {
  protected:
-  std::string path(const std::string& name) const { return dir.file(name); }
+  // As the tool is given it and names it: with the system's separator.
+  std::string path(const std::string& name) const { return dir.shownFile(name); }
 
   TempDir dir;
 };

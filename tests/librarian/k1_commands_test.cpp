@@ -41,7 +41,8 @@ const std::vector<std::string> kBackupFiles = {"k1-backup.syx", "k1Index.dat", "
 
 class K1Commands : public ::testing::Test {
  protected:
-  std::string path(const std::string& name) const { return dir.file(name); }
+  // As the tool is given it and names it: with the system's separator.
+  std::string path(const std::string& name) const { return dir.shownFile(name); }
   // A library of `names` in folder "lib".
   void library(const std::vector<std::string>& names) {
     fs::create_directories(dir.path() / "lib");

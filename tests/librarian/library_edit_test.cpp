@@ -28,6 +28,13 @@ tool::EditableLibrary reversed(tool::EditableLibrary library) {
   return library;
 }
 
+// `pair` as the library in dir/lib.
+void writeLibraryIn(const TempDir& dir, const Pair& pair) {
+  fs::create_directories(dir.path() / "lib");
+  dir.write("lib/k1Index.dat", pair.data);
+  dir.write("lib/k1Index.txt", pair.index);
+}
+
 int problemsOf(const std::string& folder) {
   const auto files = libraryFolderFiles(folder);
   return tool::checkLibrary(*files).problemCount;
@@ -35,10 +42,8 @@ int problemsOf(const std::string& folder) {
 
 TEST(EditLibrary, WritesWhatTheChangeReturnsWithEachLineKeepingItsRecordAndNumber) {
   TempDir dir;
-  fs::create_directory(dir.path() / "lib");
   const Pair before = samplePair(3);
-  dir.write("lib/k1Index.dat", before.data);
-  dir.write("lib/k1Index.txt", before.index);
+  writeLibraryIn(dir, before);
   tool::editLibrary(dir.file("lib"), reversed);
   const Pair after = pairIn(dir, "lib");
   EXPECT_EQ(after.data, before.data.substr(174, 87) + before.data.substr(87, 87) + before.data.substr(0, 87));
@@ -98,10 +103,8 @@ TEST(EditLibrary, RefusesALibraryCheckFindsAProblemInOrOneThatIsNotThere) {
 
 TEST(EditLibrary, AThrowingChangeWritesNothing) {
   TempDir dir;
-  fs::create_directory(dir.path() / "lib");
   const Pair before = samplePair(2);
-  dir.write("lib/k1Index.dat", before.data);
-  dir.write("lib/k1Index.txt", before.index);
+  writeLibraryIn(dir, before);
   EXPECT_THROW(tool::editLibrary(dir.file("lib"),
                                  [](tool::EditableLibrary) -> tool::EditableLibrary { throw tool::ToolError("no"); }),
                tool::ToolError);
@@ -111,11 +114,9 @@ TEST(EditLibrary, AThrowingChangeWritesNothing) {
 
 TEST(EditLibrary, FinishesAnUpdateThatWasCutOffBeforeItReads) {
   TempDir dir;
-  fs::create_directory(dir.path() / "lib");
   const Pair old = samplePair(2);
   const Pair fresh = samplePair(4);
-  dir.write("lib/k1Index.dat", old.data);
-  dir.write("lib/k1Index.txt", old.index);
+  writeLibraryIn(dir, old);
   dir.write("lib/.k1Index.dat.vorquill-AAAAAA", fresh.data);
   dir.write("lib/.k1Index.txt.vorquill-BBBBBB", fresh.index);
   dir.write("lib/.k1Index.update", Bytes("vorquill-library update\n.k1Index.dat.vorquill-AAAAAA") + '\0' +
@@ -137,9 +138,7 @@ TEST(EditLibrary, ACutAtAnyFileOperationLeavesTheOldLibraryOrTheNewOneWhole) {
   std::size_t steps = 0;
   {
     TempDir dir;
-    fs::create_directory(dir.path() / "lib");
-    dir.write("lib/k1Index.dat", old.data);
-    dir.write("lib/k1Index.txt", old.index);
+    writeLibraryIn(dir, old);
     RecordingFiles disk(dir.path());
     tool::editLibrary(dir.file("lib"), reversed, disk);
     fresh = pairIn(dir, "lib");
@@ -149,9 +148,7 @@ TEST(EditLibrary, ACutAtAnyFileOperationLeavesTheOldLibraryOrTheNewOneWhole) {
   for (std::size_t done = 0; done < steps; ++done) {
     for (const bool inTheMiddle : {false, true}) {
       TempDir dir;
-      fs::create_directory(dir.path() / "lib");
-      dir.write("lib/k1Index.dat", old.data);
-      dir.write("lib/k1Index.txt", old.index);
+      writeLibraryIn(dir, old);
       RecordingFiles disk(dir.path());
       disk.cutOffAfter(done, inTheMiddle);
       try {

@@ -63,7 +63,8 @@ class ShowAndDiff : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(run({"sample", "-o", lib()}).status, 0); }
   std::string lib() const { return dir.file("lib"); }
-  std::string path(const std::string& name) const { return dir.file(name); }
+  // As the tool is given it and names it: with the system's separator.
+  std::string path(const std::string& name) const { return dir.shownFile(name); }
   // A library of `records` in folder `name`, a patch line each with its name.
   std::string libraryOf(const std::string& name, const std::vector<Bytes>& records) {
     fs::create_directories(dir.path() / name);

@@ -2,11 +2,9 @@
 // MIDI device's settings back, and a stop signal at any moment of a command
 // ends it by that signal, after it has said truthfully what it did.
 #include <fcntl.h>
-#include <poll.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -20,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -30,6 +29,7 @@
 #include "support/library_fixture.h"
 #include "support/library_update.h"
 #include "support/pty_k1.h"
+#include "support/signal_at_rename.h"
 #include "support/temp_dir.h"
 
 namespace vorquill {
@@ -238,30 +238,6 @@ TEST_F(ToolSignals, AStopSignalWhileBuildWaitsForStandardInputEndsItByIt) {
   }
 }
 
-// Waits until a file whose name begins with `prefix` is made in `folder`,
-// at most `limit`; the watch is set up before `start` runs.
-bool madeWhile(const std::string& folder, const std::string& prefix, const std::function<void()>& start,
-               std::chrono::milliseconds limit) {
-  const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-  if (watch < 0 || ::inotify_add_watch(watch, folder.c_str(), IN_CREATE) < 0) return false;
-  start();
-  bool made = false;
-  const auto giveUpAt = std::chrono::steady_clock::now() + limit;
-  alignas(inotify_event) char buffer[4096];
-  while (!made && std::chrono::steady_clock::now() < giveUpAt) {
-    pollfd ready{watch, POLLIN, 0};
-    if (::poll(&ready, 1, 100) <= 0) continue;
-    const ssize_t n = ::read(watch, buffer, sizeof buffer);
-    for (ssize_t at = 0; at < n;) {
-      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-      if (event->len > 0 && std::string(event->name).rfind(prefix, 0) == 0) made = true;
-      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-    }
-  }
-  ::close(watch);
-  return made;
-}
-
 TEST_F(ToolSignals, AStopSignalWhileALibraryIsWrittenEndsTheCommandByItAfterSayingWhatWasDone) {
   Bytes many;
   for (int i = 1; i <= 20000; ++i) many += oneSingleDump(k1Record("R" + std::to_string(i)), i % 128);
@@ -282,24 +258,13 @@ TEST_F(ToolSignals, AStopSignalWhileALibraryIsWrittenEndsTheCommandByItAfterSayi
   for (const auto& c : cases) {
     for (const int signalNumber : {SIGINT, SIGTERM}) {
       const std::string what = c.arguments[0] + ", signal " + std::to_string(signalNumber);
-      // The signal is sent once the new data file is being written; should
-      // the command have ended by then (a fast disk), it is run again.
-      int endedBy = 0;
-      for (int attempt = 0; attempt < 3 && endedBy == 0; ++attempt) {
-        fs::remove_all(lib);
-        ASSERT_EQ(runLibraryTool({"sample", "-o", lib, "--count", "3"}).status, 0);
-        std::unique_ptr<ChildProcess> child;
-        ASSERT_TRUE(madeWhile(
-            lib, ".k1Index.dat.vorquill-",
-            [&] {
-              child = std::make_unique<ChildProcess>(kLibraryTool, c.arguments, dir.file("stdout.txt"),
-                                                     dir.file("stderr.txt"));
-            },
-            std::chrono::seconds(20)))
-            << what << ": " << err();
-        child->signal(signalNumber);
-        endedBy = child->endingSignal();
-      }
+      // The signal is sent as the first of the new files is put in place.
+      fs::remove_all(lib);
+      ASSERT_EQ(runLibraryTool({"sample", "-o", lib, "--count", "3"}).status, 0);
+      const std::optional<int> status = runSignalledAtFirstRename(kLibraryTool, c.arguments, dir.file("stdout.txt"),
+                                                                  dir.file("stderr.txt"), signalNumber);
+      if (!status) GTEST_SKIP() << "this machine does not let a test trace its child";
+      const int endedBy = WIFSIGNALED(*status) ? WTERMSIG(*status) : 0;
       EXPECT_EQ(endedBy, signalNumber) << what << ": " << err();
       EXPECT_TRUE(has(said(), c.says)) << what << ": " << said();
       EXPECT_EQ(dir.read("lib/k1Index.dat").size(), c.dataSize) << what << ": the new library is in place";

@@ -49,7 +49,7 @@ class CutOffUpdate : public ::testing::Test {
     old = pairIn(dir, "lib");
     fresh = samplePair(8);
   }
-  std::string folder() const { return dir.file("lib"); }
+  std::string folder() const { return dir.shownFile("lib"); }
   std::string in(const std::string& name) const { return dir.file("lib/" + name); }
   std::string shownIn(const std::string& name) const { return dir.shownFile("lib/" + name); }
   void record(const std::vector<std::pair<std::string, std::string>>& moves) {

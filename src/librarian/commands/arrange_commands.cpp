@@ -123,6 +123,16 @@ EditableLibrary otherLibrary(const std::string& directory, Io io) {
   return editableLibrary(image, folderPrefix(directory));
 }
 
+// move and swap: N M, and what they do with them.
+int twoPatches(const std::string& command, const Parsed& parsed, Io io, const char* operands,
+               ArrangeResult (*arrange)(EditableLibrary&, int, int)) {
+  refuseOperandCount(command, parsed, 2, operands);
+  const int n = patchNumber(command, parsed.operands()[0]);
+  const int m = patchNumber(command, parsed.operands()[1]);
+  const std::string directory = libraryToChange(parsed, io);
+  return change(directory, io, [&](EditableLibrary& library) { return arrange(library, n, m); });
+}
+
 const char* const kChangeExit =
     "Exit status: 0 changed, 1 nothing changed (a library check finds a problem\n"
     "in, a patch it does not have) or a write error, 2 usage error.\n";
@@ -221,19 +231,11 @@ int renameCommand(const Parsed& parsed, Io io) {
 }
 
 int moveCommand(const Parsed& parsed, Io io) {
-  refuseOperandCount("move", parsed, 2, "the patch N to move and its new number M");
-  const int from = patchNumber("move", parsed.operands()[0]);
-  const int to = patchNumber("move", parsed.operands()[1]);
-  const std::string directory = libraryToChange(parsed, io);
-  return change(directory, io, [&](EditableLibrary& library) { return movePatch(library, from, to); });
+  return twoPatches("move", parsed, io, "the patch N to move and its new number M", movePatch);
 }
 
 int swapCommand(const Parsed& parsed, Io io) {
-  refuseOperandCount("swap", parsed, 2, "the two patches N and M to swap");
-  const int a = patchNumber("swap", parsed.operands()[0]);
-  const int b = patchNumber("swap", parsed.operands()[1]);
-  const std::string directory = libraryToChange(parsed, io);
-  return change(directory, io, [&](EditableLibrary& library) { return swapPatches(library, a, b); });
+  return twoPatches("swap", parsed, io, "the two patches N and M to swap", swapPatches);
 }
 
 int removeCommand(const Parsed& parsed, Io io) {

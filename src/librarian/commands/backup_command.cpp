@@ -63,7 +63,7 @@ std::string bankList(const std::vector<Bank>& banks) {
 // Where the banks not read now are, of those an older backup held.
 void reportOlder(Io io, const std::string& directory, const OlderBlocks& older, const std::vector<Bank>& missing) {
   const std::string previous =
-      escapedText((std::filesystem::u8path(directory) / kPreviousBackupName).generic_u8string());
+      escapedPath((std::filesystem::u8path(directory) / kPreviousBackupName).u8string());
   std::vector<Bank> held;
   for (const Bank bank : missing) {
     for (const Bank kept : older.banks) {

@@ -77,19 +77,29 @@ constexpr std::size_t kCopiesNoted = 10;
 void noteCopies(const EditableLibrary& library, int first, int count, std::vector<std::string>& notes) {
   std::unordered_map<Bytes, std::vector<int>> withRecord;
   for (std::size_t i = 0; i < library.patches.size(); ++i) {
-    std::vector<int>& patches = withRecord[library.patches[i].record];
-    if (patches.size() < 2) patches.push_back(static_cast<int>(i) + 1);
+    withRecord[library.patches[i].record].push_back(static_cast<int>(i) + 1);
   }
+  const auto added = [&](int patch) { return patch >= first && patch < first + count; };
   std::size_t copies = 0;
   for (int patch = first; patch < first + count; ++patch) {
+    // Of two copies added together, the second is the copy.
     const std::vector<int>& same = withRecord[library.patches[static_cast<std::size_t>(patch - 1)].record];
-    if (same.size() < 2) continue;
+    const auto other =
+        std::find_if(same.begin(), same.end(), [&](int each) { return each != patch && (each < patch || !added(each)); });
+    if (other == same.end()) continue;
     if (++copies > kCopiesNoted) continue;
-    const int other = same[0] == patch ? same[1] : same[0];
     notes.push_back(label(library, patch) + " is the same in all " + std::to_string(recordSize) + " bytes as " +
-                    label(library, other));
+                    label(library, *other));
   }
   if (copies > kCopiesNoted) notes.push_back(std::to_string(copies - kCopiesNoted) + " more patches like the above");
+}
+
+// A line without the blanks that pad it to its index's width, which the
+// library it goes into pads to its own.
+LibraryPatch unpadded(LibraryPatch patch) {
+  const std::size_t end = std::max(patch.line.find_last_not_of(' ') + 1, static_cast<std::size_t>(nameColumn + nameLength));
+  patch.line.erase(std::min(end, patch.line.size()));
+  return patch;
 }
 
 int volumeOf(const LibraryPatch& patch) { return summarizeSingle(patch.record).volume; }
@@ -186,7 +196,9 @@ ArrangeResult insertPatches(EditableLibrary& library, std::vector<LibraryPatch> 
 
 ArrangeResult appendLibrary(EditableLibrary& library, const EditableLibrary& other, const std::string& from) {
   const std::size_t first = library.patches.size() + 1;
-  ArrangeResult result = insertPatches(library, other.patches, static_cast<int>(first));
+  std::vector<LibraryPatch> patches;
+  for (const LibraryPatch& patch : other.patches) patches.push_back(unpadded(patch));
+  ArrangeResult result = insertPatches(library, std::move(patches), static_cast<int>(first));
   result.changed = {"added " + patchCount(other.patches.size()) + " from " + from +
                     (other.patches.empty() ? ""
                                            : " as " + rangeText(static_cast<int>(first),
@@ -237,7 +249,9 @@ ArrangeResult setSection(EditableLibrary& library, int first, int last, const st
 }
 
 std::vector<LibraryPatch> patchesOf(const LibraryImage& image) {
-  return editableLibrary(image, "").patches;
+  std::vector<LibraryPatch> patches;
+  for (LibraryPatch& patch : editableLibrary(image, "").patches) patches.push_back(unpadded(std::move(patch)));
+  return patches;
 }
 
 }  // namespace vorquill::tool
