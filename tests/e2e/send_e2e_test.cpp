@@ -40,6 +40,16 @@ class SendEndToEnd : public ::testing::Test {
     EXPECT_TRUE(session->waitForText(15, "change patch:")) << session->dump();
     return session;
   }
+  // Patch 2 sent to iD8 on channel 3: the program at the prompt after it.
+  std::unique_ptr<TmuxSession> sendSecondPatch(PtyK1& k1) {
+    auto session = startAtPatchPrompt(k1);
+    session->sendKeys("Up");
+    EXPECT_TRUE(session->waitForText(12, "    2 Piano")) << session->dump();
+    session->sendKeys("Enter");
+    EXPECT_TRUE(session->waitForText(13, "...Sent to K1")) << session->dump();
+    EXPECT_TRUE(k1.waitForBytes(101));
+    return session;
+  }
   Bytes record(int patch) const { return dir.read("k1Index.dat").substr(static_cast<std::size_t>(patch - 1) * 87, 87); }
 
   TempDir dir;
@@ -49,12 +59,8 @@ TEST_F(SendEndToEnd, ThePatchArrivesFramedByTwoProgramChanges) {
   K1Settings settings;
   settings.channel = 3;
   PtyK1 k1(settings);
-  auto session = startAtPatchPrompt(k1);
-  session->sendKeys("Up");
-  ASSERT_TRUE(session->waitForText(12, "    2 Piano")) << session->dump();
-  session->sendKeys("Enter");
-  ASSERT_TRUE(session->waitForText(13, "...Sent to K1")) << session->dump();
-  ASSERT_TRUE(k1.waitForBytes(101));
+  auto session = sendSecondPatch(k1);
+  ASSERT_FALSE(::testing::Test::HasFailure());
 
   int sum = 0xA5;
   for (const char byte : record(2)) sum += static_cast<unsigned char>(byte);
@@ -85,12 +91,8 @@ TEST_F(SendEndToEnd, ARecordThatSetChangedIsSentAsChanged) {
   K1Settings settings;
   settings.channel = 3;
   PtyK1 k1(settings);
-  auto session = startAtPatchPrompt(k1);
-  session->sendKeys("Up");
-  ASSERT_TRUE(session->waitForText(12, "    2 Piano")) << session->dump();
-  session->sendKeys("Enter");
-  ASSERT_TRUE(session->waitForText(13, "...Sent to K1")) << session->dump();
-  ASSERT_TRUE(k1.waitForBytes(101));
+  auto session = sendSecondPatch(k1);
+  ASSERT_FALSE(::testing::Test::HasFailure());
   EXPECT_EQ(k1.single(63), expected) << "stored at iD8";
   session->sendKeys("Escape");
   session->sendKeys("Escape");
