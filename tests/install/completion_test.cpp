@@ -84,6 +84,10 @@ TEST_F(Completion, CommandsOptionsAndTheirValues) {
       {"vorquill-library ",
        "add audition backup build check compare diff doctor dupes export find help history list merge move remove rename "
        "restore sample section send set show sort swap undo"},
+      {"vorquill-library s", "sample section send set show sort swap"},
+      {"vorquill-library sort --by ", "name section volume"},
+      {"vorquill-library add --", "--at --help --library --quiet"},
+      {"vorquill-library rename --", "--help --library --quiet"},
       {"vorquill-library doctor --", "--channel --help --midi --midi-in --midi-out --quiet --write-test"},
       {"vorquill-library b", "backup build"},
       {"vorquill-library --", "--help --list-midi --version"},

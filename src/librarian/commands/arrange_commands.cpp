@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -28,9 +29,17 @@ using Arrangement = std::function<ArrangeResult(EditableLibrary&)>;
 
 // Changes the library in `directory` by `arrange` and says what changed,
 // a line each, after its notes.
-int change(const std::string& directory, Io io, const Arrangement& arrange) {
+// A stop asked for before the write changes nothing; one during it lets
+// the files go into place, and the lines below say what changed. `held`
+// is the command's own, where it took one before.
+int change(const std::string& directory, Io io, const Arrangement& arrange, const StopRequests* held = nullptr) {
+  std::optional<StopRequests> own;
+  if (held == nullptr) own.emplace();
+  const StopRequests& stops = held != nullptr ? *held : *own;
+  if (stops.requested()) throw Interrupted("interrupted; nothing was changed");
   ArrangeResult result;
   editLibrary(directory, [&](EditableLibrary library) {
+    if (stops.requested()) throw Interrupted("interrupted; nothing was changed");
     try {
       result = arrange(library);
     } catch (const ToolError& error) {
@@ -297,10 +306,12 @@ int addCommand(const Parsed& parsed, Io io) {
   for (const auto& [from, count] : taken) {
     adding.insert(adding.end(), built.begin() + from, built.begin() + from + count);
   }
-  if (stops.requested()) throw Interrupted("interrupted; nothing was changed");
-  return change(directory, io, [&](EditableLibrary& library) {
-    return insertPatches(library, adding, at == 0 ? static_cast<int>(library.patches.size()) + 1 : at);
-  });
+  return change(
+      directory, io,
+      [&](EditableLibrary& library) {
+        return insertPatches(library, adding, at == 0 ? static_cast<int>(library.patches.size()) + 1 : at);
+      },
+      &stops);
 }
 
 int mergeCommand(const Parsed& parsed, Io io) {
