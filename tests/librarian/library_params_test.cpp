@@ -180,7 +180,8 @@ TEST_F(SetInALibrary, EachEndOfEveryRangeIsWrittenAndOnePastItRefused) {
 }
 
 TEST_F(SetInALibrary, AWaveByItsNameInEitherCaseAndAnAmbiguousNameRefused) {
-  const ToolOutcome byName = set({"s1.wave=voice loop", "s2.wave=SIN 1st"}, "2");
+  // The parameter's name is taken in either case too.
+  const ToolOutcome byName = set({"s1.wave=voice loop", "S2.Wave=SIN 1st"}, "2");
   ASSERT_EQ(byName.status, 0) << byName.err;
   Bytes expected = renamed(kFretless, "Other");
   expected[31] = 0x6D;  // 237: 238 VOICE LOOP, bit 7 in byte 35

@@ -179,8 +179,13 @@ std::string parameterNames(PatchKind kind) {
 const char* kindName(PatchKind kind) { return kind == PatchKind::single ? "single" : "multi"; }
 
 // The field and instance a parameter's name gives. Throws SettingRefused.
-std::pair<const PatchField*, int> parameterOf(PatchKind kind, const std::string& name) {
+std::pair<const PatchField*, int> parameterOf(PatchKind kind, const std::string& given) {
   const std::string prefix = instancePrefix(kind);
+  // In either case: S1.WAVE, as the sheet writes S1, is s1.wave.
+  std::string name = given;
+  for (char& c : name) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
   std::string key = name;
   std::optional<int> instance;
   const std::size_t dot = name.find('.');
@@ -191,7 +196,7 @@ std::pair<const PatchField*, int> parameterOf(PatchKind kind, const std::string&
                           head.find_first_not_of("0123456789", prefix.size()) == std::string::npos &&
                           head.size() - prefix.size() <= kMostDigits;
     if (!numbered) {
-      throw SettingRefused("'" + name + "' is no parameter of a " + kindName(kind) + "; its parameters are " +
+      throw SettingRefused("'" + given + "' is no parameter of a " + kindName(kind) + "; its parameters are " +
                            parameterNames(kind));
     }
     instance = std::stoi(head.substr(prefix.size())) - 1;
@@ -203,14 +208,14 @@ std::pair<const PatchField*, int> parameterOf(PatchKind kind, const std::string&
     }
     const int count = field.place.instances;
     const std::string each = prefix + "1." + key + " to " + prefix + std::to_string(count) + "." + key;
-    if (count == 1 && instance) throw SettingRefused("'" + name + "': " + key + " is given without a prefix, as " + key);
-    if (count > 1 && !instance) throw SettingRefused("'" + name + "' needs its number: " + each);
+    if (count == 1 && instance) throw SettingRefused("'" + given + "': " + key + " is given without a prefix, as " + key);
+    if (count > 1 && !instance) throw SettingRefused("'" + given + "' needs its number: " + each);
     if (count > 1 && (*instance < 0 || *instance >= count)) {
-      throw SettingRefused("'" + name + "': a " + std::string(kindName(kind)) + " has " + each);
+      throw SettingRefused("'" + given + "': a " + std::string(kindName(kind)) + " has " + each);
     }
     return {&field, instance.value_or(0)};
   }
-  throw SettingRefused("'" + name + "' is no parameter of a " + kindName(kind) + "; its parameters are " +
+  throw SettingRefused("'" + given + "' is no parameter of a " + kindName(kind) + "; its parameters are " +
                        parameterNames(kind));
 }
 
