@@ -94,6 +94,8 @@ TEST_F(SendEndToEnd, ARecordThatSetChangedIsSentAsChanged) {
   auto session = sendSecondPatch(k1);
   ASSERT_FALSE(::testing::Test::HasFailure());
   EXPECT_EQ(k1.single(63), expected) << "stored at iD8";
+  // And the patch line shows the new volume.
+  EXPECT_TRUE(session->waitForText(12, "    2 Piano  Bright 1   Poly1    2       80")) << session->dump();
   session->sendKeys("Escape");
   session->sendKeys("Escape");
   ASSERT_TRUE(waitForRecordedEnd(*session, dir)) << session->dump();

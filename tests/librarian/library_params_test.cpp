@@ -255,6 +255,27 @@ TEST_F(SetInALibrary, AKeyTrackSwitchGivesTheByteItsOtherMeaningOrIsRefused) {
   }());
 }
 
+// vorquill shows a sample's or a backup's columns on its patch line: they
+// follow the record, where they hold what was written for it.
+TEST(SetInASample, TheLinesModeSourcesAndVolumeFollowTheRecord) {
+  TempDir dir;
+  ASSERT_EQ(runLibraryTool({"sample", "-o", dir.file("lib"), "--count", "3"}).status, 0);
+  const Bytes index = dir.read("lib/k1Index.txt");
+  const std::size_t width = index.find('\n') + 1;
+  ASSERT_EQ(index.substr(4 * width, width), "    2 Keys   EPiano 1   Poly1    2       61  \r\n");
+  const ToolOutcome outcome = runLibraryTool(
+      {"set", "2", "volume=100", "poly_mode=SOLO", "sources=4", "--library", dir.file("lib")});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(dir.read("lib/k1Index.txt"), index.substr(0, 4 * width) + "    2 Keys   EPiano 1   Solo     4      100  \r\n" +
+                                             index.substr(5 * width));
+  // A line whose text is the owner's own keeps it.
+  Bytes own = dir.read("lib/k1Index.txt");
+  own.replace(3 * width + 23, 20, " my own notes here  ");
+  dir.write("lib/k1Index.txt", own);
+  ASSERT_EQ(runLibraryTool({"set", "1", "volume=1", "--library", dir.file("lib")}).status, 0);
+  EXPECT_EQ(dir.read("lib/k1Index.txt"), own);
+}
+
 TEST_F(SetInALibrary, APatchTheLibraryLacksOrThatSendsNothingIsRefused) {
   const ToolOutcome beyond = set({"volume=80"}, "3");
   EXPECT_EQ(beyond.status, 1);

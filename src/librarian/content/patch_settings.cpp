@@ -5,6 +5,8 @@
 #include "common/bytes.h"
 #include "k1/location.h"
 #include "k1/patch_compare.h"
+#include "k1/single_record.h"
+#include "librarian/content/library_list.h"
 #include "patch_library/library.h"
 
 namespace vorquill::tool {
@@ -219,6 +221,43 @@ std::pair<const PatchField*, int> parameterOf(PatchKind kind, const std::string&
                        parameterNames(kind));
 }
 
+// The columns that sample and backup write after a line's name, under
+// these headings: the poly mode under "Mode", the number of sources under
+// its fourth letter, the volume (volumeColumn) from its second letter on.
+const char* const kSummaryHeadings = " Mode  Sources  Volume";
+constexpr std::size_t kModeWidth = 5;
+constexpr std::size_t kSourcesAt = 3;
+constexpr std::size_t kVolumeAt = 1;
+constexpr std::size_t kVolumeWidth = 4;
+
+// The three columns of `line` under `heading`, as they are written for
+// `record`; nothing where the heading has them not.
+std::optional<Bytes> summaryColumns(const Bytes& heading, const Bytes& record) {
+  const std::size_t at = heading.find(kSummaryHeadings);
+  if (at == Bytes::npos) return std::nullopt;
+  const std::size_t mode = at + 1;
+  const std::size_t volume = heading.find("Volume", mode) + kVolumeAt;
+  const SingleSummary summary = summarizeSingle(record);
+  Bytes text(volume + kVolumeWidth - mode, ' ');
+  const Bytes modeName = polyModeName(summary.polyMode);
+  text.replace(0, std::min(modeName.size(), kModeWidth), modeName.substr(0, kModeWidth));
+  text[heading.find("Sources", mode) + kSourcesAt - mode] = static_cast<char>('0' + summary.sources);
+  text.replace(volume - mode, kVolumeWidth, volumeColumn(summary.volume));
+  return text;
+}
+
+// Where a line holds, under those headings, what was written for the old
+// record, what the new one gives; any other text stays as it is.
+void refreshSummary(const EditableLibrary& library, LibraryPatch& patch, const Bytes& before) {
+  if (library.headerLines.size() < 2) return;
+  const Bytes& heading = library.headerLines[1];
+  const auto old = summaryColumns(heading, before);
+  if (!old) return;
+  const std::size_t at = heading.find(kSummaryHeadings) + 1;
+  if (patch.line.size() < at + old->size() || patch.line.compare(at, old->size(), *old) != 0) return;
+  patch.line.replace(at, old->size(), *summaryColumns(heading, patch.record));
+}
+
 }  // namespace
 
 std::string parameterName(const PatchField& field, int instance) {
@@ -308,7 +347,9 @@ PatchEdit setInLibrary(EditableLibrary& library, int patch, const std::vector<Se
   edit.name = changed.line.substr(static_cast<std::size_t>(libraryFormat::nameColumn),
                                   static_cast<std::size_t>(libraryFormat::nameLength));
   edit.changes = settingChanges(PatchKind::single, changed.record, record);
+  const Bytes before = changed.record;
   changed.record = std::move(record);
+  refreshSummary(library, changed, before);
   return edit;
 }
 

@@ -63,7 +63,9 @@ struct PatchEdit {
   Bytes name;                        // its index line's name, 10 bytes
   std::vector<std::string> changes;  // settingChanges' lines; none: every value is as given
 };
-// Throws SettingRefused for a patch the library does not have, and as
+// The poly mode, sources and volume that sample and backup write in an
+// index line follow the record, where the line holds what they wrote for
+// it. Throws SettingRefused for a patch the library does not have, and as
 // applySettings, leaving the library as it was.
 PatchEdit setInLibrary(EditableLibrary& library, int patch, const std::vector<Setting>& settings);
 
