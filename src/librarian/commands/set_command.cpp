@@ -23,7 +23,8 @@ const CommandHelp kSetHelp = {
     "is written; one that cannot be made is refused with what the parameter\n"
     "takes, and the library is left as it was. The name is changed with\n"
     "'vorquill-library rename'. A library that check finds a problem in is\n"
-    "refused.\n"
+    "refused. The poly mode, sources and volume that sample and backup write\n"
+    "in a patch line follow the record, where the line holds what they wrote.\n"
     "\n"
     "Options:\n"
     "  --library DIR      the library's folder (default: the current folder)\n",
