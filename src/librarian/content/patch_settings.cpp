@@ -230,8 +230,9 @@ constexpr std::size_t kSourcesAt = 3;
 constexpr std::size_t kVolumeAt = 1;
 constexpr std::size_t kVolumeWidth = 4;
 
-// The three columns of `line` under `heading`, as they are written for
-// `record`; nothing where the heading has them not.
+// The text under those headings, from the mode to the volume's end, as
+// sample and backup write it for `record`; nothing where `heading` has them
+// not.
 std::optional<Bytes> summaryColumns(const Bytes& heading, const Bytes& record) {
   const std::size_t at = heading.find(kSummaryHeadings);
   if (at == Bytes::npos) return std::nullopt;
