@@ -35,28 +35,28 @@ const SampleLibraryDir& sampleLibrary() {
 // The sample library with each record the sound of one of the first 64,
 // with three values of it changed at random; the names stay.
 void makeFamilies(const std::filesystem::path& folder) {
-    const std::filesystem::path file = folder / "k1Index.dat";
-    std::ifstream in(file, std::ios::binary);
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    in.close();
-    std::mt19937 random(29);
-    std::vector<const PatchField*> fields;
-    for (const PatchField& field : patchFields(PatchKind::single)) {
-      if (field.shown != Shown::name && field.condition == Condition::always) fields.push_back(&field);
+  const std::filesystem::path file = folder / "k1Index.dat";
+  std::ifstream in(file, std::ios::binary);
+  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  std::mt19937 random(29);
+  std::vector<const PatchField*> fields;
+  for (const PatchField& field : patchFields(PatchKind::single)) {
+    if (field.shown != Shown::name && field.condition == Condition::always) fields.push_back(&field);
+  }
+  for (int k = kFamilies; k < kPatches; ++k) {
+    const auto at = static_cast<std::size_t>(k) * kRecordSize;
+    std::string record = data.substr(static_cast<std::size_t>(k % kFamilies) * kRecordSize, kRecordSize);
+    record.replace(0, kPatchNameLength, data, at, kPatchNameLength);
+    for (int change = 0; change < kChangesInAFamily; ++change) {
+      const PatchField& field = *fields[random() % fields.size()];
+      const int instance = static_cast<int>(random() % static_cast<unsigned>(field.place.instances));
+      const int span = field.maximum - field.minimum + 1;
+      setRawValue(field, record, instance, field.minimum + static_cast<int>(random() % static_cast<unsigned>(span)));
     }
-    for (int k = kFamilies; k < kPatches; ++k) {
-      const auto at = static_cast<std::size_t>(k) * kRecordSize;
-      std::string record = data.substr(static_cast<std::size_t>(k % kFamilies) * kRecordSize, kRecordSize);
-      record.replace(0, kPatchNameLength, data, at, kPatchNameLength);
-      for (int change = 0; change < kChangesInAFamily; ++change) {
-        const PatchField& field = *fields[random() % fields.size()];
-        const int instance = static_cast<int>(random() % static_cast<unsigned>(field.place.instances));
-        const int span = field.maximum - field.minimum + 1;
-        setRawValue(field, record, instance, field.minimum + static_cast<int>(random() % static_cast<unsigned>(span)));
-      }
-      data.replace(at, kRecordSize, record);
-    }
-    std::ofstream(file, std::ios::binary) << data;
+    data.replace(at, kRecordSize, record);
+  }
+  std::ofstream(file, std::ios::binary) << data;
 }
 
 const SampleLibraryDir& familyLibrary() {
@@ -92,8 +92,7 @@ std::vector<Target> targets() {
       {"dupes of a 32767-patch library, in process", secondsPerIteration("BM_DupesOfSample32767/0"), 1.0, "s"},
       {"the same, --near 3", secondsPerIteration("BM_DupesOfSample32767/3"), 2.0, "s"},
       {"the same, --near 10", secondsPerIteration("BM_DupesOfSample32767/10"), infinity, "s"},
-      {"dupes --near 3 of 64 families of 512 close sounds", secondsPerIteration("BM_DupesOfFamilies32767/3"), 5.0,
-       "s"},
+      {"dupes --near 3 of 64 families of 512 close sounds", secondsPerIteration("BM_DupesOfFamilies32767/3"), 5.0, "s"},
       {"the same, --near 10", secondsPerIteration("BM_DupesOfFamilies32767/10"), infinity, "s"},
   };
 }

@@ -42,8 +42,8 @@ int dupesCommand(const Parsed& parsed, Io io) {
     const std::string text = parsed.value("near", "");
     const auto number = wholeNumber(text, 1, kMostNear);
     if (!number) {
-      throw UsageError("dupes: --near takes a number of parameters from 1 to " + std::to_string(kMostNear) +
-                       ", not '" + escapedText(text) + "'");
+      throw UsageError("dupes: --near takes a number of parameters from 1 to " + std::to_string(kMostNear) + ", not '" +
+                       escapedText(text) + "'");
     }
     near = *number;
   }
@@ -94,8 +94,7 @@ int dupesCommand(const Parsed& parsed, Io io) {
                (search.same.size() == 1 ? " sound" : " sounds") + " held more than once";
   }
   if (near > 0) {
-    summary += ", " + std::to_string(search.near.size()) +
-               (search.near.size() == 1 ? " near pair" : " near pairs");
+    summary += ", " + std::to_string(search.near.size()) + (search.near.size() == 1 ? " near pair" : " near pairs");
   }
   io.done() << kProgramName << ": " << folderPrefix(directory) << summary << "; nothing was removed\n";
   return 0;

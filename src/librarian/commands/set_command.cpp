@@ -39,8 +39,8 @@ int setCommand(const Parsed& parsed, Io io) {
   const auto patch = wholeNumber(parsed.operands()[0], 1, libraryFormat::maxPatchCount);
   if (!patch) {
     throw UsageError("set: the patch number is a whole number from 1 to " +
-                     std::to_string(libraryFormat::maxPatchCount) + ", not '" +
-                     escapedText(parsed.operands()[0]) + "'");
+                     std::to_string(libraryFormat::maxPatchCount) + ", not '" + escapedText(parsed.operands()[0]) +
+                     "'");
   }
   std::vector<Setting> settings;
   try {

@@ -210,7 +210,8 @@ std::pair<const PatchField*, int> parameterOf(PatchKind kind, const std::string&
     }
     const int count = field.place.instances;
     const std::string each = prefix + "1." + key + " to " + prefix + std::to_string(count) + "." + key;
-    if (count == 1 && instance) throw SettingRefused("'" + given + "': " + key + " is given without a prefix, as " + key);
+    if (count == 1 && instance)
+      throw SettingRefused("'" + given + "': " + key + " is given without a prefix, as " + key);
     if (count > 1 && !instance) throw SettingRefused("'" + given + "' needs its number: " + each);
     if (count > 1 && (*instance < 0 || *instance >= count)) {
       throw SettingRefused("'" + given + "': a " + std::string(kindName(kind)) + " has " + each);
@@ -284,9 +285,9 @@ std::vector<Setting> readSettings(PatchKind kind, const std::vector<std::string>
     }
     const Read read = readValue(*field, value, memory);
     if (!read.raw) {
-      throw SettingRefused(assignment + ": " +
-                           (read.why.empty() ? name + " takes " + legalValues(*field, memory) + ", not '" + value + "'"
-                                             : read.why));
+      throw SettingRefused(
+          assignment + ": " +
+          (read.why.empty() ? name + " takes " + legalValues(*field, memory) + ", not '" + value + "'" : read.why));
     }
     settings.push_back({field, instance, *read.raw, assignment});
   }
@@ -300,9 +301,9 @@ void applySettings(PatchKind kind, std::string& record, const std::vector<Settin
     if (holdsValue(*setting.field, result, setting.instance)) continue;
     const std::string keyTrack = parameterName(field(SingleParam::keyTrack), setting.instance);
     const bool needsOn = setting.field->condition == Condition::keyTrackOn;
-    throw SettingRefused(setting.given + ": with " + keyTrack + "=" + (needsOn ? "off" : "on") +
-                         " the source has " + (needsOn ? "a fixed key, not a coarse tune" : "a coarse tune, not a fixed key") +
-                         "; give " + keyTrack + "=" + (needsOn ? "on" : "off") + " too");
+    throw SettingRefused(setting.given + ": with " + keyTrack + "=" + (needsOn ? "off" : "on") + " the source has " +
+                         (needsOn ? "a fixed key, not a coarse tune" : "a coarse tune, not a fixed key") + "; give " +
+                         keyTrack + "=" + (needsOn ? "on" : "off") + " too");
   }
   // A switch that gives a byte its other meaning must not leave it holding
   // what that meaning cannot be.

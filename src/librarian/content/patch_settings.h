@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "k1/patch_fields.h"
 #include "common/bytes.h"
+#include "k1/patch_fields.h"
 #include "librarian/content/library_edit.h"
 
 namespace vorquill::tool {

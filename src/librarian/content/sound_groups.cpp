@@ -67,7 +67,7 @@ std::vector<std::string> soundDifferences(PatchKind kind, const SoundKey& a, con
 
 SoundSearch findSounds(PatchKind kind, const std::vector<std::string_view>& records, int near) {
   const auto size = static_cast<std::size_t>(patchRecordSize(kind));
-  std::vector<SoundKey> keys;            // of each sound, in the order first found
+  std::vector<SoundKey> keys;             // of each sound, in the order first found
   std::vector<std::vector<int>> holders;  // the records of each sound
   std::unordered_map<SoundKey, std::size_t> soundOf;
   for (std::size_t r = 0; r < records.size(); ++r) {
@@ -92,9 +92,9 @@ SoundSearch findSounds(PatchKind kind, const std::vector<std::string_view>& reco
   for (std::size_t sound = 0; sound < keys.size(); ++sound) {
     valuesOf[sound].resize(values);
     for (std::size_t i = 0; i < values; ++i) {
-      valuesOf[sound][i] = static_cast<std::uint16_t>(
-          static_cast<unsigned char>(keys[sound][i * kValueBytes]) << kByteBits |
-          static_cast<unsigned char>(keys[sound][i * kValueBytes + 1]));
+      valuesOf[sound][i] =
+          static_cast<std::uint16_t>(static_cast<unsigned char>(keys[sound][i * kValueBytes]) << kByteBits |
+                                     static_cast<unsigned char>(keys[sound][i * kValueBytes + 1]));
     }
   }
   const auto most = static_cast<std::size_t>(near);

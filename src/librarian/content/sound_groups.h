@@ -33,7 +33,7 @@ struct NearSounds {
   std::vector<std::string> differences;
 };
 struct SoundSearch {
-  std::vector<SameSound> same;  // groups of two or more, by their first member
+  std::vector<SameSound> same;   // groups of two or more, by their first member
   std::vector<NearSounds> near;  // by a, then b
 };
 
