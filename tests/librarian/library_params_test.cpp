@@ -14,8 +14,8 @@
 #include "librarian/files/library_writer.h"
 #include "librarian/files/parameter_edit.h"
 #include "support/folder_names.h"
-#include "support/recording_files.h"
 #include "support/k1_dumps.h"
+#include "support/recording_files.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
 
@@ -155,7 +155,8 @@ TEST_F(SetInALibrary, EachEndOfEveryRangeIsWrittenAndOnePastItRefused) {
       const std::string what = each.param + "=" + end->value;
       ASSERT_EQ(outcome.status, 0) << what << ": " << outcome.err;
       Bytes expected = kFretless;
-      for (const auto& [offset, byte] : end->bytes) expected[static_cast<std::size_t>(offset)] = static_cast<char>(byte);
+      for (const auto& [offset, byte] : end->bytes)
+        expected[static_cast<std::size_t>(offset)] = static_cast<char>(byte);
       // The second record, of the same sound, is left as it was.
       EXPECT_EQ(dir.read("lib/k1Index.dat"), expected + data.substr(87)) << what;
       EXPECT_EQ(dir.read("lib/k1Index.txt"), index) << what;
@@ -188,10 +189,10 @@ TEST_F(SetInALibrary, AWaveByItsNameInEitherCaseAndAnAmbiguousNameRefused) {
   expected[35] = 0x0F;
   expected[32] = 0x00;
   EXPECT_EQ(dir.read("lib/k1Index.dat"), kFretless + expected);
-  EXPECT_EQ(byName.out,
-            "vorquill-library: " + dir.shownFile("lib") + ": changed patch 2 'Other     ':\n"
-            "  s1.wave: 62 FRETLESS -> 238 VOICE LOOP\n"
-            "  s2.wave: 61 FRETLESS -> 1 SIN 1st\n");
+  EXPECT_EQ(byName.out, "vorquill-library: " + dir.shownFile("lib") +
+                            ": changed patch 2 'Other     ':\n"
+                            "  s1.wave: 62 FRETLESS -> 238 VOICE LOOP\n"
+                            "  s2.wave: 61 FRETLESS -> 1 SIN 1st\n");
 
   putBack();
   const ToolOutcome shared = set({"s1.wave=Fretless"});
@@ -215,10 +216,12 @@ TEST_F(SetInALibrary, NothingIsWrittenUnlessEveryAssignmentCanBeMade) {
       {{"name=Bass"}, 2, "the name is not set here: 'vorquill-library rename N NAME' renames a patch"},
       {{"volume=80", "volume=81"}, 2, "volume is given twice: volume=80 and volume=81"},
       {{"volume"}, 2, "'volume' is no PARAM=VALUE, such as volume=80 or s1.wave=238"},
-      {{"volume=80", "s1.fixed_key=60"}, 1,
+      {{"volume=80", "s1.fixed_key=60"},
+       1,
        "s1.fixed_key=60: with s1.key_track=on the source has a coarse tune, not a fixed key; give s1.key_track=off "
        "too; nothing was changed"},
-      {{"s2.key_track=off", "s2.coarse=+3"}, 1,
+      {{"s2.key_track=off", "s2.coarse=+3"},
+       1,
        "s2.coarse=+3: with s2.key_track=off the source has a fixed key, not a coarse tune; give s2.key_track=on "
        "too; nothing was changed"},
   };
@@ -242,8 +245,9 @@ TEST_F(SetInALibrary, AKeyTrackSwitchGivesTheByteItsOtherMeaningOrIsRefused) {
   const Bytes low = dir.read("lib/k1Index.dat");
   const ToolOutcome on = set({"s1.key_track=on"});
   EXPECT_EQ(on.status, 1);
-  EXPECT_TRUE(has(on.err, "with these settings s1.coarse would hold the stored value 24, which is not -24 to +24; "
-                          "give s1.coarse too"))
+  EXPECT_TRUE(has(on.err,
+                  "with these settings s1.coarse would hold the stored value 24, which is not -24 to +24; "
+                  "give s1.coarse too"))
       << on.err;
   EXPECT_EQ(dir.read("lib/k1Index.dat"), low);
   const ToolOutcome both = set({"s1.key_track=on", "s1.coarse=0"});
@@ -263,11 +267,11 @@ TEST(SetInASample, TheLinesModeSourcesAndVolumeFollowTheRecord) {
   const Bytes index = dir.read("lib/k1Index.txt");
   const std::size_t width = index.find('\n') + 1;
   ASSERT_EQ(index.substr(4 * width, width), "    2 Keys   EPiano 1   Poly1    2       61  \r\n");
-  const ToolOutcome outcome = runLibraryTool(
-      {"set", "2", "volume=100", "poly_mode=SOLO", "sources=4", "--library", dir.file("lib")});
+  const ToolOutcome outcome =
+      runLibraryTool({"set", "2", "volume=100", "poly_mode=SOLO", "sources=4", "--library", dir.file("lib")});
   ASSERT_EQ(outcome.status, 0) << outcome.err;
-  EXPECT_EQ(dir.read("lib/k1Index.txt"), index.substr(0, 4 * width) + "    2 Keys   EPiano 1   Solo     4      100  \r\n" +
-                                             index.substr(5 * width));
+  EXPECT_EQ(dir.read("lib/k1Index.txt"),
+            index.substr(0, 4 * width) + "    2 Keys   EPiano 1   Solo     4      100  \r\n" + index.substr(5 * width));
   // A line whose text is the owner's own keeps it.
   Bytes own = dir.read("lib/k1Index.txt");
   own.replace(3 * width + 23, 20, " my own notes here  ");
@@ -357,13 +361,17 @@ TEST(MultiSettings, SectionsByNumberInTheUnitsShowPrints) {
       {"sec4.transpose=+25", 0, {}, "sec4.transpose=+25: sec4.transpose takes -24 to +24, not '+25'"},
       {"sec5.zone_high=C3", 0, {{31, 0x3C}}, "sec5.zone_high: 127 G8 -> 60 C3"},
       {"sec9.level=3", 0, {}, "'sec9.level': a multi has sec1.level to sec8.level"},
-      {"s1.level=3", 0, {}, "'s1.level' is no parameter of a multi; its parameters are volume; and sec1. to sec8. "
-                            "before single, zone_low, zone_high, channel,"},
+      {"s1.level=3",
+       0,
+       {},
+       "'s1.level' is no parameter of a multi; its parameters are volume; and sec1. to sec8. "
+       "before single, zone_low, zone_high, channel,"},
   };
   for (const Case& each : cases) {
     Bytes record = kInitMulti;
     try {
-      tool::applySettings(PatchKind::multi, record, tool::readSettings(PatchKind::multi, {each.assignment}, each.memory));
+      tool::applySettings(PatchKind::multi, record,
+                          tool::readSettings(PatchKind::multi, {each.assignment}, each.memory));
     } catch (const tool::SettingRefused& refused) {
       EXPECT_TRUE(each.bytes.empty()) << each.assignment << ": " << refused.what();
       EXPECT_TRUE(has(refused.what(), each.says)) << refused.what();
@@ -449,9 +457,10 @@ TEST_F(DupesInALibrary, TheRealDumpsHoldOneSoundTwice) {
   EXPECT_EQ(exact.out, "Same sound: 9 'Fretless', 67 'Fretless 1'\n" +
                            summary("68 patches, 2 of them in 1 sound held more than once"));
   const ToolOutcome near = dupes({"--near", "2"});
-  EXPECT_EQ(near.out, "Same sound: 9 'Fretless', 67 'Fretless 1'\n"
-                      "Near: 11 'StringOrch' and 44 'String5ths'; 44 differs only in: s3.coarse, s4.coarse\n" +
-                          summary("68 patches, 2 of them in 1 sound held more than once, 1 near pair"));
+  EXPECT_EQ(near.out,
+            "Same sound: 9 'Fretless', 67 'Fretless 1'\n"
+            "Near: 11 'StringOrch' and 44 'String5ths'; 44 differs only in: s3.coarse, s4.coarse\n" +
+                summary("68 patches, 2 of them in 1 sound held more than once, 1 near pair"));
 }
 
 TEST_F(DupesInALibrary, UsageErrorsAndALibraryOfNoTwoAlike) {
