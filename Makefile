@@ -15,9 +15,11 @@ DEB_PACKAGES   := $(BUILD_PACKAGES) dpkg-dev file
 # The Windows build: mingw-w64 (posix threads), GoogleTest's source, wine
 # to run the tests, NSIS for the installer.
 WINDOWS_PACKAGES := cmake make g++-mingw-w64-x86-64-posix mingw-w64-tools googletest wine wine64 nsis
+# The formatting of the sources, as .clang-format says.
+FORMAT_PACKAGES  := clang-format
 # man-db and groff check the manual pages, bash-completion runs the
 # completion, and the package test builds, lints and installs a package.
-LINUX_TEST_PACKAGES := $(DEB_PACKAGES) libgtest-dev tmux procps strace clang libclang-rt-dev \
+LINUX_TEST_PACKAGES := $(DEB_PACKAGES) $(FORMAT_PACKAGES) libgtest-dev tmux procps strace clang libclang-rt-dev \
                        man-db groff-base bash-completion lintian fakeroot
 TEST_PACKAGES       := $(LINUX_TEST_PACKAGES) $(WINDOWS_PACKAGES)
 
@@ -44,9 +46,9 @@ CMAKE_EXTRA  ?=
 MAKEFLAGS += --no-print-directory
 CMAKE := cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_EXTRA)
 
-.PHONY: all build test test-linux linux-stage demo bench bench-windows fuzz fuzz-run asan clean install uninstall deb \
-        windows windows-test packages-build packages-test packages-test-linux packages-bench packages-deb \
-        packages-windows
+.PHONY: all build test test-linux linux-stage format-stage format demo bench bench-windows fuzz fuzz-run asan clean \
+        install uninstall deb windows windows-test packages-build packages-test packages-test-linux packages-bench \
+        packages-deb packages-windows packages-format
 
 all: build
 
@@ -67,6 +69,9 @@ packages-deb:
 
 packages-windows:
 	@scripts/ensure-packages $(WINDOWS_PACKAGES)
+
+packages-format:
+	@scripts/ensure-packages $(FORMAT_PACKAGES)
 
 build: packages-build
 	@$(CMAKE) >/dev/null
@@ -92,7 +97,7 @@ deb: packages-deb
 	@cmake --build $(DEB_BUILD) -j $(JOBS) --target $(PROGRAMS)
 	@cd $(DEB_BUILD) && cpack -G DEB
 
-# `make test` has three stages, each of them steps that scripts/test-stage
+# `make test` has four stages, each of them steps that scripts/test-stage
 # runs and reports on one line; every step's whole output goes to a log in
 # the stage's logs folder, and a failure shows what failed below its line.
 STAGE := scripts/test-stage
@@ -101,18 +106,28 @@ test: packages-test
 	@$(MAKE) --no-print-directory linux-stage
 	@$(MAKE) --no-print-directory fuzz-run SECONDS=$(FUZZ_CHECK_SECONDS)
 	@$(MAKE) --no-print-directory windows-test
+	@$(MAKE) --no-print-directory format-stage
 
-# The Linux and fuzz stages alone, for a machine without wine: nothing of
+# The Linux, fuzz and format stages, for a machine without wine: nothing of
 # the Windows build is installed or built.
 test-linux: packages-test-linux
 	@$(MAKE) --no-print-directory linux-stage
 	@$(MAKE) --no-print-directory fuzz-run SECONDS=$(FUZZ_CHECK_SECONDS)
+	@$(MAKE) --no-print-directory format-stage
 
 linux-stage:
 	@$(STAGE) Linux $(BUILD)/logs \
 	  configure "$(CMAKE)" \
 	  build "cmake --build $(BUILD) -j $(JOBS)" \
 	  tests "cd $(BUILD) && ctest --output-on-failure -j $(JOBS)"
+
+# The sources against .clang-format, the last stage: what it finds leaves
+# the others' lines as they are. `make format` formats them.
+format-stage:
+	@$(STAGE) Format $(BUILD)/logs clang-format "scripts/check-format"
+
+format: packages-format
+	@scripts/check-format --fix
 
 # Cross-builds for Windows into $(WINDOWS_BUILD) with mingw-w64: both
 # programs, their installer and zip, and the tests.

@@ -154,9 +154,9 @@ void patchPrompt(Program& program) {
         prompt.selectByEntry();
       }
     } else if (exitKey == keyLeft) {
-      locationDown(program);
+      locationDown(console, program.locationField, selection.k1Program);
     } else if (exitKey == keyRight) {
-      locationUp(program);
+      locationUp(console, program.locationField, selection.k1Program);
     }
   }
 }

@@ -8,6 +8,7 @@
 #include "console/console.h"
 #include "flow/library_preload.h"
 #include "flow/patch_prompt.h"
+#include "flow/prompt_loop.h"
 #include "midi/port_io.h"
 #include "patch_library/file_system.h"
 #include "patch_library/library.h"
@@ -45,9 +46,8 @@ struct Program {
   // When set, start-up takes the library from it instead of loading it.
   std::unique_ptr<LibraryPreload> preload;
 
-  Bytes channelText;        // the channel field
-  Bytes locationText;       // the location field
-  int locationColumn = 55;  // its column on row 6
+  Bytes channelText;  // the channel field
+  LocationField locationField;
   PatchPromptState patchState;
 };
 

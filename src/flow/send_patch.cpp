@@ -1,7 +1,7 @@
 #include "flow/send_patch.h"
 
 #include "flow/program.h"
-#include "k1/sysex.h"
+#include "k1/answer_texts.h"
 #include "k1/transfer.h"
 
 namespace vorquill {
@@ -12,17 +12,6 @@ constexpr int kStatusColumn = 6;
 const Bytes kTrailingBlanks(20, ' ');
 
 }  // namespace
-
-Bytes replyMessage(int replyCode) {
-  switch (replyCode) {
-    case 0: return "K1 not responding";
-    case sysex::kWriteComplete: return "Sent to K1";
-    case sysex::kWriteError: return "K1 write error";
-    case sysex::kWriteProtected: return "K1 memory protect on";
-    case sysex::kNoCard: return "No card in K1";
-    default: return Bytes();
-  }
-}
 
 void sendCurrentPatch(Program& program) {
   Console& console = program.console;
@@ -46,17 +35,17 @@ void sendCurrentPatch(Program& program) {
   console.printText("Sending..." + Bytes(30, ' '));
   program.ports.reopenIfGone();
 
+  // In one write: a console that shows each write at once would show
+  // "..." over "Sending..." first.
   const auto showAnswer = [&console](const SendOutcome& outcome) {
     console.locate(kStatusRow, kStatusColumn);
-    console.printText("...");
-    console.printText(replyMessage(outcome.replyCode));
-    console.printText(kTrailingBlanks);
+    console.printText("..." + Bytes(answerTextOf(outcome.replyCode)) + kTrailingBlanks);
   };
   const SendOutcome outcome = sendSingle(program.ports, program.clock, patchRecord,
                                          Destination{selection.midiChannel, selection.k1Program}, showAnswer);
   if (outcome.interfaceTimedOut) {
     console.locate(kStatusRow, kStatusColumn);
-    console.printText("...MIDI interface not responding" + kTrailingBlanks);
+    console.printText("..." + Bytes(answerText::kInterfaceNotResponding) + kTrailingBlanks);
     console.beep();
   }
 }

@@ -13,6 +13,11 @@ namespace {
 
 using testing::ProgramFixture;
 
+// The channel prompt on the parts of the program it asks for.
+bool channelPromptOn(Program& program) {
+  return channelPrompt(program.console, program.selection, program.channelText);
+}
+
 struct ChannelCase {
   std::vector<Bytes> keys;
   int channel;  // 0: not accepted before the keys ran out
@@ -37,7 +42,7 @@ TEST(ChannelPrompt, AcceptsOneTo16) {
     ProgramFixture fixture;
     fixture.keys(c.keys);
     bool going = false;
-    const bool returned = fixture.run([&] { going = channelPrompt(fixture.program); });
+    const bool returned = fixture.run([&] { going = channelPromptOn(fixture.program); });
     const std::string what = "keys ending " + std::to_string(c.keys.size());
     EXPECT_EQ(fixture.bells(), c.bells) << what << " channel " << c.channel;
     if (c.channel == 0) {
@@ -54,7 +59,7 @@ TEST(ChannelPrompt, AcceptsOneTo16) {
 TEST(ChannelPrompt, RejectedTextIsOfferedAgain) {
   ProgramFixture fixture;
   fixture.keys({"1", "7", keyEnter});
-  fixture.run([&] { channelPrompt(fixture.program); });
+  fixture.run([&] { channelPromptOn(fixture.program); });
   EXPECT_EQ(fixture.at(4, 45, 3), "17 ");
   EXPECT_EQ(fixture.program.channelText, "17");
   EXPECT_EQ(fixture.program.console.cursorColumn(), 47) << "waiting just behind the offered text";
@@ -64,7 +69,7 @@ TEST(ChannelPrompt, EscClearsTheScreenAndEnds) {
   ProgramFixture fixture;
   fixture.keys({keyEsc});
   bool going = true;
-  ASSERT_TRUE(fixture.run([&] { going = channelPrompt(fixture.program); }));
+  ASSERT_TRUE(fixture.run([&] { going = channelPromptOn(fixture.program); }));
   EXPECT_FALSE(going);
   for (int r = 1; r <= 25; ++r) EXPECT_EQ(fixture.row(r), Bytes(80, ' ')) << r;
   EXPECT_EQ(fixture.program.console.cursorRow(), 1);
@@ -80,7 +85,7 @@ TEST(IndexHeader, Lines1And2OnRows10And11AsGlyphs) {
   fixture.load();
   fixture.program.console.locate(2, 17);
   fixture.program.console.printText("kept");
-  showIndexHeader(fixture.program);
+  showIndexHeader(fixture.program.console, fixture.program.library);
   EXPECT_EQ(fixture.row(10), Bytes(80, ' ')) << "a blank heading line leaves its row blank";
   EXPECT_EQ(fixture.at(11, 1, 29), hostile + Bytes(28 - hostile.size(), ' ') + " ") << "without its CR LF";
   EXPECT_EQ(fixture.at(2, 17, 4), "kept") << "no byte of the file cleared the screen";
@@ -108,7 +113,7 @@ TEST_F(LocationPromptTest, ShowsItsPromptAndIA1) {
   EXPECT_FALSE(run({}));
   EXPECT_EQ(fixture.at(6, 10, 48), "Enter K1 Patch Location (IA1/iA1...ED8/eD8): IA1");
   EXPECT_EQ(fixture.at(7, 10, 32), "(or \x1B \x1A to adjust;  ESC to quit)");
-  EXPECT_EQ(program.locationColumn, 55);
+  EXPECT_EQ(program.locationField.column, 55);
 }
 
 TEST_F(LocationPromptTest, InvalidCodesBeepAndStay) {

@@ -78,10 +78,14 @@ TEST_F(LocationStepTest, StepsCrossGroupsAndStopAtTheEnds) {
   for (const auto& c : cases) {
     program.selection.k1Program = c.from;
     program.console.locate(15, 59);
-    c.up ? locationUp(program) : locationDown(program);
+    if (c.up) {
+      locationUp(program.console, program.locationField, program.selection.k1Program);
+    } else {
+      locationDown(program.console, program.locationField, program.selection.k1Program);
+    }
     EXPECT_EQ(program.selection.k1Program, c.to) << c.from;
     EXPECT_EQ(fixture.at(6, 55, 3), c.shown) << c.from << ": reprinted on row 6";
-    EXPECT_EQ(program.locationText, c.shown);
+    EXPECT_EQ(program.locationField.text, c.shown);
     EXPECT_EQ(program.console.cursorRow(), 6);
     EXPECT_EQ(program.console.cursorColumn(), 58) << "left behind the code";
   }

@@ -137,8 +137,7 @@ class Doctor {
     }
     if (found.stopped) throw Interrupted("interrupted while looking for the K1");
     if (found.interfaceTimedOut) {
-      say(Mark::failed,
-          "MIDI interface not responding while looking for the K1; " + whatToCheck(Problem::interfaceTimedOut));
+      say(Mark::failed, interfaceSilentWhileLooking() + "; " + whatToCheck(Problem::interfaceTimedOut));
       restNotChecked();
       return false;
     }

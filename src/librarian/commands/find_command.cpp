@@ -27,7 +27,7 @@ int findCommand(const Parsed& parsed, Io io) {
   const std::string at = session.askedInTurn() ? " at " + escapedText(session.device()) : "";
   for (const int channel : found.channels) io.out << "K1 found on MIDI channel " << channel << at << "\n";
   if (found.stopped) throw Interrupted("interrupted while looking for the K1");
-  if (found.interfaceTimedOut) throw ToolError("MIDI interface not responding while looking for the K1");
+  if (found.interfaceTimedOut) throw ToolError(interfaceSilentWhileLooking());
   if (found.channels.empty() && only != 0) {
     // A K1 on another channel is named, not sent to the cables.
     session.heard(Problem::noAnswer);

@@ -5,6 +5,7 @@
 #include "common/escaped_text.h"
 #include "host/midi_link.h"
 #include "host/system_clock.h"
+#include "k1/answer_texts.h"
 #include "k1/sysex.h"
 #include "librarian/base/tool_error.h"
 #include "librarian/session/problem_texts.h"
@@ -90,8 +91,8 @@ void K1Session::open(const std::string& device) {
 void K1Session::startLink() {
   link_ = std::make_unique<K1Link>(*ports_, clock_);
   if (!link_->open()) {
-    throw ToolError(
-        "MIDI interface not responding: it takes no byte, or its input never runs dry; nothing was sent to the K1");
+    throw ToolError(std::string(answerText::kInterfaceNotResponding) +
+                    ": it takes no byte, or its input never runs dry; nothing was sent to the K1");
   }
 }
 
@@ -111,13 +112,14 @@ void K1Session::askInTurn(const std::vector<std::string>& devices) {
     anyOpened = true;
     auto link = std::make_unique<K1Link>(*ports, clock_);
     if (!link->open()) {
-      outcomes.push_back(shown + ": MIDI interface not responding");
+      outcomes.push_back(shown + ": " + answerText::kInterfaceNotResponding);
       continue;
     }
     const FoundK1 found = findK1(*link, stop(), given_.value_or(0));
     if (found.stopped) throw Interrupted("interrupted while looking for the K1; nothing was sent to it");
     if (found.channels.empty()) {
-      outcomes.push_back(shown + (found.interfaceTimedOut ? ": MIDI interface not responding" : ": no K1 answered"));
+      outcomes.push_back(shown + ": " +
+                         (found.interfaceTimedOut ? answerText::kInterfaceNotResponding : "no K1 answered"));
       continue;
     }
     ports_ = std::move(ports);
@@ -146,7 +148,7 @@ int K1Session::channel() {
   if (channel_) return *channel_;
   const FoundK1 found = findChannels();
   if (found.stopped) throw Interrupted("interrupted while looking for the K1; nothing was sent to it");
-  if (found.interfaceTimedOut) throw ToolError("MIDI interface not responding while looking for the K1");
+  if (found.interfaceTimedOut) throw ToolError(interfaceSilentWhileLooking());
   if (found.channels.empty()) {
     throw ToolError("no K1 answered on MIDI channels 1 to 16; " + std::string(kWhatToCheck) +
                     "; nothing was sent to it");
@@ -166,7 +168,7 @@ int K1Session::channelToWrite() {
   if (answered_) return given;
   const FoundK1 here = findK1(*link_, stop(), given);
   if (here.stopped) throw Interrupted("interrupted while looking for the K1; nothing was written");
-  if (here.interfaceTimedOut) throw ToolError("MIDI interface not responding while looking for the K1");
+  if (here.interfaceTimedOut) throw ToolError(interfaceSilentWhileLooking());
   if (here.channels.empty()) lookElsewhere(true);
   answered_ = true;
   return given;
@@ -186,7 +188,7 @@ void K1Session::lookElsewhere(bool writing) {
   const FoundK1 found = findK1(*link_, stop());
   const std::string nothing = writing ? "; nothing was written" : "";
   if (found.stopped) throw Interrupted("interrupted while looking for the K1" + nothing);
-  if (found.interfaceTimedOut) throw ToolError("MIDI interface not responding while looking for the K1" + nothing);
+  if (found.interfaceTimedOut) throw ToolError(interfaceSilentWhileLooking() + nothing);
   std::vector<int> others;
   for (const int channel : found.channels) {
     if (channel == *given_) answered_ = true;  // to the machine ID request, at least

@@ -1,5 +1,6 @@
 #include "librarian/session/problem_texts.h"
 
+#include "k1/answer_texts.h"
 #include "k1/sysex.h"
 
 namespace vorquill::tool {
@@ -36,18 +37,22 @@ std::string whatToCheck(Problem problem, int memory) {
 std::string problemText(Problem problem) {
   switch (problem) {
     case Problem::none: break;
-    case Problem::noAnswer: return "K1 not responding";
+    case Problem::noAnswer: return answerText::kNotResponding;
     case Problem::cutOff: return "the K1's answer broke off";
     case Problem::badChecksum: return "a record's checksum does not match";
     case Problem::wrongDump: return "the K1 answered with another dump";
-    case Problem::writeError: return "K1 write error";
-    case Problem::writeProtected: return "K1 memory protect on";
-    case Problem::noCard: return "No card in K1";
+    case Problem::writeError: return answerText::kWriteError;
+    case Problem::writeProtected: return answerText::kMemoryProtect;
+    case Problem::noCard: return answerText::kNoCard;
     case Problem::answersDisagree: return "two different answers came for one write";
-    case Problem::interfaceTimedOut: return "MIDI interface not responding";
+    case Problem::interfaceTimedOut: return answerText::kInterfaceNotResponding;
     case Problem::stopped: return "interrupted";
   }
   return "";
+}
+
+std::string interfaceSilentWhileLooking() {
+  return std::string(answerText::kInterfaceNotResponding) + " while looking for the K1";
 }
 
 std::string readProblemText(Problem problem, const std::string& detail) {

@@ -19,6 +19,8 @@ std::string whatToCheck(Problem problem, int memory = sysex::kInternal);
 // The text for why a run with the K1 stopped, in the program's words where
 // it has them ("K1 memory protect on").
 std::string problemText(Problem problem);
+// "MIDI interface not responding while looking for the K1".
+std::string interfaceSilentWhileLooking();
 // Why a read stopped, with what was wrong with its last answer (`detail`,
 // "" for nothing more): "the K1's answer broke off; the block stopped
 // coming", or the detail alone where it names the problem more exactly
