@@ -24,8 +24,8 @@ using namespace std::chrono_literals;
 
 // Runs vorquill-library with `arguments` in `folder`; true when it says it succeeded.
 bool libraryTool(const std::string& folder, const std::string& arguments) {
-  const std::string said =
-      shellOutput("cd " + shellQuote(folder) + " && " + shellQuote(kLibraryTool) + " " + arguments + "; echo \"status $?\"");
+  const std::string said = shellOutput("cd " + shellQuote(folder) + " && " + shellQuote(kLibraryTool) + " " +
+                                       arguments + "; echo \"status $?\"");
   EXPECT_NE(said.find("status 0"), std::string::npos) << arguments << ": " << said;
   return said.find("status 0") != std::string::npos;
 }

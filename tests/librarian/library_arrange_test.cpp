@@ -1,6 +1,8 @@
 // rename, move, swap, remove, add, merge, sort and section on a small
 // library: both files byte for byte after each, what each says, and what
 // each refuses with both files left as they were.
+#include "librarian/content/library_arrange.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "host/library_files.h"
-#include "librarian/content/library_arrange.h"
 #include "librarian/content/library_check.h"
 #include "librarian/files/library_edit.h"
 #include "librarian/files/library_writer.h"
@@ -280,7 +281,9 @@ TEST_F(Arrange, RefusalsLeaveBothFilesAsTheyWere) {
       {{"section", "1", "Strings"},
        2,
        "vorquill-library: section: a section has at most 6 characters, 'Strings' has 7\n"},
-      {{"sort", "--by", "colour"}, 2, "vorquill-library: sort: --by takes 'name', 'section' or 'volume', not 'colour'\n"},
+      {{"sort", "--by", "colour"},
+       2,
+       "vorquill-library: sort: --by takes 'name', 'section' or 'volume', not 'colour'\n"},
       {{"add", dir.file("one.syx"), "--at", "5"},
        1,
        lead() + "--at 5 is no place in a library of 3 patches: 1 to 4; nothing was changed\n"},
@@ -316,7 +319,7 @@ TEST_F(Arrange, ALibraryCheckFindsAProblemInIsChangedByNoCommand) {
   dir.write("other/k1Index.dat", kAlpha);
   dir.write("other/k1Index.txt", indexOf(38, withHeader({"    1 Keys   alpha      a.syx"})));
   const std::vector<std::vector<std::string>> commands = {
-      {"rename", "1", "X"}, {"move", "1", "2"},      {"swap", "1", "2"},         {"remove", "1"},
+      {"rename", "1", "X"},         {"move", "1", "2"},           {"swap", "1", "2"},       {"remove", "1"},
       {"add", dir.file("new.syx")}, {"merge", dir.file("other")}, {"sort", "--by", "name"}, {"section", "1", "X"}};
   for (const auto& arguments : commands) {
     dir.write("lib/k1Index.txt", index);

@@ -1,6 +1,8 @@
 // The in-place change of a library: read under the folder's lock, refused
 // where check finds a problem, written as one, whole after a cut at any
 // file operation.
+#include "librarian/files/library_edit.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 #include "host/library_files.h"
 #include "librarian/base/tool_error.h"
 #include "librarian/content/library_check.h"
-#include "librarian/files/library_edit.h"
 #include "librarian/files/library_writer.h"
 #include "support/folder_names.h"
 #include "support/library_update.h"
@@ -52,9 +53,9 @@ TEST(EditLibrary, WritesWhatTheChangeReturnsWithEachLineKeepingItsRecordAndNumbe
   EXPECT_EQ(after.index.substr(0, 3 * width), before.index.substr(0, 3 * width));
   // The lines change places, their numbers stay with the places.
   EXPECT_EQ(after.index.substr(3 * width, 5), "    1");
-  EXPECT_EQ(after.index.substr(3 * width + 5), before.index.substr(5 * width + 5, width - 5) +
-                                                   "    2" + before.index.substr(4 * width + 5, width - 5) +
-                                                   "    3" + before.index.substr(3 * width + 5, width - 5));
+  EXPECT_EQ(after.index.substr(3 * width + 5), before.index.substr(5 * width + 5, width - 5) + "    2" +
+                                                   before.index.substr(4 * width + 5, width - 5) + "    3" +
+                                                   before.index.substr(3 * width + 5, width - 5));
   EXPECT_EQ(problemsOf(dir.file("lib")), 0);
   EXPECT_EQ(filesIn(dir.path() / "lib"), kJustTheLibrary);
 }
@@ -63,8 +64,8 @@ TEST(EditLibrary, WritesWhatTheChangeReturnsWithEachLineKeepingItsRecordAndNumbe
 TEST(EditLibrary, RefusesALibraryCheckFindsAProblemInOrOneThatIsNotThere) {
   struct Case {
     const char* what;
-    Bytes data;      // "" for none
-    Bytes index;     // "" for none
+    Bytes data;   // "" for none
+    Bytes index;  // "" for none
     const char* message;
   };
   const Pair good = samplePair(2);

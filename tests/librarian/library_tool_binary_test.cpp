@@ -273,6 +273,30 @@ TEST(LibraryToolBinary, DashIsStandardInputForBuildAndStandardOutputForExport) {
   EXPECT_EQ(terminal.written(), "") << "nothing reached the terminal";
 }
 
+TEST(LibraryToolBinary, DashIsStandardInputForAdd) {
+  TempDir dir;
+  ASSERT_EQ(runShell(dir, "TOOL sample -o lib --count 1 > /dev/null").status, 0);
+  dir.write("one.syx", oneSingleDump(k1Record("Piped"), 0x10));
+  const Result piped = runShell(dir, "cat one.syx | TOOL add - --at 1 --library lib > added.txt");
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(dir.read("added.txt"), "vorquill-library: lib: added patch 1 'Piped     '\n");
+  EXPECT_EQ(dir.read("lib/k1Index.dat").substr(0, 87), k1Record("Piped"));
+  const Bytes index = dir.read("lib/k1Index.txt");
+  const std::size_t width = index.find('\n') + 1;
+  EXPECT_EQ(index.substr(3 * width, width - 2).substr(0, 33), "    1 stdin  Piped      IC1 stdin");
+  EXPECT_EQ(index.substr(4 * width, 23), "    2 Piano  Grand 1   ");
+
+  const Result twice = runShell(dir, "TOOL add - - --library lib < one.syx");
+  EXPECT_EQ(twice.status, 2);
+  EXPECT_EQ(twice.err,
+            "vorquill-library: add: standard input (-) can be read once; a file named - is ./-\n"
+            "Try 'vorquill-library add --help'.\n");
+  const Result empty = runShell(dir, "TOOL add - --library lib < /dev/null");
+  EXPECT_EQ(empty.status, 1);
+  EXPECT_EQ(empty.err, "stdin: problem: the file is empty\nvorquill-library: 1 problem above; nothing was changed\n");
+  EXPECT_EQ(dir.read("lib/k1Index.txt"), index);
+}
+
 // A folder of dumps, as a newcomer has one: check says that build makes the
 // library there.
 TEST(LibraryToolBinary, CheckInAFolderOfDumpsSaysHowToMakeALibraryThere) {

@@ -66,7 +66,7 @@ int patchNumber(const std::string& command, const std::string& text) {
   return *number;
 }
 
-// N or N-M.
+// FIRST or FIRST-LAST.
 std::pair<int, int> patchRange(const std::string& command, const std::string& text) {
   const std::size_t dash = text.find('-');
   if (dash == std::string::npos) {
@@ -76,8 +76,8 @@ std::pair<int, int> patchRange(const std::string& command, const std::string& te
   const auto first = wholeNumber(text.substr(0, dash), 1, maxPatchCount);
   const auto last = wholeNumber(text.substr(dash + 1), 1, maxPatchCount);
   if (!first || !last) {
-    throw UsageError(command + ": patches are N or N-M, whole numbers from 1 to " + std::to_string(maxPatchCount) +
-                     ", not '" + escapedText(text) + "'");
+    throw UsageError(command + ": patches are FIRST or FIRST-LAST, whole numbers from 1 to " +
+                     std::to_string(maxPatchCount) + ", not '" + escapedText(text) + "'");
   }
   if (*last < *first) {
     throw UsageError(command + ": in '" + escapedText(text) + "' the first patch comes after the last");
@@ -94,8 +94,9 @@ struct AddSource {
 AddSource addSource(const std::string& text) {
   const std::size_t colon = text.rfind(':');
   std::error_code error;
-  if (colon == std::string::npos || colon == 0 || text.find_first_not_of("0123456789", colon + 1) != std::string::npos ||
-      colon + 1 == text.size() || fs::exists(fs::u8path(text), error)) {
+  if (colon == std::string::npos || colon == 0 ||
+      text.find_first_not_of("0123456789", colon + 1) != std::string::npos || colon + 1 == text.size() ||
+      fs::exists(fs::u8path(text), error)) {
     return {text, 0};
   }
   const auto n = wholeNumber(text.substr(colon + 1), 1, maxPatchCount);
@@ -178,8 +179,8 @@ const CommandHelp kSwapHelp = {
     kChangeExit};
 
 const CommandHelp kRemoveHelp = {
-    "Removes patch N, or patches N to M, and their records; the patches after\n"
-    "them move up.\n"
+    "Removes patch FIRST, or patches FIRST to LAST, and their records; the\n"
+    "patches after them move up.\n"
     "\n"
     "Options:\n"
     "  --library DIR      the library's folder (default: the current folder)\n",
@@ -222,9 +223,9 @@ const CommandHelp kSortHelp = {
     kChangeExit};
 
 const CommandHelp kSectionHelp = {
-    "Sets the section of patch N, or of patches N to M, to TEXT (up to 6\n"
-    "printable ASCII characters, padded with blanks). Neighbouring patches of one\n"
-    "section are what Vorquill's PgUp and PgDn go by.\n"
+    "Sets the section of patch FIRST, or of patches FIRST to LAST, to TEXT (up to\n"
+    "6 printable ASCII characters, padded with blanks). Neighbouring patches of\n"
+    "one section are what Vorquill's PgUp and PgDn go by.\n"
     "\n"
     "Options:\n"
     "  --library DIR      the library's folder (default: the current folder)\n",
@@ -248,7 +249,7 @@ int swapCommand(const Parsed& parsed, Io io) {
 }
 
 int removeCommand(const Parsed& parsed, Io io) {
-  refuseOperandCount("remove", parsed, 1, "the patches to remove, N or N-M");
+  refuseOperandCount("remove", parsed, 1, "the patches to remove, FIRST or FIRST-LAST");
   const auto [first, last] = patchRange("remove", parsed.operands()[0]);
   const std::string directory = libraryToChange(parsed, io);
   return change(directory, io, [&, first = first, last = last](EditableLibrary& library) {
@@ -289,8 +290,8 @@ int addCommand(const Parsed& parsed, Io io) {
       taken.emplace_back(before + source.single - 1, 1);
     } else if (input.unreadable.empty()) {
       printNotice(io, {Notice::Kind::problem,
-                       "holds " + std::to_string(found) + (found == 1 ? " single" : " singles") + " a library takes, so no single " +
-                           std::to_string(source.single),
+                       "holds " + std::to_string(found) + (found == 1 ? " single" : " singles") +
+                           " a library takes, so no single " + std::to_string(source.single),
                        shownInputName(source.file)});
       throw ToolError("nothing was changed");
     }
@@ -343,7 +344,7 @@ int sortCommand(const Parsed& parsed, Io io) {
 }
 
 int sectionCommand(const Parsed& parsed, Io io) {
-  refuseOperandCount("section", parsed, 2, "the patches, N or N-M, and the section TEXT");
+  refuseOperandCount("section", parsed, 2, "the patches, FIRST or FIRST-LAST, and the section TEXT");
   const auto [first, last] = patchRange("section", parsed.operands()[0]);
   const std::string text = parsed.operands()[1];
   if (const std::string problem = sectionProblem(text); !problem.empty()) throw UsageError("section: " + problem);

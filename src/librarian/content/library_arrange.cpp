@@ -84,8 +84,8 @@ void noteCopies(const EditableLibrary& library, int first, int count, std::vecto
   for (int patch = first; patch < first + count; ++patch) {
     // Of two copies added together, the second is the copy.
     const std::vector<int>& same = withRecord[library.patches[static_cast<std::size_t>(patch - 1)].record];
-    const auto other =
-        std::find_if(same.begin(), same.end(), [&](int each) { return each != patch && (each < patch || !added(each)); });
+    const auto other = std::find_if(same.begin(), same.end(),
+                                    [&](int each) { return each != patch && (each < patch || !added(each)); });
     if (other == same.end()) continue;
     if (++copies > kCopiesNoted) continue;
     notes.push_back(label(library, patch) + " is the same in all " + std::to_string(recordSize) + " bytes as " +
@@ -97,7 +97,8 @@ void noteCopies(const EditableLibrary& library, int first, int count, std::vecto
 // A line without the blanks that pad it to its index's width, which the
 // library it goes into pads to its own.
 LibraryPatch unpadded(LibraryPatch patch) {
-  const std::size_t end = std::max(patch.line.find_last_not_of(' ') + 1, static_cast<std::size_t>(nameColumn + nameLength));
+  const std::size_t end =
+      std::max(patch.line.find_last_not_of(' ') + 1, static_cast<std::size_t>(nameColumn + nameLength));
   patch.line.erase(std::min(end, patch.line.size()));
   return patch;
 }
@@ -115,7 +116,8 @@ std::string sectionProblem(const std::string& text) { return printableProblem(te
 
 ArrangeResult renamePatch(EditableLibrary& library, int patch, const std::string& name) {
   refuseNoPatch(library, patch);
-  if (const std::string problem = nameProblem(name); !problem.empty()) throw ToolError(problem + "; nothing was changed");
+  if (const std::string problem = nameProblem(name); !problem.empty())
+    throw ToolError(problem + "; nothing was changed");
   ArrangeResult result;
   const Bytes newName = padded(name, nameLength);
   const std::string before = label(library, patch);
@@ -125,7 +127,8 @@ ArrangeResult renamePatch(EditableLibrary& library, int patch, const std::string
   result.changed.push_back("renamed " + before + " to " + quoted(newName));
   std::vector<int> others;
   for (std::size_t i = 0; i < library.patches.size(); ++i) {
-    if (static_cast<int>(i) + 1 != patch && nameOf(library.patches[i]) == newName) others.push_back(static_cast<int>(i) + 1);
+    if (static_cast<int>(i) + 1 != patch && nameOf(library.patches[i]) == newName)
+      others.push_back(static_cast<int>(i) + 1);
   }
   if (!others.empty()) {
     std::string list;
@@ -148,8 +151,7 @@ ArrangeResult movePatch(EditableLibrary& library, int from, int to) {
   } else {
     std::rotate(at(to), at(from), at(from) + 1);
   }
-  result.changed.push_back(from == to ? what + " stays where it is"
-                                      : "moved " + what + " to " + std::to_string(to));
+  result.changed.push_back(from == to ? what + " stays where it is" : "moved " + what + " to " + std::to_string(to));
   return result;
 }
 
@@ -160,8 +162,7 @@ ArrangeResult swapPatches(EditableLibrary& library, int a, int b) {
   const std::string first = label(library, a);
   const std::string second = label(library, b);
   std::swap(library.patches[static_cast<std::size_t>(a - 1)], library.patches[static_cast<std::size_t>(b - 1)]);
-  result.changed.push_back(a == b ? first + " stays where it is"
-                                  : "swapped " + first + " and " + second);
+  result.changed.push_back(a == b ? first + " stays where it is" : "swapped " + first + " and " + second);
   return result;
 }
 
@@ -176,8 +177,8 @@ ArrangeResult removePatches(EditableLibrary& library, int first, int last) {
 ArrangeResult insertPatches(EditableLibrary& library, std::vector<LibraryPatch> patches, int at) {
   const std::size_t count = library.patches.size();
   if (at < 1 || static_cast<std::size_t>(at) > count + 1) {
-    throw ToolError("--at " + std::to_string(at) + " is no place in a library of " + patchCount(count) +
-                    ": 1 to " + std::to_string(count + 1) + "; nothing was changed");
+    throw ToolError("--at " + std::to_string(at) + " is no place in a library of " + patchCount(count) + ": 1 to " +
+                    std::to_string(count + 1) + "; nothing was changed");
   }
   if (count + patches.size() > static_cast<std::size_t>(maxPatchCount)) {
     throw ToolError("the library would have " + std::to_string(count + patches.size()) + " patches, more than the " +
@@ -200,9 +201,9 @@ ArrangeResult appendLibrary(EditableLibrary& library, const EditableLibrary& oth
   for (const LibraryPatch& patch : other.patches) patches.push_back(unpadded(patch));
   ArrangeResult result = insertPatches(library, std::move(patches), static_cast<int>(first));
   result.changed = {"added " + patchCount(other.patches.size()) + " from " + from +
-                    (other.patches.empty() ? ""
-                                           : " as " + rangeText(static_cast<int>(first),
-                                                                static_cast<int>(library.patches.size())))};
+                    (other.patches.empty()
+                         ? ""
+                         : " as " + rangeText(static_cast<int>(first), static_cast<int>(library.patches.size())))};
   return result;
 }
 
@@ -229,8 +230,9 @@ ArrangeResult sortPatches(EditableLibrary& library, SortKey key) {
   const char* by = key == SortKey::name ? "name" : key == SortKey::section ? "section" : "volume";
   ArrangeResult result;
   result.changed.push_back("sorted " + patchCount(patches.size()) + " by " + by + "; " +
-                           (moved == 0 ? "they were in that order already"
-                                       : std::to_string(moved) + (moved == 1 ? " line" : " lines") + " changed places"));
+                           (moved == 0
+                                ? "they were in that order already"
+                                : std::to_string(moved) + (moved == 1 ? " line" : " lines") + " changed places"));
   return result;
 }
 

@@ -29,8 +29,7 @@ void editLibrary(const std::string& directory, const LibraryChange& change, Dura
                                         " -- missing file.; nothing was changed");
                       }
                     }
-                    const LibraryImage image =
-                        libraryImageOf(change(editableLibrary({*found[0], *found[1]}, prefix)));
+                    const LibraryImage image = libraryImageOf(change(editableLibrary({*found[0], *found[1]}, prefix)));
                     newIndex = image.index;
                     return std::optional<Bytes>(image.data);
                   }};

@@ -34,7 +34,6 @@ using LibraryChange = std::function<EditableLibrary(EditableLibrary)>;
 //   });
 //
 // `directory` must exist; it is never made.
-void editLibrary(const std::string& directory, const LibraryChange& change,
-                 DurableFiles& disk = systemDurableFiles());
+void editLibrary(const std::string& directory, const LibraryChange& change, DurableFiles& disk = systemDurableFiles());
 
 }  // namespace vorquill::tool
