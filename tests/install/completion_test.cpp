@@ -82,8 +82,8 @@ TEST_F(Completion, CommandsOptionsAndTheirValues) {
     const char* expected;
   } cases[] = {
       {"vorquill-library ",
-       "add audition backup build check compare diff doctor dupes export find help history list merge move remove rename "
-       "restore sample section send set show sort swap undo"},
+       "add audition backup build check compare diff doctor dupes export find help history list merge move remove "
+       "rename restore sample section send set show sort swap undo"},
       {"vorquill-library s", "sample section send set show sort swap"},
       {"vorquill-library sort --by ", "name section volume"},
       {"vorquill-library add --", "--at --help --library --quiet"},
