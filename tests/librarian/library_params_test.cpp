@@ -9,6 +9,7 @@
 
 #include "host/library_files.h"
 #include "k1/sysex.h"
+#include "librarian/base/tool_error.h"
 #include "librarian/content/library_check.h"
 #include "librarian/content/patch_settings.h"
 #include "librarian/files/library_writer.h"
@@ -300,7 +301,9 @@ TEST_F(SetInALibrary, ACutAtAnyFileOperationLeavesTheOldLibraryOrTheNewOneThatCh
   std::size_t steps = 0;
   {
     RecordingFiles disk(dir.path());
-    EXPECT_EQ(tool::setParameters(lib(), 2, settings, disk).changes,
+    EXPECT_EQ(tool::setParameters(
+                  lib(), 2, settings, [] { return false; }, disk)
+                  .changes,
               (std::vector<std::string>{"volume: 60 -> 100", "s2.wave: 61 FRETLESS -> 238 VOICE LOOP"}));
     ASSERT_EQ(dir.read("lib/k1Index.dat"), kFretless + renamed(changed, "Other"));
     steps = disk.steps().size();
@@ -313,7 +316,8 @@ TEST_F(SetInALibrary, ACutAtAnyFileOperationLeavesTheOldLibraryOrTheNewOneThatCh
       RecordingFiles disk(dir.path());
       disk.cutOffAfter(done, inTheMiddle);
       try {
-        tool::setParameters(lib(), 2, settings, disk);
+        tool::setParameters(
+            lib(), 2, settings, [] { return false; }, disk);
       } catch (const std::exception&) {
       }
       const std::string when =
@@ -327,6 +331,13 @@ TEST_F(SetInALibrary, ACutAtAnyFileOperationLeavesTheOldLibraryOrTheNewOneThatCh
       EXPECT_EQ(filesIn(dir.path() / "lib"), (std::vector<std::string>{"k1Index.dat", "k1Index.txt"})) << when;
     }
   }
+}
+
+TEST_F(SetInALibrary, AStopAskedForBeforeTheWriteChangesNothing) {
+  const std::vector<tool::Setting> settings = tool::readSettings(PatchKind::single, {"volume=100"});
+  EXPECT_THROW(tool::setParameters(lib(), 1, settings, [] { return true; }), tool::Interrupted);
+  EXPECT_EQ(dir.read("lib/k1Index.dat"), data);
+  EXPECT_EQ(filesIn(dir.path() / "lib"), (std::vector<std::string>{"k1Index.dat", "k1Index.txt"}));
 }
 
 // INIT MULTI, Edisyn's blank multi, data bytes 0-74.

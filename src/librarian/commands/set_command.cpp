@@ -7,6 +7,7 @@
 #include "librarian/commands/commands.h"
 #include "librarian/content/patch_settings.h"
 #include "librarian/files/parameter_edit.h"
+#include "librarian/session/stop_requests.h"
 
 namespace vorquill::tool {
 
@@ -50,7 +51,9 @@ int setCommand(const Parsed& parsed, Io io) {
     throw UsageError("set: " + escapedText(refused.what()));
   }
   const std::string directory = libraryToChange(parsed, io);
-  const PatchEdit edit = setParameters(directory, *patch, settings);
+  const StopRequests stops;
+  if (stops.requested()) throw Interrupted("interrupted; nothing was changed");
+  const PatchEdit edit = setParameters(directory, *patch, settings, [&] { return stops.requested(); });
   const std::string label = "patch " + std::to_string(*patch) + " '" + glyphsAsUtf8(edit.name) + "'";
   if (edit.changes.empty()) {
     io.done() << kProgramName << ": " << folderPrefix(directory) << label

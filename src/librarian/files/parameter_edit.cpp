@@ -12,12 +12,13 @@ struct Unchanged {};
 }  // namespace
 
 PatchEdit setParameters(const std::string& directory, int patch, const std::vector<Setting>& settings,
-                        DurableFiles& disk) {
+                        const std::function<bool()>& stopped, DurableFiles& disk) {
   PatchEdit edit;
   try {
     editLibrary(
         directory,
         [&](EditableLibrary library) {
+          if (stopped()) throw Interrupted("interrupted; nothing was changed");
           try {
             edit = setInLibrary(library, patch, settings);
           } catch (const SettingRefused& refused) {

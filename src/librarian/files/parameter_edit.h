@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,10 @@ namespace vorquill::tool {
 // `directory`, in place, as editLibrary changes a library; writes nothing
 // when every value is as given already (no changes). Throws ToolError,
 // writing nothing, for a library editLibrary refuses, a patch it does not
-// have, or settings applySettings refuses.
-PatchEdit setParameters(const std::string& directory, int patch, const std::vector<Setting>& settings,
-                        DurableFiles& disk = systemDurableFiles());
+// have, or settings applySettings refuses, and Interrupted when `stopped`
+// says so once the library is read (a stop during the write lets it end).
+PatchEdit setParameters(
+    const std::string& directory, int patch, const std::vector<Setting>& settings,
+    const std::function<bool()>& stopped = [] { return false; }, DurableFiles& disk = systemDurableFiles());
 
 }  // namespace vorquill::tool
