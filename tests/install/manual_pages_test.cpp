@@ -93,8 +93,7 @@ std::string tagText(const std::string& line) {
 // not --help, -h, --quiet and -q, which every command takes (OPTIONS says
 // so once).
 std::set<std::string> optionsIn(const std::string& text) {
-  // "[-q]" is an option, the "[-M]" of "N[-M]" the end of a range.
-  static const std::regex option(R"((^\[?|[\s|(,"]\[?)(--[a-z][a-z0-9-]*|-[A-Za-z](?![A-Za-z0-9-])))");
+  static const std::regex option(R"((^|[\s\[|(,"])(--[a-z][a-z0-9-]*|-[A-Za-z](?![A-Za-z0-9-])))");
   std::set<std::string> options;
   for (auto match = std::sregex_iterator(text.begin(), text.end(), option); match != std::sregex_iterator(); ++match) {
     const std::string name = (*match)[2];
