@@ -1,5 +1,5 @@
 // One send on a simulated K1: the program's own cost, and with a silent K1
-// the time from the dump's last byte to "...K1 not responding". Then sends
+// the time from the dump's last byte out to "...K1 not responding". Then sends
 // through a real device file, a pseudo-terminal with a K1 model at its far
 // end: the CPU the sending thread uses while a silent K1 is awaited, and
 // while an interface that has gone takes no byte.
@@ -54,14 +54,22 @@ class WatchingDisplay final : public ConsoleBackend {
   Clock::TimePoint at_{};
 };
 
-// Notes when the dump's last byte went out.
+// Notes when the dump's last byte has gone out: the interface, having
+// taken it, shows room again. The reply budget runs from there.
 class TimedPorts final : public PortIo {
  public:
   TimedPorts(std::unique_ptr<PortIo> ports, Clock& clock) : ports_(std::move(ports)), clock_(clock) {}
-  std::uint8_t readPort(std::uint16_t port) override { return ports_->readPort(port); }
+  std::uint8_t readPort(std::uint16_t port) override {
+    const std::uint8_t value = ports_->readPort(port);
+    if (port == mpuStatusPort && dumpWritten_ && (value & mpuOutputBusy) == 0) {
+      dumpWritten_ = false;
+      dumpEnd_ = clock_.now();
+    }
+    return value;
+  }
   void writePort(std::uint16_t port, std::uint8_t value) override {
     ports_->writePort(port, value);
-    if (port == mpuDataPort && value == midi::kSysexEnd) dumpEnd_ = clock_.now();
+    if (port == mpuDataPort && value == midi::kSysexEnd) dumpWritten_ = true;
   }
   void waitForInput(Clock::Duration limit, std::size_t expected) override { ports_->waitForInput(limit, expected); }
   void waitForOutput(Clock::Duration limit) override { ports_->waitForOutput(limit); }
@@ -71,6 +79,7 @@ class TimedPorts final : public PortIo {
  private:
   std::unique_ptr<PortIo> ports_;
   Clock& clock_;
+  bool dumpWritten_ = false;
   Clock::TimePoint dumpEnd_{};
 };
 
@@ -193,12 +202,12 @@ std::vector<Target> targets() {
   return {
       {"own cost of one send on an instant K1 (median)", ownCostSeconds * 1e3, 1.0, "ms"},
       {"own cost of one send / wire time of its 101 bytes (32.3 ms)", ownCostSeconds / kWireSeconds * 100, 3.0, "%"},
-      {"silent K1: dump's last byte to \"...K1 not responding\", shortest", silence.shortest, 0.989, "s", 0.934},
-      {"silent K1: dump's last byte to \"...K1 not responding\", longest", silence.longest, 0.989, "s", 0.934},
+      {"silent K1: dump's last byte out to \"...K1 not responding\", shortest", silence.shortest, 0.989, "s", 0.934},
+      {"silent K1: dump's last byte out to \"...K1 not responding\", longest", silence.longest, 0.989, "s", 0.934},
       {"silent K1 through a pty: CPU of the sending thread over a send, largest of 5", silentPtyCpu, 5.0,
        "% of a core"},
-      {"silent K1 through a pty: dump's last byte to the answer, shortest", silentPty.shortest, 0.989, "s", 0.934},
-      {"silent K1 through a pty: dump's last byte to the answer, longest", silentPty.longest, 0.989, "s", 0.934},
+      {"silent K1 through a pty: dump's last byte out to the answer, shortest", silentPty.shortest, 0.989, "s", 0.934},
+      {"silent K1 through a pty: dump's last byte out to the answer, longest", silentPty.longest, 0.989, "s", 0.934},
       {"interface gone: CPU of the sending thread over a send, largest of 3", goneDeviceCpu, 5.0, "% of a core"},
   };
 }

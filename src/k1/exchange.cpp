@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "midi/midi_status.h"
+#include "midi/midi_framer.h"
 
 namespace vorquill {
 namespace {
@@ -152,12 +152,13 @@ Answer K1Link::receive(Clock::TimePoint startBy, Clock::TimePoint notBefore, con
                        const ByteCount& received) {
   using namespace midi;
   const auto giveUpAt = startBy + kLongestAnswer;
+  MidiFramer framer;
   Bytes message;
-  bool inMessage = false;
-  bool decided = false;  // whether the message's header has been judged
-  bool early = false;    // begun before what it would answer had crossed the wire
+  bool inMessage = false;  // taking in a System Exclusive message
+  bool decided = false;    // whether the message's header has been judged
+  bool early = false;      // begun before what it would answer had crossed the wire
   bool ours = false;
-  std::size_t announced = 0;  // the length our message's header gives
+  std::size_t announced = 0;    // the length our message's header gives
   Clock::TimePoint lastByte{};  // of the message; real-time bytes do not keep it going
   Clock::TimePoint began{};     // of the message
   for (;;) {
@@ -179,9 +180,10 @@ Answer K1Link::receive(Clock::TimePoint startBy, Clock::TimePoint notBefore, con
       return unanswered(begun ? Reception::cutOff : Reception::noAnswer);
     }
     const std::uint8_t byte = *next;
-    if (leftOutOfAnswers(byte)) continue;
+    const FramedByte framed = framer.take(byte);
+    if (framed.role == ByteRole::realTime) continue;  // left out of answers
     lastByte = clock_.now();
-    if (byte == kSysexStart) {
+    if (framed.role == ByteRole::sysexStart) {
       if (ours) return unanswered(Reception::cutOff);
       message.assign(1, static_cast<char>(byte));
       inMessage = true;
@@ -190,9 +192,9 @@ Answer K1Link::receive(Clock::TimePoint startBy, Clock::TimePoint notBefore, con
       began = cameBy;
       continue;
     }
-    if (!inMessage) continue;  // channel messages between the answers
-    if (isStatus(byte) && byte != kSysexEnd) {
-      // Any other status byte ends a System Exclusive message.
+    // Channel messages between the answers, and the rest of one passed over.
+    if (!inMessage) continue;
+    if (framed.cut == CutOff::sysex) {
       if (ours) return unanswered(Reception::cutOff);
       inMessage = false;
       continue;
@@ -209,7 +211,7 @@ Answer K1Link::receive(Clock::TimePoint startBy, Clock::TimePoint notBefore, con
       announced = header.length;
     }
     if (ours && received) received(message.size());
-    if (byte == kSysexEnd) {
+    if (framed.role == ByteRole::sysexEnd) {
       const bool heardBefore = noteHeard(message);
       if (ours) return Answer{Reception::received, message, sysex::identify(message), began, heardBefore};
       inMessage = false;

@@ -17,31 +17,6 @@ constexpr int kMaxDropPerAccess = 4096;
 
 }  // namespace
 
-bool MidiFraming::ends(std::uint8_t byte) {
-  using namespace midi;
-  if (isRealTime(byte)) return !inSysex_ && dataLeft_ == 0;  // may come between any two bytes
-  if (byte == kSysexStart) {
-    inSysex_ = true;
-    runningStatus_ = 0;
-    dataLeft_ = 0;
-    return false;
-  }
-  if (isStatus(byte)) {
-    // Any status byte ends a System Exclusive message; F7 begins nothing.
-    inSysex_ = false;
-    const bool channel = byte < kSysexStart;
-    runningStatus_ = channel ? byte : 0;  // system common ends running status
-    dataLeft_ = channel ? channelDataLength(byte) : byte == kSysexEnd ? 0 : systemCommonDataLength(byte);
-    return dataLeft_ == 0;
-  }
-  if (inSysex_) return false;
-  if (dataLeft_ == 0) {
-    if (runningStatus_ == 0) return true;  // nothing begun: a stray byte goes as it is
-    dataLeft_ = channelDataLength(runningStatus_);
-  }
-  return --dataLeft_ == 0;
-}
-
 Mpu401Emulation::~Mpu401Emulation() {
   if (alive()) handOn();
 }
@@ -77,7 +52,8 @@ void Mpu401Emulation::writePort(std::uint16_t port, std::uint8_t value) {
     command(value);
   } else if (port == mpuDataPort && uart_) {
     pending_ += static_cast<char>(value);
-    if (framing_.ends(value) || pending_.size() >= kBufferSize) handOn();
+    framer_.take(value);
+    if (framer_.betweenMessages() || pending_.size() >= kBufferSize) handOn();
   }
 }
 
@@ -102,8 +78,8 @@ void Mpu401Emulation::waitForInput(Clock::Duration limit, std::size_t expected) 
   const std::size_t batch = std::min(expected, kInputBatch);
   const std::size_t waiting = std::max<std::size_t>(stream_->inputWaiting(), 1);
   if (waiting >= batch) return;
-  const Clock::Duration nap = std::min<Clock::Duration>(limit - (clock_.now() - start),
-                                                        static_cast<long>(batch - waiting) * midi::kByteTime);
+  const Clock::Duration nap =
+      std::min<Clock::Duration>(limit - (clock_.now() - start), static_cast<long>(batch - waiting) * midi::kByteTime);
   if (nap > Clock::Duration::zero() && alive()) clock_.sleepFor(nap);
 }
 
@@ -133,7 +109,7 @@ void Mpu401Emulation::command(std::uint8_t value) {
   if (value == mpuUartMode) {
     dropInput();
     uart_ = true;
-    framing_ = MidiFraming();
+    framer_.reset();
   }
   acknowledge();
 }

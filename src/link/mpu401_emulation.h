@@ -6,23 +6,10 @@
 
 #include "common/bytes.h"
 #include "link/midi_stream.h"
+#include "midi/midi_framer.h"
 #include "midi/port_io.h"
 
 namespace vorquill {
-
-// Where the MIDI messages in a run of bytes end, by their framing: a status
-// byte and its data bytes (running status too), F0 to F7, a real-time byte
-// on its own.
-class MidiFraming {
- public:
-  // Takes the next byte; true when the bytes so far are whole messages.
-  bool ends(std::uint8_t byte);
-
- private:
-  bool inSysex_ = false;
-  std::uint8_t runningStatus_ = 0;  // 0: none
-  std::size_t dataLeft_ = 0;        // data bytes still due to the message begun
-};
 
 // An MPU-401 at the two ports in front of a MIDI stream, as Roland documents
 // it for UART mode:
@@ -95,8 +82,8 @@ class Mpu401Emulation final : public PortIo {
   bool uart_ = false;
   int acknowledges_ = 0;  // 0xFE bytes waiting, ahead of any input
   bool dead_ = false;
-  Bytes pending_;  // data bytes taken, not yet handed to the stream
-  MidiFraming framing_;
+  Bytes pending_;            // data bytes taken, not yet handed to the stream
+  midi::MidiFramer framer_;  // where the messages in pending_ end
 };
 
 }  // namespace vorquill

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "k1/sysex.h"
-#include "midi/midi_status.h"
+#include "midi/midi_framer.h"
 #include "sim/plausible_patches.h"
 
 namespace vorquill {
@@ -57,46 +57,26 @@ Bytes K1Model::receive(const Bytes& bytes) {
 }
 
 Bytes K1Model::receive(std::uint8_t byte) {
-  if (isRealTime(byte)) return Bytes();  // interleaves with anything, changes nothing
-  if (inSysex_) {
-    if (byte == kSysexEnd) return endOfSysex();
-    if (isData(byte)) {
+  // A dump cut off before its F7 is forgotten: only its F7 answers it.
+  const FramedByte framed = framer_.take(byte);
+  switch (framed.role) {
+    case ByteRole::sysexStart:
+      sysex_.assign(1, static_cast<char>(byte));
+      sysexLength_ = 1;
+      return Bytes();
+    case ByteRole::sysexData:
       if (sysex_.size() < kLongestKept) sysex_ += static_cast<char>(byte);
       ++sysexLength_;
       return Bytes();
-    }
-    // Any other status byte ends the message unfinished, as when an
-    // interface went away in the middle of a dump; the byte begins its own.
-    inSysex_ = false;
+    case ByteRole::sysexEnd: return endOfSysex();
+    case ByteRole::data:
+      if (framed.ends && framed.status == onChannel(kProgramChange, settings_.channel)) programChange_ = byte;
+      return Bytes();
+    default: return Bytes();
   }
-  if (byte == kSysexStart) {
-    inSysex_ = true;
-    sysex_.assign(1, static_cast<char>(byte));
-    sysexLength_ = 1;
-    runningStatus_ = 0;
-    return Bytes();
-  }
-  channelByte(byte);
-  return Bytes();
-}
-
-void K1Model::channelByte(std::uint8_t byte) {
-  if (isStatus(byte)) {
-    // System common messages (F1-F7) end running status.
-    runningStatus_ = byte < kSysexStart ? byte : 0;
-    channelData_.clear();
-    return;
-  }
-  if (runningStatus_ == 0) return;
-  channelData_ += static_cast<char>(byte);
-  if (channelData_.size() < channelDataLength(runningStatus_)) return;
-  if (runningStatus_ == onChannel(kProgramChange, settings_.channel))
-    programChange_ = static_cast<unsigned char>(channelData_[0]);
-  channelData_.clear();  // running status: the next data bytes form another message
 }
 
 Bytes K1Model::endOfSysex() {
-  inSysex_ = false;
   ++sysexLength_;  // the F7
   const Bytes answer = answerTo(sysex_);
   return settings_.midiOutConnected ? answer : Bytes();

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "common/bytes.h"
+#include "midi/midi_framer.h"
 
 namespace vorquill {
 
@@ -86,7 +87,6 @@ class K1Model {
   Bytes answerTo(const Bytes& message);
   int takeDump(const Bytes& message);
   Bytes dumpFor(const Bytes& request);
-  void channelByte(std::uint8_t byte);
 
   K1Settings settings_;
   std::array<Bytes, kSlots> singles_{};
@@ -94,12 +94,9 @@ class K1Model {
   std::array<std::optional<Bytes>, kSlots> written_{};
   std::optional<int> programChange_;
 
-  bool inSysex_ = false;
+  midi::MidiFramer framer_;
   Bytes sysex_;  // the message's bytes, as many as a single block has
   std::size_t sysexLength_ = 0;
-
-  std::uint8_t runningStatus_ = 0;  // 0: none
-  Bytes channelData_;
 };
 
 }  // namespace vorquill

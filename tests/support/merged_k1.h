@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "midi/midi_status.h"
 #include "k1/sysex.h"
 #include "link/midi_stream.h"
+#include "midi/midi_framer.h"
 #include "sim/k1_model.h"
 #include "support/manual_clock.h"
 
@@ -107,9 +107,11 @@ class MergedK1 {
       toK1_.pop_front();
       arrivals_.push_back(arrived.at);
       received_ += static_cast<char>(arrived.byte);
-      if (arrived.byte == midi::kSysexStart) message_.clear();
-      message_ += static_cast<char>(arrived.byte);
-      if (arrived.byte == midi::kSysexEnd && isDump(sysex::identify(message_).kind) && !protect_.empty()) {
+      const midi::ByteRole role = framer_.take(arrived.byte).role;
+      if (role == midi::ByteRole::sysexStart) message_.clear();
+      if (role == midi::ByteRole::sysexStart || role == midi::ByteRole::sysexData || role == midi::ByteRole::sysexEnd)
+        message_ += static_cast<char>(arrived.byte);
+      if (role == midi::ByteRole::sysexEnd && isDump(sysex::identify(message_).kind) && !protect_.empty()) {
         k1_.setMemoryProtect(protect_[std::min(dumps_++, protect_.size() - 1)]);
       }
       const Bytes answer = k1_.receive(arrived.byte);
@@ -151,7 +153,8 @@ class MergedK1 {
   K1Model k1_;
   std::vector<bool> protect_;
   std::size_t dumps_ = 0;
-  Bytes message_;  // the message reaching the K1, so far
+  midi::MidiFramer framer_;  // of what reaches the K1
+  Bytes message_;            // the System Exclusive message reaching the K1, so far
   std::deque<Timed> toK1_;
   std::deque<Timed> fromK1_;
   Clock::TimePoint outFree_{};

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "librarian/base/byte_rules.h"
-#include "midi/midi_status.h"
+#include "midi/midi_framer.h"
 
 namespace vorquill::tool {
 namespace {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "k1_driver/k1_driver.h"
-#include "midi/midi_status.h"
+#include "midi/midi_framer.h"
 
 // winmm exports it; mingw's headers leave it out.
 extern "C" __declspec(dllimport) BOOL WINAPI
@@ -29,20 +29,6 @@ void makeCallbacks(const std::vector<K1Interface::Callback>& callbacks) {
   for (const auto& call : callbacks) {
     DriverCallback(call.client.callback, call.client.callbackFlags, reinterpret_cast<HDRVR>(call.client.handle),
                    call.message, call.client.instance, call.param1, call.param2);
-  }
-}
-
-// The length of a short message from its first byte; 0 for one that is no
-// short message.
-std::size_t shortLength(std::uint8_t status) {
-  if (status < 0xF0) return 1 + midi::channelDataLength(status);
-  switch (status) {
-    case 0xF1:
-    case 0xF3: return 2;
-    case 0xF2: return 3;
-    case 0xF0:
-    case 0xF7: return 0;
-    default: return 1;  // F6, F4, F5, the realtime bytes
   }
 }
 
@@ -200,8 +186,7 @@ DWORD K1Interface::inMessage(UINT message, DWORD_PTR user, DWORD_PTR param1, DWO
         result = open(in_, reinterpret_cast<const MIDIOPENDESC*>(param1), static_cast<DWORD>(param2), user);
         if (result == MMSYSERR_NOERROR) {
           started_ = false;
-          inSysex_ = false;
-          runningStatus_ = 0;
+          inFramer_.reset();
           callbacks.push_back({in_, MIM_OPEN, 0, 0});
         }
         break;
@@ -238,7 +223,7 @@ DWORD K1Interface::inMessage(UINT message, DWORD_PTR user, DWORD_PTR param1, DWO
         if (!inBuffers_.empty() && inBuffers_.front()->dwBytesRecorded > 0)
           returnInBuffer(MIM_LONGDATA, now, callbacks);
         started_ = false;
-        inSysex_ = false;
+        inFramer_.reset();
         break;
       case MIDM_RESET:
         if (!usable && current && !keptIn_.empty()) {
@@ -251,7 +236,7 @@ DWORD K1Interface::inMessage(UINT message, DWORD_PTR user, DWORD_PTR param1, DWO
         }
         while (!inBuffers_.empty()) returnInBuffer(MIM_LONGDATA, now, callbacks);
         started_ = false;
-        inSysex_ = false;
+        inFramer_.reset();
         break;
       default: result = MMSYSERR_NOTSUPPORTED; break;
     }
@@ -295,9 +280,9 @@ bool K1Interface::plugIn() {
   backAt_ = Clock::TimePoint::max();
   unplugAt_ = Clock::TimePoint::max();
   outWireFree_ = clock_.now();
-  outRunningStatus_ = 0;
+  outFramer_.reset();
   started_ = false;
-  inSysex_ = false;
+  inFramer_.reset();
   nextClock_ =
       settings_.clockMs ? clock_.now() + std::chrono::milliseconds(*settings_.clockMs) : Clock::TimePoint::max();
   return true;
@@ -311,9 +296,9 @@ void K1Interface::plugInAgain(Clock::TimePoint now) {
   // What the K1 sent while the interface was away is lost.
   while (k1_->hasInput()) k1_->read();
   outWireFree_ = now;
-  outRunningStatus_ = 0;
+  outFramer_.reset();
   started_ = false;
-  inSysex_ = false;
+  inFramer_.reset();
 }
 
 bool K1Interface::pluggedIn() const { return k1_ != nullptr && !gone_; }
@@ -351,19 +336,17 @@ void K1Interface::waitForCallbacks(std::unique_lock<std::mutex>& lock) {
 DWORD K1Interface::sendShort(DWORD message) {
   std::uint8_t bytes[3] = {static_cast<std::uint8_t>(message & 0xFF), static_cast<std::uint8_t>((message >> 8) & 0xFF),
                            static_cast<std::uint8_t>((message >> 16) & 0xFF)};
+  std::size_t length = 0;
   if (midi::isData(bytes[0])) {
     // Running status: the data bytes of the last channel message's kind.
-    if (outRunningStatus_ == 0) return MIDIERR_BADOPENMODE;
-    write(bytes, shortLength(outRunningStatus_) - 1);
-    return MMSYSERR_NOERROR;
+    if (outFramer_.runningStatus() == 0) return MIDIERR_BADOPENMODE;
+    length = midi::dataLength(outFramer_.runningStatus());
+  } else if (bytes[0] == midi::kSysexStart || bytes[0] == midi::kSysexEnd) {
+    return MMSYSERR_INVALPARAM;  // System Exclusive goes by midiOutLongMsg
+  } else {
+    length = 1 + midi::dataLength(bytes[0]);
   }
-  const std::size_t length = shortLength(bytes[0]);
-  if (length == 0) return MMSYSERR_INVALPARAM;  // System Exclusive goes by midiOutLongMsg
-  if (bytes[0] < 0xF0) {
-    outRunningStatus_ = bytes[0];
-  } else if (!midi::isRealTime(bytes[0])) {
-    outRunningStatus_ = 0;
-  }
+  for (std::size_t i = 0; i < length; ++i) outFramer_.take(bytes[i]);
   write(bytes, length);
   return MMSYSERR_NOERROR;
 }
@@ -374,7 +357,7 @@ DWORD K1Interface::sendLong(MIDIHDR* header, DWORD_PTR size) {
   if ((header->dwFlags & MHDR_INQUEUE) != 0) return MIDIERR_STILLPLAYING;
   header->dwFlags = (header->dwFlags & ~static_cast<DWORD>(MHDR_DONE)) | MHDR_INQUEUE;
   write(reinterpret_cast<const std::uint8_t*>(header->lpData), header->dwBufferLength);
-  outRunningStatus_ = 0;
+  outFramer_.reset();  // a long message leaves no running status
   outBuffers_.push_back({header, outWireFree_});
   lastLongEnd_ = outWireFree_;
   quietAfterDump_.reset();
@@ -469,54 +452,30 @@ void K1Interface::received(std::uint8_t byte, Clock::TimePoint now, std::vector<
   // What arrives at a port that is closed or not started is lost, as on a
   // real interface.
   if (!usable(in_) || !started_) {
-    inSysex_ = false;
+    inFramer_.reset();
     return;
   }
-  if (midi::isRealTime(byte)) {
-    callbacks.push_back({in_, MIM_DATA, byte, timestamp(now)});
-    return;
+  const midi::FramedByte framed = inFramer_.take(byte);
+  // A status byte cuts System Exclusive off: what came of it is an error.
+  if (framed.cut == midi::CutOff::sysex && !inBuffers_.empty() && inBuffers_.front()->dwBytesRecorded > 0)
+    returnInBuffer(MIM_LONGERROR, now, callbacks);
+  switch (framed.role) {
+    case midi::ByteRole::realTime: callbacks.push_back({in_, MIM_DATA, byte, timestamp(now)}); return;
+    case midi::ByteRole::sysexStart:
+    case midi::ByteRole::sysexData:
+    case midi::ByteRole::sysexEnd: sysexByte(byte, now, callbacks); return;
+    case midi::ByteRole::status: inMessage_ = byte; break;
+    case midi::ByteRole::data:
+      if (framed.index == 0) inMessage_ = framed.status;
+      inMessage_ |= static_cast<DWORD>(byte) << (8 * (framed.index + 1));
+      break;
+    case midi::ByteRole::stray: return;  // a data byte with no status: dropped
   }
-  if (inSysex_) {
-    if (midi::isData(byte) || byte == midi::kSysexEnd) {
-      sysexByte(byte, now, callbacks);
-      return;
-    }
-    // A status byte cuts the message off: what came of it is an error.
-    inSysex_ = false;
-    if (!inBuffers_.empty() && inBuffers_.front()->dwBytesRecorded > 0) returnInBuffer(MIM_LONGERROR, now, callbacks);
-  }
-  if (byte == midi::kSysexStart) {
-    inSysex_ = true;
-    runningStatus_ = 0;
-    sysexByte(byte, now, callbacks);
-    return;
-  }
-  if (midi::isStatus(byte)) {
-    channelData_.clear();
-    const std::size_t length = shortLength(byte);
-    if (length == 1) {
-      callbacks.push_back({in_, MIM_DATA, byte, timestamp(now)});
-      runningStatus_ = 0;
-    } else {
-      runningStatus_ = length == 0 ? 0 : byte;
-    }
-    return;
-  }
-  if (runningStatus_ == 0) return;  // a data byte with no status: dropped
-  channelData_.push_back(byte);
-  if (channelData_.size() + 1 < shortLength(runningStatus_)) return;
-  DWORD message = runningStatus_;
-  for (std::size_t i = 0; i < channelData_.size(); ++i) message |= static_cast<DWORD>(channelData_[i]) << (8 * (i + 1));
-  channelData_.clear();
-  if (runningStatus_ >= 0xF0) runningStatus_ = 0;  // system common keeps no running status
-  callbacks.push_back({in_, MIM_DATA, message, timestamp(now)});
+  if (framed.ends) callbacks.push_back({in_, MIM_DATA, inMessage_, timestamp(now)});
 }
 
 void K1Interface::sysexByte(std::uint8_t byte, Clock::TimePoint now, std::vector<Callback>& callbacks) {
-  if (byte == midi::kSysexEnd) {
-    inSysex_ = false;
-    answerEndedAt_ = now;
-  }
+  if (byte == midi::kSysexEnd) answerEndedAt_ = now;
   // With no buffer queued the byte is lost, as Windows loses it.
   if (inBuffers_.empty()) return;
   MIDIHDR* header = inBuffers_.front();
@@ -565,7 +524,7 @@ void K1Interface::unplug(Clock::TimePoint now, std::vector<Callback>& callbacks)
   }
   gone_ = true;
   started_ = false;
-  inSysex_ = false;
+  inFramer_.reset();
   unplugAt_ = Clock::TimePoint::max();
   if (settings_.backAfterMs) backAt_ = now + std::chrono::milliseconds(*settings_.backAfterMs);
 }

@@ -19,6 +19,7 @@
 #include "common/clock.h"
 #include "k1_driver/driver_settings.h"
 #include "k1_driver/k1_driver.h"
+#include "midi/midi_framer.h"
 #include "sim/simulated_k1.h"
 
 namespace vorquill::k1driver {
@@ -125,7 +126,7 @@ class K1Interface {
 
   Client out_;
   std::deque<OutBuffer> outBuffers_;
-  std::uint8_t outRunningStatus_ = 0;
+  midi::MidiFramer outFramer_;  // what the K1 has been sent
   std::vector<MIDIHDR*> keptOut_;
   std::vector<MIDIHDR*> keptIn_;
   // What the computer's line did after the last long message, and the gaps
@@ -140,9 +141,8 @@ class K1Interface {
   bool started_ = false;
   Clock::TimePoint startedAt_{};
   std::deque<MIDIHDR*> inBuffers_;
-  bool inSysex_ = false;
-  std::uint8_t runningStatus_ = 0;
-  std::vector<std::uint8_t> channelData_;
+  midi::MidiFramer inFramer_;  // what the K1 sends
+  DWORD inMessage_ = 0;        // the short message begun, packed
 
   std::thread thread_;
   DWORD threadId_ = 0;

@@ -63,6 +63,9 @@ TEST(WinMmOutput, CutsBytesIntoShortMessagesAndSystemExclusive) {
        {{0xC0, 0x01, 0xF6, 0x02}},
        {shortOf(0x01C0), shortOf(0xF6), longOf({0x02})}},
       {"stray bytes go as they are", {{0x05, 0xF7}}, {longOf({0x05, 0xF7})}},
+      {"a stray F7 cuts a short message off and ends running status",
+       {{0x90, 0x3C, 0xF7, 0x3C, 0x40}},
+       {longOf({0xF7, 0x3C, 0x40})}},
   };
   for (const auto& c : cases) {
     WinMmOutput output;

@@ -1,6 +1,6 @@
 #include "host/windows/midi/winmm_messages.h"
 
-#include "midi/midi_status.h"
+#include "midi/midi_framer.h"
 
 namespace vorquill {
 
@@ -11,62 +11,40 @@ void WinMmOutput::flushLong(std::vector<WinMmPiece>& pieces) {
 }
 
 void WinMmOutput::take(std::string_view bytes, std::vector<WinMmPiece>& pieces) {
+  using midi::ByteRole;
   for (const char c : bytes) {
     const auto byte = static_cast<std::uint8_t>(c);
-    if (midi::isRealTime(byte)) {
-      flushLong(pieces);
-      pieces.push_back({false, byte, {}});
-      continue;
-    }
-    if (byte == midi::kSysexEnd && inSysex_) {
-      long_ += c;
-      inSysex_ = false;
-      flushLong(pieces);
-      continue;
-    }
-    if (midi::isStatus(byte) && byte != midi::kSysexEnd) {
-      // It ends System Exclusive and cuts off a short message begun.
-      if (inSysex_) flushLong(pieces);
-      inSysex_ = false;
-      status_ = 0;
-      if (byte == midi::kSysexStart) {
-        flushLong(pieces);
-        inSysex_ = true;
-        runningStatus_ = 0;
-        long_ += c;
-        continue;
-      }
-      runningStatus_ = byte < midi::kSysexStart ? byte : 0;  // system common ends running status
-      dataLeft_ = midi::dataLength(byte);
-      if (dataLeft_ == 0) {
+    const midi::FramedByte framed = framer_.take(byte);
+    if (framed.cut == midi::CutOff::sysex) flushLong(pieces);
+    switch (framed.role) {
+      case ByteRole::realTime:
         flushLong(pieces);
         pieces.push_back({false, byte, {}});
-        continue;
-      }
-      status_ = byte;
-      packed_ = byte;
-      dataCount_ = 0;
-      continue;
-    }
-    if (inSysex_) {
-      long_ += c;
-      continue;
-    }
-    if (status_ == 0 && runningStatus_ != 0 && midi::isData(byte)) {
-      status_ = runningStatus_;
-      packed_ = runningStatus_;
-      dataLeft_ = midi::dataLength(runningStatus_);
-      dataCount_ = 0;
-    }
-    if (status_ == 0) {
-      long_ += c;  // belongs to no message (a stray F7 too): it goes as it is
-      continue;
-    }
-    packed_ |= static_cast<std::uint32_t>(byte) << (8 * ++dataCount_);
-    if (--dataLeft_ == 0) {
-      flushLong(pieces);
-      pieces.push_back({false, packed_, {}});
-      status_ = 0;
+        break;
+      case ByteRole::sysexStart:
+        flushLong(pieces);
+        long_ += c;
+        break;
+      case ByteRole::sysexData:
+      case ByteRole::stray: long_ += c; break;  // a stray byte goes as it is
+      case ByteRole::sysexEnd:
+        long_ += c;
+        flushLong(pieces);
+        break;
+      case ByteRole::status:
+      case ByteRole::data:
+        // A message cut off is dropped: the next status byte starts anew.
+        if (framed.role == ByteRole::status) {
+          packed_ = byte;
+        } else {
+          if (framed.index == 0) packed_ = framed.status;
+          packed_ |= static_cast<std::uint32_t>(byte) << (8 * (framed.index + 1));
+        }
+        if (framed.ends) {
+          flushLong(pieces);
+          pieces.push_back({false, packed_, {}});
+        }
+        break;
     }
   }
   flushLong(pieces);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/bytes.h"
+#include "midi/midi_framer.h"
 
 namespace vorquill {
 
@@ -26,9 +27,10 @@ struct WinMmPiece {
 // A short message is sent whole with its status byte, running status
 // supplying it where the bytes leave it out; a real-time byte goes on its
 // own at once, inside System Exclusive too (which is then split around it);
-// a status byte cuts off a message begun. System Exclusive, and bytes that
-// belong to no message, go as long pieces: what a write holds goes at its
-// end, so a message handed on whole goes in one piece.
+// a status byte cuts off a message begun (and System Exclusive is sent as
+// far as it came). System Exclusive, and bytes that belong to no message,
+// go as long pieces: what a write holds goes at its end, so a message
+// handed on whole goes in one piece.
 class WinMmOutput {
  public:
   void take(std::string_view bytes, std::vector<WinMmPiece>& pieces);
@@ -36,12 +38,8 @@ class WinMmOutput {
  private:
   void flushLong(std::vector<WinMmPiece>& pieces);
 
-  bool inSysex_ = false;
-  std::uint8_t runningStatus_ = 0;  // 0: none
-  std::uint8_t status_ = 0;         // of the short message begun; 0: none
-  std::size_t dataLeft_ = 0;
-  std::uint32_t packed_ = 0;
-  std::size_t dataCount_ = 0;
+  midi::MidiFramer framer_;
+  std::uint32_t packed_ = 0;  // the short message begun
   Bytes long_;
 };
 
