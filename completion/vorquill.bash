@@ -57,57 +57,54 @@ _vorquill_parameters()
     done
 }
 
-# Completes the value of an option that takes one; returns 1 for any other.
+# Completes the value of an option by what it takes ($3, as the program's
+# --help names it: DIR, CODE, a|b|c, ...); returns 1 for an option that
+# takes none.
 _vorquill_option_value()
 {
-    local command=$1 subcommand=$2 option=$3
-    case $option in
-        --midi | --midi-in | --midi-out)
+    local command=$1 option=$2 value=$3
+    case $value in
+        DEVICE | IN | OUT)
             if [[ $cur == [/.~]* ]]; then
                 _filedir
             else
                 local kind=""
-                [[ $option == --midi ]] || kind=one-way
+                [[ $value == DEVICE ]] || kind=one-way
                 COMPREPLY=($(compgen -W "$(_vorquill_midi_devices "$command" $kind)" -- "$cur"))
                 __ltrim_colon_completions "$cur"
             fi
             ;;
-        --to | --slot)
+        CODE)
             COMPREPLY=($(compgen -W "$(_vorquill_locations)" -- "$cur"))
             ;;
-        --channel)
+        C)
             COMPREPLY=($(compgen -W "{1..16}" -- "$cur"))
             ;;
-        --section-by)
-            COMPREPLY=($(compgen -W "file bank none" -- "$cur"))
-            ;;
-        --by)
-            COMPREPLY=($(compgen -W "name section volume" -- "$cur"))
-            ;;
-        --format)
-            if [[ $subcommand == show || $subcommand == history ]]; then
-                COMPREPLY=($(compgen -W "text json" -- "$cur"))
-            else
-                COMPREPLY=($(compgen -W "text csv json" -- "$cur"))
-            fi
-            ;;
-        --library)
+        DIR)
             _filedir -d
             ;;
-        -o | --output)
-            if [[ $subcommand == export ]]; then
-                _filedir '@(syx|SYX)'
-            else
-                _filedir -d
-            fi
+        FILE)
+            _filedir '@(syx|SYX)'
             ;;
-        --count | --pace | --forget-before | --at | --near)
+        *"|"*)
+            COMPREPLY=($(compgen -W "${value//|/ }" -- "$cur"))
             ;;
-        *)
+        "")
             return 1
             ;;
     esac
     return 0
+}
+
+# What vorquill takes after an option.
+_vorquill_value_of()
+{
+    case $1 in
+        --midi) echo DEVICE ;;
+        --midi-in) echo IN ;;
+        --midi-out) echo OUT ;;
+        --library) echo DIR ;;
+    esac
 }
 
 _vorquill()
@@ -115,8 +112,10 @@ _vorquill()
     local cur prev words cword split
     _init_completion -s -n : || return
 
-    if [[ $prev == --midi || $prev == --midi-in || $prev == --midi-out || $prev == --library ]]; then
-        _vorquill_option_value "$1" "" "$prev"
+    local value
+    value=$(_vorquill_value_of "$prev")
+    if [[ -n $value ]]; then
+        _vorquill_option_value "$1" "$prev" "$value"
         return
     fi
     $split && return
@@ -126,13 +125,15 @@ _vorquill()
 } &&
     complete -F _vorquill vorquill
 
+# vorquill-library tells its commands and each command's options, as git
+# tells git's completion: `--list-commands`, and `COMMAND --list-options`
+# with a line for each option, "--name VALUE" or "--name".
 _vorquill_library()
 {
     local cur prev words cword split
     _init_completion -s -n : || return
 
-    local commands="build check list show diff export sample rename set move swap remove add merge sort section dupes find backup send restore compare doctor undo audition history help"
-    local subcommand="" i
+    local program=$1 subcommand="" i
     for ((i = 1; i < cword; i++)); do
         if [[ ${words[i]} != -* ]]; then
             subcommand=${words[i]}
@@ -143,45 +144,16 @@ _vorquill_library()
         if [[ $cur == -* ]]; then
             COMPREPLY=($(compgen -W "--help --version --list-midi" -- "$cur"))
         else
-            COMPREPLY=($(compgen -W "$commands" -- "$cur"))
+            COMPREPLY=($(compgen -W "$(command "$program" --list-commands 2>/dev/null) help" -- "$cur"))
         fi
         return
     fi
-
-    local options midi="--midi --midi-in --midi-out --channel"
-    case $subcommand in
-        build) options="--output --force --section-by --accept-bad-checksums --skip-duplicates" ;;
-        check) options="" ;;
-        list) options="--format" ;;
-        show) options="--library --format $midi" ;;
-        diff) options="--library $midi" ;;
-        export) options="--to --channel --library --output --force" ;;
-        sample) options="--output --count --force" ;;
-        rename) options="--library" ;;
-        set) options="--library" ;;
-        move) options="--library" ;;
-        swap) options="--library" ;;
-        remove) options="--library" ;;
-        add) options="--at --library" ;;
-        merge) options="--library" ;;
-        sort) options="--by --library" ;;
-        section) options="--library" ;;
-        dupes) options="--near --library" ;;
-        find) options="$midi" ;;
-        backup) options="--output --card --force $midi" ;;
-        send) options="--to --library --pace --no-verify --no-history $midi" ;;
-        restore) options="--pace --no-verify --no-history $midi" ;;
-        compare) options="--library --card --detail $midi" ;;
-        doctor) options="--write-test $midi" ;;
-        undo) options="--force --pace --no-verify --no-history $midi" ;;
-        audition) options="--slot --library --pace --no-verify $midi" ;;
-        history) options="--format --forget-before" ;;
-        help)
-            ((cword == i + 1)) && COMPREPLY=($(compgen -W "${commands% help}" -- "$cur"))
-            return
-            ;;
-        *) return ;;
-    esac
+    if [[ $subcommand == help ]]; then
+        ((cword == i + 1)) && COMPREPLY=($(compgen -W "$(command "$program" --list-commands 2>/dev/null)" -- "$cur"))
+        return
+    fi
+    local listing
+    listing=$(command "$program" "$subcommand" --list-options 2>/dev/null) || return
 
     # After "--" every word is an operand.
     local operands_only=false
@@ -189,17 +161,22 @@ _vorquill_library()
         [[ ${words[i]} == -- ]] && operands_only=true
     done
     if ! $operands_only; then
-        _vorquill_option_value "$1" "$subcommand" "$prev" && return
+        local name value options=""
+        while read -r name value; do
+            [[ $name == --* ]] && options+=" $name"
+            if [[ $name == "$prev" ]]; then
+                _vorquill_option_value "$program" "$prev" "$value" && return
+            fi
+        done <<<"$listing"
         $split && return
         if [[ $cur == -* ]]; then
-            COMPREPLY=($(compgen -W "$options --quiet --help" -- "$cur"))
+            COMPREPLY=($(compgen -W "$options" -- "$cur"))
             return
         fi
     fi
 
     case $subcommand in
-        build | add) _filedir '@(syx|SYX|mid|MID|midi|MIDI)' ;;
-        merge) _filedir -d ;;
+        build) _filedir '@(syx|SYX|mid|MID|midi|MIDI)' ;;
         restore) _filedir '@(syx|SYX)' ;;
         check | list) _filedir -d ;;
         set)

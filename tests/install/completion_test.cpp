@@ -43,6 +43,8 @@ class Completion : public ::testing::Test {
     tools.write("harness.sh", kHarness);
     for (const char* file : {"a.syx", "b.MID", "c.txt"}) work.write(file, "");
     std::filesystem::create_directory(work.path() / "sub");
+    // The completion asks the program on the PATH for its commands and options.
+    std::filesystem::create_symlink(VORQUILL_LIBRARY_TOOL, tools.path() / "vorquill-library");
   }
 
   // The sorted completions of `line`, run in the work folder.
@@ -125,6 +127,35 @@ TEST_F(Completion, CommandsOptionsAndTheirValues) {
   // And as k1:CODE, with the 64 multis.
   const std::string k1 = complete("vorquill-library show k1:");
   EXPECT_EQ(std::count(k1.begin(), k1.end(), ' ') + 1, 192) << k1;
+}
+
+TEST_F(Completion, AsksTheProgramItCompletesForCommandsOptionsAndValues) {
+  // A program named by its path, which knows a command and options that
+  // vorquill-library has not: what it answers is what is offered.
+  TempDir elsewhere;
+  elsewhere.write("vorquill-library",
+                  "#!/bin/sh\n"
+                  "[ \"$1\" = --list-commands ] && exec printf 'frob\\nfrobnicate\\n'\n"
+                  "[ \"$1 $2\" = 'frob --list-options' ] && exec printf -- '--shade a|b|c\\n-s a|b|c\\n--slot CODE\\n"
+                  "--loud\\n--quiet\\n-q\\n'\n"
+                  "exit 2\n");
+  ::chmod(elsewhere.file("vorquill-library").c_str(), 0755);
+  const std::string program = elsewhere.file("vorquill-library");
+  const struct {
+    std::string line;
+    const char* expected;
+  } cases[] = {
+      {program + " fr", "frob frobnicate"},
+      {program + " help f", "frob frobnicate"},
+      {program + " frob --", "--loud --quiet --shade --slot"},
+      {program + " frob --shade ", "a b c"},
+      {program + " frob -s b", "b"},
+      {program + " frob --shade=c", "c"},
+      {program + " frob --slot eC", "eC1 eC2 eC3 eC4 eC5 eC6 eC7 eC8"},
+      // A command it does not know has no options to offer.
+      {program + " frobs --", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(complete(c.line), c.expected) << c.line;
 }
 
 TEST_F(Completion, DeviceNamesAreTheFixedOnesAndTheDevicesFound) {

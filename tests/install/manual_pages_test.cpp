@@ -272,21 +272,45 @@ TEST(ManualPages, FindsTimeIsSaidOnceAndTheSameWayInHelpPageAndReadme) {
   EXPECT_EQ(timings(row), inHelp) << row;
 }
 
-class LibraryCommand : public ::testing::TestWithParam<std::string> {};
+class LibraryCommand : public ::testing::TestWithParam<std::string> {
+ protected:
+  // The options the command's section of the page names.
+  std::set<std::string> onPage() const {
+    return optionsIn(joined(partOf(linesOf(kLibraryToolPage), ".SS " + GetParam(), {".SS ", ".SH "})));
+  }
+  // A failure for each option that one side names and the other does not.
+  void expectTheSame(const std::set<std::string>& page, const std::set<std::string>& other,
+                     const std::string& where) const {
+    for (const auto& option : missingFrom(page, other)) {
+      ADD_FAILURE() << GetParam() << ": " << option << " is on the page but not in " << where;
+    }
+    for (const auto& option : missingFrom(other, page)) {
+      ADD_FAILURE() << GetParam() << ": " << option << " is in " << where << " but not on the page";
+    }
+  }
+};
 
 TEST_P(LibraryCommand, PageListsTheOptionsOfItsHelp) {
   const std::string& command = GetParam();
-  const std::set<std::string> onPage =
-      optionsIn(joined(partOf(linesOf(kLibraryToolPage), ".SS " + command, {".SS ", ".SH "})));
   const CommandResult help = runCommand(quotedForShell(kLibraryTool) + " " + command + " --help");
   ASSERT_EQ(help.status, 0) << "vorquill-library " << command << " --help: " << help.err;
-  const std::set<std::string> inHelp = optionsIn(help.out);
-  for (const auto& option : missingFrom(onPage, inHelp)) {
-    ADD_FAILURE() << command << ": " << option << " is on the page but not in --help";
+  expectTheSame(onPage(), optionsIn(help.out), "--help");
+}
+
+// The page's options of a command are those of its entry in the command
+// table, as the program tells them to the completion.
+TEST_P(LibraryCommand, PageListsTheOptionsOfItsTableEntry) {
+  const std::string& command = GetParam();
+  const CommandResult listed = runCommand(quotedForShell(kLibraryTool) + " " + command + " --list-options");
+  ASSERT_EQ(listed.status, 0) << "vorquill-library " << command << " --list-options: " << listed.err;
+  std::set<std::string> inTable;
+  std::istringstream lines(listed.out);
+  for (std::string line; std::getline(lines, line);) {
+    const std::string name = line.substr(0, line.find(' '));
+    if (name != "--help" && name != "-h" && name != "--quiet" && name != "-q") inTable.insert(name);
   }
-  for (const auto& option : missingFrom(inHelp, onPage)) {
-    ADD_FAILURE() << command << ": " << option << " is in --help but not on the page";
-  }
+  EXPECT_FALSE(inTable.empty() && command != "check") << command;
+  expectTheSame(onPage(), inTable, "the command table");
 }
 
 INSTANTIATE_TEST_SUITE_P(ManualPage, LibraryCommand, ::testing::ValuesIn(commandsOnThePage()),

@@ -1,122 +1,118 @@
-// The command table against what is written apart from it: the bash
-// completion's commands, options and option values, and each command's
-// --help.
+// The command table as the one source of the command line: what --help,
+// the usage lines and the completion's answers are made of.
 #include "librarian/commands/command_table.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/tool_run.h"
+
 namespace vorquill {
 namespace {
 
-using Words = std::vector<std::string>;
-
-Words wordsOf(const std::string& text) {
-  std::istringstream in(text);
-  Words words;
-  for (std::string word; in >> word;) words.push_back(word);
-  return words;
-}
+using namespace vorquill::testing;
 
 std::set<std::string> longOptionsOf(const tool::Command& command) {
   std::set<std::string> names;
-  for (const OptionSpec& option : tool::optionsOf(command)) {
-    if (option.longName != "help") names.insert("--" + option.longName);
+  for (const tool::Option& option : tool::optionsOf(command)) {
+    if (option.name != std::string("help")) names.insert("--" + std::string(option.name));
   }
   return names;
 }
 
-// The completion script, and in it the command list and the options of
-// each command (`name) options="..."`, with $midi as it stands for).
-struct Completion {
-  Words commands;
-  std::map<std::string, std::set<std::string>> options;
-  Words everyCommands;  // offered after each command's own
-};
+int noRun(tool::Invocation&) { return 0; }
 
-std::string completionScript() {
-  std::ifstream in(VORQUILL_SOURCE_DIR "/completion/vorquill.bash");
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+// An entry as a new command's would be written: an option with a letter,
+// one too long for the help's column, a flag, a K1 that it writes into.
+const tool::Command kFake = {"frob",
+                             noRun,
+                             "frobnicate a library",
+                             {"N ...", "name a patch N"},
+                             {{"output", 'o', "DIR", "where it goes\n(made if missing)\n"},
+                              {"shade", 0, "light|medium|dark", "how dark\n"},
+                              {"loud", 0, nullptr, "louder\n"}},
+                             {tool::Folder::update, tool::K1Use::writes},
+                             "Frobnicates patches N of the library.\n",
+                             "Exit status: 0 done.\n"};
+
+TEST(CommandTable, HelpIsMadeOfTheEntry) {
+  EXPECT_EQ(tool::helpText(kFake).substr(0, tool::helpText(kFake).find("  --midi DEVICE")),
+            "Usage: vorquill-library frob N ... [-o DIR] [--shade light|medium|dark]\n"
+            "                            [--loud] [--pace MS] [--no-verify] [--no-history]\n"
+            "                            [--midi DEVICE] [--channel C]\n"
+            "\n"
+            "Frobnicates patches N of the library.\n"
+            "\n"
+            "Options:\n"
+            "  -o, --output DIR        where it goes\n"
+            "                          (made if missing)\n"
+            "  --shade light|medium|dark\n"
+            "                          how dark\n"
+            "  --loud                  louder\n"
+            "  --pace MS          send each message in pieces of 16 bytes, at least MS\n"
+            "                     milliseconds apart, for an interface that loses bytes\n"
+            "                     of long messages (default 0: at the wire's rate)\n"
+            "  --no-verify        do not read back what was written\n"
+            "  --no-history       write without reading and keeping what was there\n");
+  const std::string help = tool::helpText(kFake);
+  EXPECT_NE(help.find("  -q, --quiet        only errors"), std::string::npos) << help;
+  EXPECT_NE(help.find("\nDEVICE is one of:\n"), std::string::npos) << help;
+  EXPECT_EQ(help.substr(help.size() - 22), "\nExit status: 0 done.\n");
 }
 
-Completion readCompletion() {
-  const std::string script = completionScript();
-  Completion completion;
-  std::smatch match;
-  if (std::regex_search(script, match, std::regex(R"re(local commands="([^"]*)")re"))) {
-    completion.commands = wordsOf(match[1]);
-  }
-  if (std::regex_search(script, match, std::regex(R"re(compgen -W "\$options ([^"]*)")re"))) {
-    completion.everyCommands = wordsOf(match[1]);
-  }
-  std::string midi;
-  if (std::regex_search(script, match, std::regex(R"re(midi="([^"]*)")re"))) midi = match[1];
-  const std::regex option(R"re(\n\s*([a-z]+)\) options="([^"]*)")re");
-  for (auto found = std::sregex_iterator(script.begin(), script.end(), option); found != std::sregex_iterator();
-       ++found) {
-    const std::string words = std::regex_replace((*found)[2].str(), std::regex(R"(\$midi)"), midi);
-    const Words list = wordsOf(words);
-    completion.options[(*found)[1]] = std::set<std::string>(list.begin(), list.end());
-  }
-  return completion;
+TEST(CommandTable, TheCompletionsListsAreMadeOfTheEntry) {
+  EXPECT_EQ(tool::optionList(kFake),
+            "--output DIR\n-o DIR\n--shade light|medium|dark\n--loud\n--pace MS\n--no-verify\n--no-history\n"
+            "--midi DEVICE\n--midi-in IN\n--midi-out OUT\n--channel C\n--quiet\n-q\n--help\n-h\n");
+  const tool::Command* check = tool::commandNamed("check");
+  ASSERT_NE(check, nullptr);
+  EXPECT_EQ(tool::optionList(*check), "--quiet\n-q\n--help\n-h\n");
 }
 
-TEST(CommandTable, TheCompletionOffersItsCommandsAndTheirOptions) {
-  const Completion completion = readCompletion();
-  Words names;
-  for (const tool::Command& command : tool::commandTable()) names.push_back(command.name);
-  names.push_back("help");
-  EXPECT_EQ(completion.commands, names);
-  for (const tool::Command& command : tool::commandTable()) {
-    ASSERT_TRUE(completion.options.count(command.name)) << command.name << " has no options line in the completion";
-    std::set<std::string> offered = completion.options.at(command.name);
-    offered.insert(completion.everyCommands.begin(), completion.everyCommands.end());
-    std::set<std::string> taken = longOptionsOf(command);
-    taken.insert("--help");
-    EXPECT_EQ(offered, taken) << command.name;
-  }
-  EXPECT_EQ(completion.options.size(), tool::commandTable().size()) << "a command the table does not have";
+TEST(CommandTable, TheProgramTellsTheCompletionItsCommandsAndOptions) {
+  const ToolOutcome commands = runLibraryTool({"--list-commands"});
+  EXPECT_EQ(commands.status, 0);
+  EXPECT_EQ(commands.out,
+            "build\ncheck\nlist\nshow\ndiff\nexport\nsample\nrename\nset\nmove\nswap\nremove\nadd\nmerge\nsort\n"
+            "section\ndupes\nfind\nbackup\nsend\nrestore\ncompare\ndoctor\nundo\naudition\nhistory\n");
+  const ToolOutcome list = runLibraryTool({"list", "--list-options"});
+  EXPECT_EQ(list.status, 0);
+  EXPECT_EQ(list.out, "--format text|csv|json\n--quiet\n-q\n--help\n-h\n");
+  EXPECT_EQ(runLibraryTool({"dupes", "--list-options"}).out, "--near K\n--library DIR\n--quiet\n-q\n--help\n-h\n");
+  const ToolOutcome backup = runLibraryTool({"backup", "--list-options"});
+  EXPECT_EQ(backup.out,
+            "--output DIR\n-o DIR\n--card\n--force\n--midi DEVICE\n--midi-in IN\n--midi-out OUT\n--channel C\n"
+            "--quiet\n-q\n--help\n-h\n");
+  // Hidden, and whole words only: --list still stands for --list-midi.
+  EXPECT_EQ(runLibraryTool({"--help"}).out.find("--list-commands"), std::string::npos);
+  EXPECT_EQ(runLibraryTool({"--list"}).out, runLibraryTool({"--list-midi"}).out);
+  const ToolOutcome unknown = runLibraryTool({"frob", "--list-options"});
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_EQ(unknown.out, "");
 }
 
-TEST(CommandTable, TheCompletionOffersTheValuesTheSynopsesName) {
-  // A synopsis part "[--format text|csv|json]" names every value its option takes.
-  using Values = std::map<std::string, std::set<std::string>>;
-  Values named;
-  const std::regex choice(R"(^\[?(--[a-z-]+) ([a-z]+(\|[a-z]+)+)\]?$)");
-  for (const tool::Command& command : tool::commandTable()) {
-    for (const tool::SynopsisPart& part : command.synopsis) {
-      std::smatch match;
-      const std::string text = part.text;
-      if (!std::regex_match(text, match, choice)) continue;
-      const Words values = wordsOf(std::regex_replace(match[2].str(), std::regex(R"(\|)"), " "));
-      named[match[1]].insert(values.begin(), values.end());
-    }
+TEST(CommandTable, TheDispatcherCountsTheOperandsByTheSynopsis) {
+  const struct {
+    std::vector<std::string> arguments;
+    const char* says;
+  } cases[] = {
+      {{"list", "a", "b"}, "vorquill-library: list: name one library folder at most\n"},
+      {{"diff", "1"}, "vorquill-library: diff: name two records to compare, SPEC SPEC\n"},
+      {{"diff", "1", "2", "3"}, "vorquill-library: diff: name two records to compare, SPEC SPEC\n"},
+      {{"restore"}, "vorquill-library: restore: name at least one SysEx file\n"},
+      {{"find", "x"}, "vorquill-library: find: unknown argument 'x'\n"},
+      {{"send", "1", "2", "--to", "IA1"}, "vorquill-library: send: name the patches, FIRST or FIRST-LAST\n"},
+  };
+  for (const auto& c : cases) {
+    const ToolOutcome outcome = runLibraryTool(c.arguments);
+    EXPECT_EQ(outcome.status, 2) << c.arguments.front();
+    EXPECT_EQ(outcome.err.substr(0, outcome.err.find('\n') + 1), c.says) << c.arguments.front();
   }
-  // The completion's word lists for option values: each `--name)` arm, up
-  // to its `;;`, and every compgen -W "..." of plain words in it (not
-  // {1..16}, not a function's output), whichever command it is for.
-  Values offered;
-  const std::string script = completionScript();
-  const std::regex arm(R"re(\n\s*(--[a-z-]+)\)\s*\n((?:(?!;;)[\s\S])*);;)re");
-  const std::regex words(R"re(COMPREPLY=\(\$\(compgen -W "([a-z ]*)")re");
-  for (auto found = std::sregex_iterator(script.begin(), script.end(), arm); found != std::sregex_iterator(); ++found) {
-    const std::string body = (*found)[2];
-    for (auto list = std::sregex_iterator(body.begin(), body.end(), words); list != std::sregex_iterator(); ++list) {
-      const Words values = wordsOf((*list)[1]);
-      offered[(*found)[1]].insert(values.begin(), values.end());
-    }
-  }
-  EXPECT_EQ(offered, named);
-  EXPECT_EQ(named.count("--format"), 1u) << "list's synopsis names its formats";
 }
 
 TEST(CommandTable, EachHelpDescribesTheOptionsItsCommandTakes) {
@@ -129,9 +125,9 @@ TEST(CommandTable, EachHelpDescribesTheOptionsItsCommandTakes) {
       named.insert((*found)[2]);
     }
     EXPECT_EQ(named, longOptionsOf(command)) << command.name;
-    for (const OptionSpec& spec : tool::optionsOf(command)) {
-      if (spec.shortName == 0 || spec.longName == "help") continue;
-      const std::string both = std::string("-") + spec.shortName + ", --" + spec.longName;
+    for (const tool::Option& spec : tool::optionsOf(command)) {
+      if (spec.letter == 0 || spec.name == std::string("help")) continue;
+      const std::string both = std::string("-") + spec.letter + ", --" + spec.name;
       EXPECT_NE(help.find(both), std::string::npos) << command.name << ": " << both;
     }
   }

@@ -25,6 +25,14 @@ namespace {
 namespace fs = std::filesystem;
 using namespace libraryFormat;
 
+// The folder of --library, ready to be changed: there, a library in it,
+// any update that was cut off finished. Throws ToolError.
+std::string libraryToChange(Invocation& call) {
+  const std::string directory = call.folder();
+  refuseNoLibrary(directory);
+  return directory;
+}
+
 using Arrangement = std::function<ArrangeResult(EditableLibrary&)>;
 
 // Changes the library in `directory` by `arrange` and says what changed,
@@ -134,130 +142,52 @@ EditableLibrary otherLibrary(const std::string& directory, Io io) {
 }
 
 // move and swap: N M, and what they do with them.
-int twoPatches(const std::string& command, const Parsed& parsed, Io io, const char* operands,
+int twoPatches(const std::string& command, Invocation& call, const char* operands,
                ArrangeResult (*arrange)(EditableLibrary&, int, int)) {
+  const Parsed& parsed = call.parsed;
+  Io io = call.io;
   refuseOperandCount(command, parsed, 2, operands);
   const int n = patchNumber(command, parsed.operands()[0]);
   const int m = patchNumber(command, parsed.operands()[1]);
-  const std::string directory = libraryToChange(parsed, io);
+  const std::string directory = libraryToChange(call);
   return change(directory, io, [&](EditableLibrary& library) { return arrange(library, n, m); });
 }
 
-const char* const kChangeExit =
-    "Exit status: 0 changed, 1 nothing changed (a library check finds a problem\n"
-    "in, a patch it does not have) or a write error, 2 usage error.\n";
-
 }  // namespace
 
-const CommandHelp kRenameHelp = {
-    "Renames patch N: its index line's name and its record's 10 name bytes\n"
-    "change together, NAME padded with blanks (1 to 10 printable ASCII\n"
-    "characters). A name another patch has is taken, with a note: each line\n"
-    "still sends its own record. Like every command that changes a library, it\n"
-    "writes both files as one (a run cut off at any moment leaves the old\n"
-    "library or the new one), refuses a library that check finds a problem in,\n"
-    "and says what it changed.\n"
-    "\n"
-    "Options:\n"
-    "  --library DIR      the library's folder (default: the current folder)\n",
-    kChangeExit};
-
-const CommandHelp kMoveHelp = {
-    "Moves patch N so that it becomes patch M; the patches between move up or\n"
-    "down by one. Each line keeps its record; the numbers at the start of the\n"
-    "lines follow their places.\n"
-    "\n"
-    "Options:\n"
-    "  --library DIR      the library's folder (default: the current folder)\n",
-    kChangeExit};
-
-const CommandHelp kSwapHelp = {
-    "Swaps patches N and M, each with its record.\n"
-    "\n"
-    "Options:\n"
-    "  --library DIR      the library's folder (default: the current folder)\n",
-    kChangeExit};
-
-const CommandHelp kRemoveHelp = {
-    "Removes patch FIRST, or patches FIRST to LAST, and their records; the\n"
-    "patches after them move up.\n"
-    "\n"
-    "Options:\n"
-    "  --library DIR      the library's folder (default: the current folder)\n",
-    kChangeExit};
-
-const CommandHelp kAddHelp = {
-    "Adds the K1 singles of SysEx dump files and MIDI files, read as build reads\n"
-    "them, with index lines as build writes them; FILE:N adds only the N-th\n"
-    "single of FILE (from 1), and FILE - is standard input (a file named - is\n"
-    "./-). A record with a wrong checksum, a byte of 0x80 or more or a control\n"
-    "byte in its name, or a file that cannot be read, is reported, and then\n"
-    "nothing is added. A single the same in all 87 bytes as a patch of the\n"
-    "library is added with a note.\n"
-    "\n"
-    "Options:\n"
-    "  --library DIR      the library's folder (default: the current folder)\n"
-    "  --at M             put them before patch M (default: after the last)\n",
-    "Exit status: 0 added, 1 nothing added (a problem in a file, a library check\n"
-    "finds a problem in) or a write error, 2 usage error.\n"};
-
-const CommandHelp kMergeHelp = {
-    "Appends the patches of the libraries in the folders DIR, in order, their\n"
-    "index lines as they are there (section, name and free text) and each with\n"
-    "the record it sends there. A library that check finds a problem in is\n"
-    "refused, and then nothing is added.\n"
-    "\n"
-    "Options:\n"
-    "  --library DIR      the library's folder (default: the current folder)\n",
-    kChangeExit};
-
-const CommandHelp kSortHelp = {
-    "Puts the patches in order of their names (case does not count), their\n"
-    "sections, or their volumes (quietest first); patches that are equal by it\n"
-    "keep their order.\n"
-    "\n"
-    "Options:\n"
-    "  --library DIR      the library's folder (default: the current folder)\n"
-    "  --by name|section|volume\n"
-    "                     what to put them in order by\n",
-    kChangeExit};
-
-const CommandHelp kSectionHelp = {
-    "Sets the section of patch FIRST, or of patches FIRST to LAST, to TEXT (up to\n"
-    "6 printable ASCII characters, padded with blanks). Neighbouring patches of\n"
-    "one section are what Vorquill's PgUp and PgDn go by.\n"
-    "\n"
-    "Options:\n"
-    "  --library DIR      the library's folder (default: the current folder)\n",
-    kChangeExit};
-
-int renameCommand(const Parsed& parsed, Io io) {
+int renameCommand(Invocation& call) {
+  const Parsed& parsed = call.parsed;
+  Io io = call.io;
   refuseOperandCount("rename", parsed, 2, "a patch number N and its new NAME");
   const int patch = patchNumber("rename", parsed.operands()[0]);
   const std::string name = parsed.operands()[1];
   if (const std::string problem = nameProblem(name); !problem.empty()) throw UsageError("rename: " + problem);
-  const std::string directory = libraryToChange(parsed, io);
+  const std::string directory = libraryToChange(call);
   return change(directory, io, [&](EditableLibrary& library) { return renamePatch(library, patch, name); });
 }
 
-int moveCommand(const Parsed& parsed, Io io) {
-  return twoPatches("move", parsed, io, "the patch N to move and its new number M", movePatch);
+int moveCommand(Invocation& call) {
+  return twoPatches("move", call, "the patch N to move and its new number M", movePatch);
 }
 
-int swapCommand(const Parsed& parsed, Io io) {
-  return twoPatches("swap", parsed, io, "the two patches N and M to swap", swapPatches);
+int swapCommand(Invocation& call) {
+  return twoPatches("swap", call, "the two patches N and M to swap", swapPatches);
 }
 
-int removeCommand(const Parsed& parsed, Io io) {
+int removeCommand(Invocation& call) {
+  const Parsed& parsed = call.parsed;
+  Io io = call.io;
   refuseOperandCount("remove", parsed, 1, "the patches to remove, FIRST or FIRST-LAST");
   const auto [first, last] = patchRange("remove", parsed.operands()[0]);
-  const std::string directory = libraryToChange(parsed, io);
+  const std::string directory = libraryToChange(call);
   return change(directory, io, [&, first = first, last = last](EditableLibrary& library) {
     return removePatches(library, first, last);
   });
 }
 
-int addCommand(const Parsed& parsed, Io io) {
+int addCommand(Invocation& call) {
+  const Parsed& parsed = call.parsed;
+  Io io = call.io;
   const std::vector<std::string>& operands = parsed.operands();
   if (operands.empty()) throw UsageError("add: name at least one SysEx file (FILE.syx, FILE.syx:N or FILE.mid)");
   std::vector<AddSource> sources;
@@ -268,7 +198,7 @@ int addCommand(const Parsed& parsed, Io io) {
   }
   int at = 0;
   if (parsed.has("at")) at = patchNumber("add", parsed.value("at", ""));
-  const std::string directory = libraryToChange(parsed, io);
+  const std::string directory = libraryToChange(call);
 
   const StopRequests stops;
   BuildOptions options;
@@ -315,9 +245,11 @@ int addCommand(const Parsed& parsed, Io io) {
       &stops);
 }
 
-int mergeCommand(const Parsed& parsed, Io io) {
+int mergeCommand(Invocation& call) {
+  const Parsed& parsed = call.parsed;
+  Io io = call.io;
   if (parsed.operands().empty()) throw UsageError("merge: name at least one library folder DIR to take patches from");
-  const std::string directory = libraryToChange(parsed, io);
+  const std::string directory = libraryToChange(call);
   std::vector<EditableLibrary> others;
   for (const std::string& other : parsed.operands()) others.push_back(otherLibrary(other, io));
   return change(directory, io, [&](EditableLibrary& library) {
@@ -331,24 +263,27 @@ int mergeCommand(const Parsed& parsed, Io io) {
   });
 }
 
-int sortCommand(const Parsed& parsed, Io io) {
-  refuseOperands("sort", parsed);
+int sortCommand(Invocation& call) {
+  const Parsed& parsed = call.parsed;
+  Io io = call.io;
   if (!parsed.has("by")) throw UsageError("sort: --by name, --by section or --by volume says what to sort by");
   const std::string by = parsed.value("by", "");
   if (by != "name" && by != "section" && by != "volume") {
     throw UsageError("sort: --by takes 'name', 'section' or 'volume', not '" + escapedText(by) + "'");
   }
   const SortKey key = by == "name" ? SortKey::name : by == "section" ? SortKey::section : SortKey::volume;
-  const std::string directory = libraryToChange(parsed, io);
+  const std::string directory = libraryToChange(call);
   return change(directory, io, [&](EditableLibrary& library) { return sortPatches(library, key); });
 }
 
-int sectionCommand(const Parsed& parsed, Io io) {
+int sectionCommand(Invocation& call) {
+  const Parsed& parsed = call.parsed;
+  Io io = call.io;
   refuseOperandCount("section", parsed, 2, "the patches, FIRST or FIRST-LAST, and the section TEXT");
   const auto [first, last] = patchRange("section", parsed.operands()[0]);
   const std::string text = parsed.operands()[1];
   if (const std::string problem = sectionProblem(text); !problem.empty()) throw UsageError("section: " + problem);
-  const std::string directory = libraryToChange(parsed, io);
+  const std::string directory = libraryToChange(call);
   return change(directory, io, [&, first = first, last = last](EditableLibrary& library) {
     return setSection(library, first, last, text);
   });

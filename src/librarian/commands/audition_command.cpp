@@ -12,40 +12,13 @@
 #include "librarian/base/terminal_text.h"
 #include "librarian/base/tool_error.h"
 #include "librarian/commands/commands.h"
-#include "librarian/commands/patch_specs.h"
 #include "librarian/history/history_store.h"
+#include "librarian/records/patch_specs.h"
 #include "librarian/session/dump_writes.h"
 #include "librarian/session/k1_session.h"
 #include "librarian/session/problem_texts.h"
 
 namespace vorquill::tool {
-
-const CommandHelp kAuditionHelp = {
-    "Plays the singles that the SPECs name (as show takes them: N, FIRST-LAST,\n"
-    "FILE, FILE:N, k1:CODE) one at a time in one K1 location, the slot, without\n"
-    "losing what it holds: the slot's own sound is read and kept in the history\n"
-    "first, then the first patch is written there and selected, so that it is\n"
-    "what plays. A line for each patch says its number, its name and the slot.\n"
-    "Keys:\n"
-    "  Enter, Right   the next patch\n"
-    "  Left           the previous patch\n"
-    "  k              keep the patch in the slot, and end\n"
-    "  q, Esc         put the slot's own sound back, and end\n"
-    "Every other way out (Ctrl-C, the terminal closed, the keys ending, an error)\n"
-    "puts the slot's sound back too; after a kill, history shows the audition as\n"
-    "not finished, and 'vorquill-library undo' puts the slot back. When the K1\n"
-    "refuses the first patch (memory protect), the slot keeps its own sound:\n"
-    "nothing is put back, and no entry is kept.\n"
-    "\n"
-    "Options:\n"
-    "  --slot CODE        the location the patches play in (default iD8)\n"
-    "  --library DIR      the library's folder (default: the current folder)\n"
-    "  --pace MS          send each message in pieces of 16 bytes, at least MS\n"
-    "                     milliseconds apart (default 0: at the wire's rate)\n"
-    "  --no-verify        do not read back the slot's sound once it is put back\n",
-    "Exit status: 0 a patch kept or the slot put back (also when the keys end),\n"
-    "1 the slot could not be read, written or put back, 2 usage error, 130\n"
-    "interrupted (the slot put back).\n"};
 
 namespace {
 
@@ -60,11 +33,9 @@ struct AuditionRequest {
   WriteOptions writes;
 };
 
-AuditionRequest parseAudition(const Parsed& parsed) {
+AuditionRequest parseAudition(const Invocation& call) {
+  const Parsed& parsed = call.parsed;
   AuditionRequest request;
-  if (parsed.operands().empty()) {
-    throw UsageError("audition: name the patches to play: N, FIRST-LAST, FILE, FILE:N or k1:CODE");
-  }
   for (const std::string& operand : parsed.operands()) request.specs.push_back(parsePatchSpec("audition", operand));
   if (parsed.has("slot")) {
     const std::string code = parsed.value("slot", "");
@@ -73,8 +44,8 @@ AuditionRequest parseAudition(const Parsed& parsed) {
     request.slot = *slot;
   }
   request.library = parsed.value("library", ".");
-  request.k1 = k1Options("audition", parsed);
-  request.writes = writeOptions("audition", parsed);
+  request.k1 = call.k1;
+  request.writes = call.writes;
   return request;
 }
 
@@ -127,8 +98,13 @@ enum class Ending { keep, putBack, interrupted, closed };
 class Audition {
  public:
   Audition(const AuditionRequest& request, std::vector<NamedRecord> patches, K1Session& session, Io io)
-      : request_(request), patches_(std::move(patches)), session_(session), io_(io),
-        store_(HistoryStore::ofUser()), slot_(request.slot), code_(formatLocation(request.slot)) {}
+      : request_(request),
+        patches_(std::move(patches)),
+        session_(session),
+        io_(io),
+        store_(HistoryStore::ofUser()),
+        slot_(request.slot),
+        code_(formatLocation(request.slot)) {}
 
   int run() {
     store_.makeFolder();
@@ -136,8 +112,8 @@ class Audition {
     readSlot();
     std::unique_ptr<KeyInput> keys = io_.openKeys ? io_.openKeys() : openKeyInput();
     io_.notes() << kProgramName << ": " << code_ << "'s own sound " << nameOf(own()) << " is kept in history entry "
-            << entry_.id << "; Enter or Right plays the next patch, Left the previous, k keeps it in " << code_
-            << ", q or Esc puts " << code_ << "'s own sound back\n";
+                << entry_.id << "; Enter or Right plays the next patch, Left the previous, k keeps it in " << code_
+                << ", q or Esc puts " << code_ << "'s own sound back\n";
     Ending ending = Ending::putBack;
     try {
       play(0);
@@ -167,7 +143,8 @@ class Audition {
   void readSlot() {
     const Bytes first = dumpOf(0);
     const ImageRead read = readPlaces(session_, channel_, {first}, "audition", session_.stop());
-    if (read.problem == Problem::stopped) throw Interrupted("interrupted while reading " + code_ + "; nothing was written");
+    if (read.problem == Problem::stopped)
+      throw Interrupted("interrupted while reading " + code_ + "; nothing was written");
     if (read.problem != Problem::none) {
       throw ToolError("could not read what " + code_ + " holds, to keep it before playing patches there: " +
                       imageReadProblem(read) + "; nothing was written");
@@ -223,7 +200,7 @@ class Audition {
           play(current_ + 1);
         } else {
           io_.notes() << kProgramName << ": that was the last patch; k keeps it, q puts " << code_
-                  << "'s own sound back\n";
+                      << "'s own sound back\n";
         }
       } else if (key == keyLeft) {
         if (current_ > 0) {
@@ -240,8 +217,8 @@ class Audition {
     store_.update(entry_);
     const NamedRecord& patch = patches_[current_];
     io_.done() << kProgramName << ": kept " << patch.label << (patch.patch == 0 ? " " + nameOf(patch.data) : "")
-            << " in " << code_ << "; 'vorquill-library undo " << entry_.id << "' puts back its own sound "
-            << nameOf(own()) << "\n";
+               << " in " << code_ << "; 'vorquill-library undo " << entry_.id << "' puts back its own sound "
+               << nameOf(own()) << "\n";
     return 0;
   }
 
@@ -262,23 +239,24 @@ class Audition {
     try {
       return reportWrites(io_, channel_, plan, outcome);
     } catch (const ToolError& error) {
-      throw ToolError(std::string(error.what()) + "\n" + kProgramName + ": history entry " +
-                      std::to_string(entry_.id) + " keeps " + code_ + "'s own sound; 'vorquill-library undo " +
-                      std::to_string(entry_.id) + "' puts it back");
+      throw ToolError(std::string(error.what()) + "\n" + kProgramName + ": history entry " + std::to_string(entry_.id) +
+                      " keeps " + code_ + "'s own sound; 'vorquill-library undo " + std::to_string(entry_.id) +
+                      "' puts it back");
     }
   }
 
   // The K1 refused the first patch: the slot holds its own sound still, and
   // the entry that kept it has nothing to put back.
   [[noreturn]] void endUnplayed(const ToolError& error) {
-    const std::string said = std::string(error.what()) + "\n" + kProgramName + ": the K1 refused the first patch: " +
-                             code_ + " still holds its own sound " + nameOf(own()) + ", and nothing needs putting back";
+    const std::string said = std::string(error.what()) + "\n" + kProgramName +
+                             ": the K1 refused the first patch: " + code_ + " still holds its own sound " +
+                             nameOf(own()) + ", and nothing needs putting back";
     const std::string entry = "history entry " + std::to_string(entry_.id);
     try {
       store_.remove(entry_.id);
     } catch (const ToolError& failed) {
-      throw ToolError(said + "\n" + kProgramName + ": " + entry + ", which kept it, could not be removed: " +
-                      failed.what());
+      throw ToolError(said + "\n" + kProgramName + ": " + entry +
+                      ", which kept it, could not be removed: " + failed.what());
     }
     throw ToolError(said + "; " + entry + ", which kept it, is removed");
   }
@@ -311,10 +289,12 @@ class Audition {
 
 }  // namespace
 
-int auditionCommand(const Parsed& parsed, Io io) {
-  AuditionRequest request = parseAudition(parsed);
+int auditionCommand(Invocation& call) {
+  Io io = call.io;
+  AuditionRequest request = parseAudition(call);
   std::vector<NamedRecord> patches = singlesNamed(request, io);
-  K1Session session(request.k1, io);
+  call.k1 = request.k1;
+  K1Session& session = call.session();
   session.link().setPace(request.writes.pace);
   Audition audition(request, std::move(patches), session, io);
   return audition.run();

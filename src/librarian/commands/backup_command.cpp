@@ -13,29 +13,6 @@
 
 namespace vorquill::tool {
 
-const CommandHelp kBackupHelp = {
-    "Asks the K1 for its internal singles and multis with block dump requests,\n"
-    "and with --card for the card's too, and writes into DIR:\n"
-    "  k1Index.dat, k1Index.txt  a library of the 64 singles (128 with --card) in\n"
-    "                            location order IA1..iD8 (then EA1..eD8), one\n"
-    "                            section per bank of eight: IA, IB, ... eD\n"
-    "  k1-backup.syx             every block exactly as received, multis included;\n"
-    "                            'vorquill-library restore' sends it back\n"
-    "Every record's checksum is checked, and a bad block is asked for again, twice\n"
-    "at most. When a block does not come whole (a K1 without a card may not answer\n"
-    "for it at all), the blocks before it are written all the same, what is\n"
-    "missing is named, with exit status 1, and the older backup it replaces is\n"
-    "kept as k1-backup.syx.previous: for each bank the block of the newest older\n"
-    "backup that had it whole, so that no number of backups that lack banks loses\n"
-    "one. The folder is found to take the files before the K1 is read.\n"
-    "\n"
-    "Options:\n"
-    "  -o, --output DIR   the folder to write into (made if missing)\n"
-    "  --card             the card's singles and multis too\n"
-    "  --force            replace a library or backup file that DIR holds\n",
-    "Exit status: 0 written, 1 not written, not all read, or a write error, 2\n"
-    "usage error, 130 interrupted.\n"};
-
 namespace {
 
 // At most what a backup of `banks` writes: its blocks, and a library of
@@ -62,8 +39,7 @@ std::string bankList(const std::vector<Bank>& banks) {
 
 // Where the banks not read now are, of those an older backup held.
 void reportOlder(Io io, const std::string& directory, const OlderBlocks& older, const std::vector<Bank>& missing) {
-  const std::string previous =
-      escapedPath((std::filesystem::u8path(directory) / kPreviousBackupName).u8string());
+  const std::string previous = escapedPath((std::filesystem::u8path(directory) / kPreviousBackupName).u8string());
   std::vector<Bank> held;
   for (const Bank bank : missing) {
     for (const Bank kept : older.banks) {
@@ -82,49 +58,72 @@ void reportOlder(Io io, const std::string& directory, const OlderBlocks& older, 
   }
 }
 
-}  // namespace
+// What backup was asked for.
+struct BackupRequest {
+  bool card = false;
+  bool force = false;
+};
 
-int backupCommand(const Parsed& parsed, Io io) {
-  refuseOperands("backup", parsed);
+// Throws UsageError for anything that is wrong with the command line.
+BackupRequest parseBackup(const Parsed& parsed) {
   if (!parsed.has("output")) throw UsageError("backup: -o DIR names the folder to write into");
-  const std::string directory = parsed.value("output", "");
-  if (directory.empty()) throw UsageError("backup: -o needs a folder name");
-  const bool force = parsed.has("force");
-  const bool card = parsed.has("card");
-  const K1Options k1 = k1Options("backup", parsed);
-  prepareLibraryFolder(directory, io, FolderUse::finishUpdate);
-  refuseExistingBackup(directory, force);
-  const std::vector<Bank> banks = backupBanks(card);
+  if (parsed.value("output", "").empty()) throw UsageError("backup: -o needs a folder name");
+  return {parsed.has("card"), parsed.has("force")};
+}
+
+// The banks to read. The folder is made ready and found to take the files
+// before the K1 is asked for anything.
+std::vector<Bank> planBackup(const BackupRequest& request, const std::string& directory) {
+  refuseExistingBackup(directory, request.force);
+  const std::vector<Bank> banks = backupBanks(request.card);
   // A read-only folder or a full disk is found before the K1 is read.
   checkFolderTakes(directory, backupSize(banks), "nothing was asked of the K1");
+  return banks;
+}
 
-  K1Session session(k1, io);
-  const int channel = session.channel();
-  const BankRead read = readWithProgress(session, channel, banks, "backup");
-  // A stop asked for during the last block: the files are a step not begun.
+// The blocks read. A stop asked for during the last block: the files are a
+// step not begun.
+BankRead readBackup(K1Session& session, int channel, const std::vector<Bank>& banks) {
+  BankRead read = readWithProgress(session, channel, banks, "backup");
   if (read.problem == Problem::stopped || (read.problem == Problem::none && session.stop()())) {
     throw Interrupted("interrupted after " + std::to_string(read.blocks.size()) + " of " +
                       std::to_string(banks.size()) + " blocks; nothing was written");
   }
-  const bool whole = read.problem == Problem::none;
-  if (!whole && read.blocks.empty()) throw ToolError(readFailure(read, banks) + "; nothing was written");
+  if (read.problem != Problem::none && read.blocks.empty()) {
+    throw ToolError(readFailure(read, banks) + "; nothing was written");
+  }
+  return read;
+}
 
-  // What was read is kept, whole blocks only, when the rest did not come:
-  // a K1 without a card may never answer for it.
-  if (!whole) io.err << kProgramName << ": " << readFailure(read, banks) << "\n";
+// Writes what was read, whole blocks only when the rest did not come (a K1
+// without a card may never answer for it), and says so.
+int reportBackup(Io io, const std::string& directory, const BackupRequest& request, int channel,
+                 const std::vector<Bank>& banks, const BankRead& read) {
+  const bool whole = read.problem == Problem::none;
   const BackupImage image = backupImage(read.blocks);
   for (const Notice& notice : image.notices) printNotice(io, notice);
   // The older backups this one replaces may hold what it lacks.
-  const std::optional<OlderBlocks> older = writeBackup(directory, image, force, !whole);
+  const std::optional<OlderBlocks> older = writeBackup(directory, image, request.force, !whole);
   io.done() << kProgramName << ": backed up " << image.singles << " singles and " << image.multis
             << " multis from the K1 on MIDI channel " << channel << " into " << escapedPath(directory) << "\n";
   if (whole) return 0;
-  io.err << kProgramName << ": not backed up: " << banksNotRead(read, banks) << "\n";
+  io.err << partialReadReport(read, banks, "not backed up");
   if (older) {
     reportOlder(io, directory, *older,
                 std::vector<Bank>(banks.begin() + static_cast<long>(read.failedBank), banks.end()));
   }
   return kExitProblems;
+}
+
+}  // namespace
+
+int backupCommand(Invocation& call) {
+  const BackupRequest request = parseBackup(call.parsed);
+  const std::string& directory = call.folder();
+  const std::vector<Bank> banks = planBackup(request, directory);
+  const int channel = call.channel();
+  const BankRead read = readBackup(call.session(), channel, banks);
+  return reportBackup(call.io, directory, request, channel, banks, read);
 }
 
 }  // namespace vorquill::tool

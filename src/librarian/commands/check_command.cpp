@@ -8,26 +8,9 @@
 
 namespace vorquill::tool {
 
-const CommandHelp kCheckHelp = {
-    "Loads the library in DIR (default: the current folder) as Vorquill does and\n"
-    "reports, one line each: a missing file, the margin and consistency refusals,\n"
-    "a data file too long for 32767 patches, an incomplete last record, index\n"
-    "names in no data record, more patch lines of a name than records of it,\n"
-    "control bytes in the index text (in a line's free text too) or lines of\n"
-    "another length, and record bytes of 0x80 or more. Records identical in all\n"
-    "87 bytes are noted, and so are records of one name that differ, with the\n"
-    "patch that sends each: the n-th patch of a name sends the n-th record of it.\n"
-    "Records whose values lie outside the K1's ranges (damaged, or another\n"
-    "instrument's) are noted with the fields. Notes do not change the exit\n"
-    "status: a library that build wrote has no problem here.\n"
-    "\n"
-    "Options:\n",
-    "Exit status: 0 nothing wrong, 1 problems found, 2 usage error or a write\n"
-    "error.\n",
-    kExitUsage};
-
-int checkCommand(const Parsed& parsed, Io io) {
-  const std::string directory = libraryFolder("check", parsed, io, FolderUse::finishUpdate);
+int checkCommand(Invocation& call) {
+  Io io = call.io;
+  const std::string directory = call.folder();
   const auto files = libraryFolderFiles(directory);
   const CheckReport report = checkLibrary(*files);
   const std::string prefix = folderPrefix(directory);

@@ -83,55 +83,45 @@ std::vector<std::string> detailLines(const Library& library, const PatchForLocat
   return lines;
 }
 
-}  // namespace
+// What compare was asked for.
+struct CompareRequest {
+  bool card = false;
+  bool detail = false;
+};
 
-const CommandHelp kCompareHelp = {
-    "Reads the K1's singles as backup does, writes nothing, and prints a line\n"
-    "per location: its code, the K1's name for it, and the number of the patch\n"
-    "of the library whose 87 bytes are the same, or \"-\" for none. A summary\n"
-    "line follows. When a bank does not come whole (a K1 without a card may not\n"
-    "answer for it at all), the banks before it are compared, and what is missing\n"
-    "is named, with exit status 1.\n"
-    "\n"
-    "With --detail, each location whose single differs from the library's patch\n"
-    "for that location is followed by the parameters that differ, from the patch\n"
-    "to the K1 (\"S2 envelope attack: 16 -> 30\"): what was changed on the K1\n"
-    "since a backup. The patch for a location is the first whose index line\n"
-    "names it, as a backup's lines do; where none does, the first patch of the\n"
-    "K1's name for it.\n"
-    "\n"
-    "Options:\n"
-    "  --library DIR      the library's folder (default: the current folder)\n"
-    "  --card             the card's singles too\n"
-    "  --detail           the parameters that differ, under each location\n",
-    "Exit status: 0 compared, 1 the library or the K1 could not be read, not all\n"
-    "of the K1, or a write error, 2 usage error, 130 interrupted.\n"};
-
-int compareCommand(const Parsed& parsed, Io io) {
-  refuseOperands("compare", parsed);
-  const K1Options k1 = k1Options("compare", parsed);
-  const std::string directory = parsed.value("library", ".");
-  prepareLibraryFolder(directory, io);
-  const auto files = libraryFolderFiles(directory);
-  const Library library = loadForCommand(directory, *files);
-  // The first patch that sends each record.
-  const bool detail = parsed.has("detail");
+// What the K1's singles are compared with: the library, and the first
+// patch that sends each record.
+struct ComparePlan {
+  Library library;
   std::unordered_map<Bytes, int> patchOfRecord;
-  int number = 0;
-  for (PatchRecord& found : recordsForPatches(library, 1, library.patchCount)) {
-    ++number;
-    if (found.found() && found.complete()) patchOfRecord.emplace(std::move(found.record), number);
-  }
+};
 
-  K1Session session(k1, io);
-  const int channel = session.channel();
-  const std::vector<Bank> banks = singleBanks(parsed.has("card"));
-  const BankRead read = readWithProgress(session, channel, banks, "compare");
+ComparePlan planCompare(const std::string& directory) {
+  const auto files = libraryFolderFiles(directory);
+  ComparePlan plan{loadForCommand(directory, *files), {}};
+  int number = 0;
+  for (PatchRecord& found : recordsForPatches(plan.library, 1, plan.library.patchCount)) {
+    ++number;
+    if (found.found() && found.complete()) plan.patchOfRecord.emplace(std::move(found.record), number);
+  }
+  return plan;
+}
+
+BankRead readCompared(K1Session& session, int channel, const std::vector<Bank>& banks) {
+  BankRead read = readWithProgress(session, channel, banks, "compare");
   if (read.problem == Problem::stopped) throw Interrupted("interrupted; nothing was compared");
   if (read.problem != Problem::none && read.blocks.empty()) throw ToolError(readFailure(read, banks));
+  return read;
+}
 
+// A line per location read, with its detail lines, then the summary; the
+// banks read are compared all the same when the rest did not come: a K1
+// without a card may never answer for it.
+int reportCompare(Io io, const CompareRequest& request, const ComparePlan& plan, const std::vector<Bank>& banks,
+                  const BankRead& read) {
+  const Library& library = plan.library;
   const std::optional<PatchForLocation> patchFor =
-      detail ? std::make_optional<PatchForLocation>(library) : std::nullopt;
+      request.detail ? std::make_optional<PatchForLocation>(library) : std::nullopt;
   int locations = 0;
   int inLibrary = 0;
   int changed = 0;
@@ -140,29 +130,38 @@ int compareCommand(const Parsed& parsed, Io io) {
     for (const auto& record : sysex::dumpRecords(block, sysex::identify(block))) {
       ++locations;
       const Bytes data(record.data);
-      const auto patch = patchOfRecord.find(data);
-      if (patch != patchOfRecord.end()) ++inLibrary;
+      const auto patch = plan.patchOfRecord.find(data);
+      const bool held = patch != plan.patchOfRecord.end();
+      if (held) ++inLibrary;
       io.out << formatLocation(record.location()) << "  " << glyphsAsUtf8(singleName(data)) << "  "
-             << (patch == patchOfRecord.end() ? std::string("-") : std::to_string(patch->second)) << "\n";
+             << (held ? std::to_string(patch->second) : std::string("-")) << "\n";
       if (!patchFor) continue;
       for (const std::string& line :
-           detailLines(library, *patchFor, record.location(), data, patch != patchOfRecord.end(), changed, unmatched)) {
+           detailLines(library, *patchFor, record.location(), data, held, changed, unmatched)) {
         io.out << line << "\n";
       }
     }
   }
   io.prose() << locations << " locations: " << inLibrary << " in the library, " << locations - inLibrary << " not";
-  if (detail) {
+  if (request.detail) {
     io.prose() << "; " << changed << (changed == 1 ? " differs" : " differ") << " from the library's patch for it, "
-           << unmatched << " without one";
+               << unmatched << " without one";
   }
   io.prose() << "\n";
   if (read.problem == Problem::none) return 0;
-  // The banks read are compared all the same: a K1 without a card may
-  // never answer for it.
-  io.err << kProgramName << ": " << readFailure(read, banks) << "\n"
-         << kProgramName << ": not compared: " << banksNotRead(read, banks) << "\n";
+  io.err << partialReadReport(read, banks, "not compared");
   return kExitProblems;
+}
+
+}  // namespace
+
+int compareCommand(Invocation& call) {
+  const CompareRequest request{call.parsed.has("card"), call.parsed.has("detail")};
+  const ComparePlan plan = planCompare(call.folder());
+  const std::vector<Bank> banks = singleBanks(request.card);
+  const int channel = call.channel();
+  const BankRead read = readCompared(call.session(), channel, banks);
+  return reportCompare(call.io, request, plan, banks, read);
 }
 
 }  // namespace vorquill::tool

@@ -6,27 +6,10 @@
 #include "librarian/base/terminal_text.h"
 #include "librarian/base/tool_error.h"
 #include "librarian/commands/commands.h"
-#include "librarian/commands/patch_specs.h"
+#include "librarian/records/patch_specs.h"
 #include "librarian/sheet/sheet.h"
 
 namespace vorquill::tool {
-
-const CommandHelp kDiffHelp = {
-    "Prints the parameters that differ between two singles or two multis, a\n"
-    "line each, from the first to the second: \"S2 envelope attack: 12 -> 30\",\n"
-    "\"name: 'Fretless 1' -> 'Fretless X'\". Each SPEC names one record, as show\n"
-    "takes it: a patch N of the library, FILE (a file of one record), FILE:N or\n"
-    "k1:CODE. Records that are the same in every byte print nothing.\n"
-    "\n"
-    "Two records whose names alone differ are the same sound: the name line is\n"
-    "printed, and the exit status is 0.\n"
-    "\n"
-    "Options:\n"
-    "  --library DIR      the library's folder (default: the current folder)\n",
-    "Exit status, as diff's: 0 the same sound, 1 different sounds, 2 usage error,\n"
-    "a record that cannot be read, a single against a multi, or a write error;\n"
-    "130 interrupted.\n",
-    kExitUsage};
 
 namespace {
 
@@ -47,8 +30,9 @@ NamedRecord oneRecord(PatchReader& reader, const PatchSpec& spec) {
   return std::move(records.front());
 }
 
-int runDiff(const Parsed& parsed, Io io) {
-  if (parsed.operands().size() != 2) throw UsageError("diff: name two records to compare, SPEC SPEC");
+int runDiff(Invocation& call) {
+  const Parsed& parsed = call.parsed;
+  Io io = call.io;
   std::vector<PatchSpec> specs;
   for (const std::string& operand : parsed.operands()) {
     PatchSpec spec = parsePatchSpec("diff", operand);
@@ -60,7 +44,7 @@ int runDiff(const Parsed& parsed, Io io) {
   NamedRecord a;
   NamedRecord b;
   {
-    PatchReader reader(parsed.value("library", "."), k1Options("diff", parsed), io);
+    PatchReader reader(parsed.value("library", "."), call.k1, io);
     a = oneRecord(reader, specs[0]);
     b = oneRecord(reader, specs[1]);
   }
@@ -81,10 +65,10 @@ int runDiff(const Parsed& parsed, Io io) {
 
 }  // namespace
 
-int diffCommand(const Parsed& parsed, Io io) {
+int diffCommand(Invocation& call) {
   // As diff(1): 1 says "different", so every failure is 2.
   try {
-    return runDiff(parsed, io);
+    return runDiff(call);
   } catch (const Interrupted&) {
     throw;
   } catch (const UsageError&) {

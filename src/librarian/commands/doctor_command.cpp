@@ -17,28 +17,6 @@
 
 namespace vorquill::tool {
 
-const CommandHelp kDoctorHelp = {
-    "Checks the link to the K1 step by step, and says each result on a line of\n"
-    "its own, with what to do about it:\n"
-    "  - the MIDI device opens (or how to be allowed to open it);\n"
-    "  - a K1 answers the machine ID request, and on which channel;\n"
-    "  - a one-program request for IA1 comes back with a right checksum: the\n"
-    "    K1's MIDI exclusive receive and send work;\n"
-    "  - the time the K1 takes to answer;\n"
-    "  - the singles IA1-ID8, read twice, come back the same: the cable and the\n"
-    "    interface are clean (else how many bytes differed, and what to try);\n"
-    "  - whether a card is in the K1.\n"
-    "It writes nothing, unless --write-test is given.\n"
-    "\n"
-    "Options:\n"
-    "  --write-test       also write IA1 (and EA1 with a card in) back with the very\n"
-    "                     bytes just read from it, which changes nothing, and read\n"
-    "                     it again: whether memory protect is on for the internal\n"
-    "                     memory and for the card\n",
-    "Exit status: 0 every check passed, 1 one failed, 2 usage error or a write\n"
-    "error, 130 interrupted.\n",
-    kExitUsage};
-
 namespace {
 
 constexpr int kFirstInternal = 0;                     // IA1
@@ -97,7 +75,7 @@ class Doctor {
       }
     }
     io_.prose() << (failed_ == 0 ? std::string("every check passed") : counted(failed_, "check", "checks") + " failed")
-            << "\n";
+                << "\n";
     return failed_ == 0 ? 0 : kExitProblems;
   }
 
@@ -300,9 +278,6 @@ class Doctor {
 
 }  // namespace
 
-int doctorCommand(const Parsed& parsed, Io io) {
-  refuseOperands("doctor", parsed);
-  return Doctor(k1Options("doctor", parsed), parsed.has("write-test"), io).run();
-}
+int doctorCommand(Invocation& call) { return Doctor(call.k1, call.parsed.has("write-test"), call.io).run(); }
 
 }  // namespace vorquill::tool

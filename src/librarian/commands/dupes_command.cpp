@@ -18,25 +18,9 @@ constexpr int kMostNear = 10;
 
 }  // namespace
 
-const CommandHelp kDupesHelp = {
-    "Lists the patches of the library whose records hold the same sound: every\n"
-    "parameter equal, whatever their names and the bits that no parameter\n"
-    "uses. A source's coarse tune counts only with its key track on and its\n"
-    "fixed key only with it off: they are one byte, read by the key track.\n"
-    "Patch numbers are index line numbers. Nothing is removed ('remove' does\n"
-    "that).\n"
-    "\n"
-    "Options:\n"
-    "  --library DIR      the library's folder (default: the current folder)\n"
-    "  --near K           also list the pairs of sounds that differ in at most K\n"
-    "                     parameters (1 to 10), named as show's JSON names them:\n"
-    "                     \"differs only in: s1.level, s2.level\"; the larger K,\n"
-    "                     the longer it takes on a library of many close sounds\n",
-    "Exit status: 0 listed (duplicates or none), 1 the library cannot be read or\n"
-    "a write error, 2 usage error.\n"};
-
-int dupesCommand(const Parsed& parsed, Io io) {
-  refuseOperands("dupes", parsed);
+int dupesCommand(Invocation& call) {
+  const Parsed& parsed = call.parsed;
+  Io io = call.io;
   int near = 0;
   if (parsed.has("near")) {
     const std::string text = parsed.value("near", "");
@@ -47,9 +31,7 @@ int dupesCommand(const Parsed& parsed, Io io) {
     }
     near = *number;
   }
-  const std::string directory = parsed.value("library", ".");
-  refuseNoFolder(directory);
-  prepareLibraryFolder(directory, io);
+  const std::string directory = call.folder();
   const auto files = libraryFolderFiles(directory);
   const Library library = loadForCommand(directory, *files);
   const std::vector<PatchRecord> records = recordsForPatches(library, 1, library.patchCount);

@@ -7,20 +7,9 @@
 #include "librarian/session/problem_texts.h"
 
 namespace vorquill::tool {
-const CommandHelp kFindHelp = {
-    "Sends the K1's machine ID request on all 16 MIDI channels at once, and\n"
-    "prints a line for each channel on which a K1 answers; with --channel only\n"
-    "that channel is asked, and when no K1 answers there all 16 are, to name\n"
-    "the channel where one did. It takes about a third of a second.\n"
-    "\n"
-    "Options:\n",
-    "Exit status: 0 a K1 answered, 1 none did, 2 usage error or a write error,\n"
-    "130 interrupted.\n",
-    kExitUsage};
-
-int findCommand(const Parsed& parsed, Io io) {
-  refuseOperands("find", parsed);
-  K1Session session(k1Options("find", parsed), io);
+int findCommand(Invocation& call) {
+  Io io = call.io;
+  K1Session& session = call.session();
   const int only = session.givenChannel().value_or(0);
   const FoundK1 found = session.findChannels();
   // Of several devices, where it answered is part of what was found.

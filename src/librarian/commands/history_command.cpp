@@ -17,31 +17,6 @@
 
 namespace vorquill::tool {
 
-const CommandHelp kHistoryHelp = {
-    "Lists what send, restore, undo and audition wrote over in the K1, newest\n"
-    "first: for each entry its number, the time, the command, the MIDI channel,\n"
-    "the locations, whether what was written was read back and verified, and\n"
-    "whether it was undone, then a line for each location with its name before\n"
-    "and after. A last line gives the number of entries, their size and the\n"
-    "folder they are in: $XDG_STATE_HOME/vorquill (~/.local/state/vorquill\n"
-    "without it) on Linux, %LOCALAPPDATA%\\Vorquill on Windows. Each entry keeps\n"
-    "both images as plain SysEx files there, NNNNNN-before.syx and\n"
-    "NNNNNN-after.syx, which restore takes as any dump file. An entry's number\n"
-    "is never given to another, also once it is forgotten.\n"
-    "\n"
-    "Options:\n"
-    "  --format text|json      lines to read (default), or a JSON array of one\n"
-    "                          object per entry: id, time (UTC), command, channel,\n"
-    "                          locations, names, state, verified, undone, undone_by,\n"
-    "                          undoes, finished\n"
-    "  --forget-before DATE    remove the entries from before DATE (YYYY-MM-DD, the\n"
-    "                          start of that day in local time) and say what is\n"
-    "                          left; an entry of a run that never ended (a send\n"
-    "                          cut off, an audition not finished) stays, named,\n"
-    "                          until it is undone\n",
-    "Exit status: 0 listed, 1 an entry is damaged or the history cannot be read,\n"
-    "2 usage error.\n"};
-
 namespace {
 
 // The name of a record as the K1 shows it, its ten bytes.
@@ -95,8 +70,8 @@ std::vector<std::string> textOf(const HistoryEntry& entry, const std::map<int, i
   if (by != undone.end() && by->second != entry.id) head += ", undone by entry " + std::to_string(by->second);
   std::vector<std::string> lines = {head};
   for (const MemoryPlace place : places) {
-    lines.push_back("    " + std::string(placeCode(place)) + "  '" + nameOf(recordFor(entry.before, place)) +
-                    "' -> '" + nameOf(writtenTo(entry, place)) + "'");
+    lines.push_back("    " + std::string(placeCode(place)) + "  '" + nameOf(recordFor(entry.before, place)) + "' -> '" +
+                    nameOf(writtenTo(entry, place)) + "'");
   }
   return lines;
 }
@@ -118,8 +93,8 @@ std::string jsonOf(const HistoryEntry& entry, const std::map<int, int>& undone) 
   const bool finished = entry.state != State::writing && entry.state != State::auditioning;
   return "{\"id\": " + std::to_string(entry.id) + ", \"time\": " + jsonString(utcTimeText(entry.time)) +
          ", \"command\": " + jsonString(entry.command) + ", \"channel\": " + std::to_string(entry.channel) +
-         ", \"locations\": [" + locations + "], \"names\": [" + names + "], \"state\": " +
-         jsonString(stateWord(entry.state)) +
+         ", \"locations\": [" + locations + "], \"names\": [" + names +
+         "], \"state\": " + jsonString(stateWord(entry.state)) +
          ", \"verified\": " + (entry.check == HistoryEntry::Check::verified ? "true" : "false") +
          ", \"undone\": " + (by != undone.end() ? "true" : "false") +
          ", \"undone_by\": " + (by != undone.end() && by->second != entry.id ? std::to_string(by->second) : "null") +
@@ -147,8 +122,9 @@ int forget(HistoryStore& store, const std::string& text, Io io) {
 
 }  // namespace
 
-int historyCommand(const Parsed& parsed, Io io) {
-  refuseOperands("history", parsed);
+int historyCommand(Invocation& call) {
+  const Parsed& parsed = call.parsed;
+  Io io = call.io;
   const std::string format = parsed.value("format", "text");
   if (format != "text" && format != "json") {
     throw UsageError("history: --format takes 'text' or 'json', not '" + escapedText(format) + "'");
@@ -186,8 +162,8 @@ int historyCommand(const Parsed& parsed, Io io) {
       }
       for (const std::string& line : textOf(*item.entry, undone)) io.out << line << "\n";
     }
-    io.prose() << (items.empty() ? "no entries" : entriesText(items.size()) + ", " + sizeText(contents.bytes)) << ", in "
-           << store.shownFolder() << "\n";
+    io.prose() << (items.empty() ? "no entries" : entriesText(items.size()) + ", " + sizeText(contents.bytes))
+               << ", in " << store.shownFolder() << "\n";
   }
   for (const auto& damaged : contents.damaged) io.err << kProgramName << ": " << escapedText(damaged.reason) << "\n";
   return contents.damaged.empty() ? 0 : kExitProblems;

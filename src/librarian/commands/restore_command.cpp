@@ -12,48 +12,20 @@
 
 namespace vorquill::tool {
 
-const CommandHelp kRestoreHelp = {
-    "Sends every single, multi and block dump in the files to the K1, each to the\n"
-    "memory and location it names, on the K1's channel whatever channel it was\n"
-    "made on: the way back from a backup's k1-backup.syx. Each dump waits for the\n"
-    "K1's answer; any answer but write complete, or none, stops the run at once,\n"
-    "and what was restored and what was not is listed. Messages that are not K1\n"
-    "dumps are skipped with a note; a damaged dump (cut off, a wrong checksum)\n"
-    "stops the run before anything is sent. Program changes frame the dumps as\n"
-    "send's do, and what the dumps write over is kept in the history first, and\n"
-    "what they wrote read back, as send does.\n"
-    "\n"
-    "Options:\n",
-    "Exit status: 0 all restored (and verified), 1 not all restored, not verified\n"
-    "or a write error, 2 usage error, 130 interrupted.\n"};
-
 namespace {
-
-// What restore was asked to send.
-struct RestoreRequest {
-  std::vector<std::string> files;
-  K1Options k1;
-  WriteOptions writes;
-};
-
-// Throws UsageError for anything that is wrong with the command line.
-RestoreRequest parseRestore(const Parsed& parsed) {
-  if (parsed.operands().empty()) throw UsageError("restore: name at least one SysEx file");
-  return {parsed.operands(), k1Options("restore", parsed), writeOptions("restore", parsed)};
-}
 
 std::string counted(std::size_t dumps) { return std::to_string(dumps) + (dumps == 1 ? " dump" : " dumps"); }
 
 // Every K1 dump of the files, in order, each to the memory and location it
 // names. Nothing is sent when a file cannot be read or holds a damaged
 // dump: its notices go to `io.err` with the rest, then ToolError is thrown.
-WritePlan planRestore(const RestoreRequest& request, Io io) {
+WritePlan planRestore(const std::vector<std::string>& files, Io io) {
   WritePlan plan;
   plan.what = "restore";
   plan.unit = "dumps";
   std::vector<std::string> names;  // "singles IA1-ID8"
   int problems = 0;
-  for (const std::string& name : request.files) {
+  for (const std::string& name : files) {
     const std::string shown = escapedPath(name);
     const InputFile input = readInput(name);
     if (!input.unreadable.empty()) {
@@ -93,16 +65,13 @@ WritePlan planRestore(const RestoreRequest& request, Io io) {
 
 }  // namespace
 
-int restoreCommand(const Parsed& parsed, Io io) {
-  const RestoreRequest request = parseRestore(parsed);
-  const WritePlan plan = planRestore(request, io);
+int restoreCommand(Invocation& call) {
+  const WritePlan plan = planRestore(call.operands(), call.io);
   // Where the history goes is known before anything is sent.
-  historyFor(request.writes);
-  K1Session session(request.k1, io);
-  session.link().setPace(request.writes.pace);
-  const int channel = session.channelToWrite();
-  const WriteOutcome outcome = runWrites(session, channel, plan, request.writes);
-  return reportWrites(io, channel, plan, outcome);
+  historyFor(call.writes);
+  const int channel = call.channel();
+  const WriteOutcome outcome = runWrites(call.session(), channel, plan, call.writes);
+  return reportWrites(call.io, channel, plan, outcome);
 }
 
 }  // namespace vorquill::tool

@@ -11,6 +11,9 @@ namespace {
 
 // The tool's own flags before any command.
 const std::vector<OptionSpec> kToolFlags = {{"help", 'h', false}, {"list-midi", 0, false}, {"version", 0, false}};
+// Hidden: for the completion alone.
+const char* const kListCommands = "--list-commands";
+const char* const kListOptions = "--list-options";
 
 // The first argument as a command's name, or the flag it abbreviates
 // ("--vers": "--version"). Throws UsageError.
@@ -45,6 +48,16 @@ int dispatch(const Arguments& arguments, Io io) {
   if (arguments.size() == 1 && commandNamed(first) == nullptr && namesDumpFile(first) && first[0] != '-') {
     return dispatch({"show", "--", first}, io);
   }
+  // What the bash completion asks, as it asks git; whole words only, so
+  // that --list still stands for --list-midi.
+  if (arguments.size() == 1 && first == kListCommands) {
+    io.out << commandList();
+    return 0;
+  }
+  if (arguments.size() == 2 && arguments[1] == kListOptions && commandNamed(first) != nullptr) {
+    io.out << optionList(*commandNamed(first));
+    return 0;
+  }
   const std::string name = commandOrFlag(first);
   const Arguments rest(arguments.begin() + 1, arguments.end());
   if (name == "--version") {
@@ -70,13 +83,14 @@ int dispatch(const Arguments& arguments, Io io) {
   const Command* command = commandNamed(name);
   if (command == nullptr) throw UsageError("unknown command '" + name + "'");
   try {
-    const Parsed parsed = parseArguments(name, rest, optionsOf(*command));
+    const Parsed parsed = parseArguments(name, rest, optionSpecsOf(*command));
     if (parsed.help) {
       io.out << helpText(*command);
       return 0;
     }
     io.quiet = parsed.quiet;
-    return command->run(parsed, io);
+    Invocation call(*command, parsed, io);
+    return command->run(call);
   } catch (const UsageError& error) {
     throw UsageError(error.what(), name);
   }
@@ -86,7 +100,7 @@ int dispatch(const Arguments& arguments, Io io) {
 
 int writeErrorStatus(const std::vector<std::string>& arguments) {
   const Command* command = arguments.empty() ? nullptr : commandNamed(arguments[0]);
-  return command == nullptr ? kExitProblems : command->help->writeErrorStatus;
+  return command == nullptr ? kExitProblems : command->writeErrorStatus;
 }
 
 int runTool(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err, ToolContext context) {

@@ -14,19 +14,9 @@ constexpr int kDefaultSampleCount = 64;
 
 }  // namespace
 
-const CommandHelp kSampleHelp = {
-    "Writes a sample library of N (default 64, at most 32767) plausible K1\n"
-    "singles in several sections into DIR (default: the current folder).\n"
-    "\n"
-    "Options:\n"
-    "  -o, --output DIR  write the library into DIR (made if missing)\n"
-    "  --count N         the number of patches\n"
-    "  --force           replace a library that DIR already holds\n",
-    "Exit status: 0 written, 1 not written or a write error, 2 usage error.\n"};
-
-int sampleCommand(const Parsed& parsed, Io io) {
-  refuseOperands("sample", parsed);
-  const std::string directory = parsed.value("output", ".");
+int sampleCommand(Invocation& call) {
+  const Parsed& parsed = call.parsed;
+  Io io = call.io;
   const std::string countText = parsed.value("count", std::to_string(kDefaultSampleCount));
   const auto count = wholeNumber(countText, 1, kMaxSampleCount);
   if (!count) {
@@ -36,7 +26,7 @@ int sampleCommand(const Parsed& parsed, Io io) {
   // A stop asked for before the write begins writes nothing; one during it
   // waits for the files to be in place, and the line below says so.
   const StopRequests stops;
-  prepareLibraryFolder(directory, io, FolderUse::finishUpdate);
+  const std::string directory = call.folder();
   refuseLibraryOutputs(directory, parsed.has("force"));
   const LibraryImage image = makeSampleLibrary(*count);
   if (stops.requested()) throw Interrupted("interrupted; nothing was written");

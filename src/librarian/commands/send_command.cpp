@@ -13,38 +13,6 @@
 
 namespace vorquill::tool {
 
-const CommandHelp kSendHelp = {
-    "Writes patches FIRST to LAST of the library (FIRST alone: one patch) into\n"
-    "consecutive K1 locations from CODE, in the order of the location prompt's\n"
-    "Right arrow: IA1 ... ID8, iA1 ... iD8, EA1 ... ED8, eA1 ... eD8. Each whole\n"
-    "bank (32 patches to IA1, iA1, EA1 or eA1 on) goes as one block dump, every\n"
-    "other location as a one-program dump. Each dump waits for the K1's answer;\n"
-    "any answer but write complete, or none, stops the run at once, and what was\n"
-    "written and what was not is listed. Before the first dump a program change\n"
-    "selects a location that is not written (a multi when the run writes every\n"
-    "single's number), and the K1 is given 150 ms; after the last dump, one\n"
-    "selects CODE, so that the new sound is what plays.\n"
-    "\n"
-    "Before the first dump, what the locations hold is read (a block dump request\n"
-    "for a whole bank, one-program requests for the rest) and kept in the history\n"
-    "with what is written, on disk before the first byte goes out: undo puts it\n"
-    "back. When it cannot be read, nothing is written. After the last dump the\n"
-    "locations are read back and compared byte for byte with what was sent; one\n"
-    "that differs is written once more, paced (30 ms without --pace), and read\n"
-    "again, and what still differs is reported as written but not verified. A\n"
-    "run that stops early reads back what it wrote before it stopped.\n"
-    "\n"
-    "A range that would run past eD8 is refused, and so is a patch that the K1\n"
-    "could not take (in no record of k1Index.dat, an incomplete record, a byte\n"
-    "of 0x80 or more), before anything is sent.\n"
-    "\n"
-    "Options:\n"
-    "  --to CODE          the first K1 location: IA1 to ID8, iA1 to iD8, EA1 to\n"
-    "                     ED8, eA1 to eD8 (the bank letter in either case)\n"
-    "  --library DIR      the library's folder (default: the current folder)\n",
-    "Exit status: 0 all written (and verified), 1 not all written, not verified\n"
-    "or a write error, 2 usage error, 130 interrupted.\n"};
-
 namespace {
 
 constexpr std::size_t kLocationCodeLength = 3;  // IA1
@@ -55,15 +23,11 @@ constexpr int kAnyChannel = 1;
 struct SendRequest {
   int firstPatch = 1;
   int count = 1;
-  int location = 0;     // of the first patch
-  std::string library;  // its folder
-  K1Options k1;
-  WriteOptions writes;
+  int location = 0;  // of the first patch
 };
 
 // Throws UsageError for anything that is wrong with the command line.
 SendRequest parseSend(const Parsed& parsed) {
-  if (parsed.operands().size() != 1) throw UsageError("send: name the patches, FIRST or FIRST-LAST");
   SendRequest request;
   const std::string& text = parsed.operands()[0];
   const std::size_t dash = text.find('-');
@@ -88,9 +52,6 @@ SendRequest parseSend(const Parsed& parsed) {
                      " would run past eD8, which is " + std::to_string(room) +
                      (room == 1 ? " location" : " locations") + " on; nothing was sent");
   }
-  request.k1 = k1Options("send", parsed);
-  request.writes = writeOptions("send", parsed);
-  request.library = parsed.value("library", ".");
   return request;
 }
 
@@ -121,10 +82,9 @@ std::string dumpCounts(const std::vector<PlannedDump>& dumps) {
 // The dumps that write the request's patches, each whole bank as one block
 // dump. Nothing is sent when a patch cannot be: each is named on `io.err`,
 // then ToolError is thrown.
-WritePlan planSend(const SendRequest& request, Io io) {
-  prepareLibraryFolder(request.library, io);
-  const auto files = libraryFolderFiles(request.library);
-  const Library library = loadForCommand(request.library, *files);
+WritePlan planSend(const SendRequest& request, const std::string& folder, Io io) {
+  const auto files = libraryFolderFiles(folder);
+  const Library library = loadForCommand(folder, *files);
   const int last = request.firstPatch + request.count - 1;
   if (last > library.patchCount) {
     throw ToolError("there is no patch " + std::to_string(last) + ": the library has " +
@@ -171,16 +131,14 @@ WritePlan planSend(const SendRequest& request, Io io) {
 
 }  // namespace
 
-int sendCommand(const Parsed& parsed, Io io) {
-  const SendRequest request = parseSend(parsed);
-  const WritePlan plan = planSend(request, io);
+int sendCommand(Invocation& call) {
+  const SendRequest request = parseSend(call.parsed);
+  const WritePlan plan = planSend(request, call.folder(), call.io);
   // Where the history goes is known before anything is sent.
-  historyFor(request.writes);
-  K1Session session(request.k1, io);
-  session.link().setPace(request.writes.pace);
-  const int channel = session.channelToWrite();
-  const WriteOutcome outcome = runWrites(session, channel, plan, request.writes);
-  return reportWrites(io, channel, plan, outcome);
+  historyFor(call.writes);
+  const int channel = call.channel();
+  const WriteOutcome outcome = runWrites(call.session(), channel, plan, call.writes);
+  return reportWrites(call.io, channel, plan, outcome);
 }
 
 }  // namespace vorquill::tool

@@ -16,36 +16,15 @@
 
 namespace vorquill::tool {
 
-const CommandHelp kUndoHelp = {
-    "Writes back what a history entry wrote over (its \"before\" image), to the\n"
-    "locations it came from and no others, on the entry's MIDI channel unless\n"
-    "--channel says otherwise. Without ID it takes the newest entry that is\n"
-    "neither undone nor an undo, so that undo after undo steps further back; an\n"
-    "undo is an entry too, and 'undo ID' of it writes its entry's sounds again.\n"
-    "First the locations are read: when one no longer holds what the entry wrote\n"
-    "(or what was there before it), because it was changed on the K1 or by\n"
-    "another run since, or never took a write that was not verified, undo writes\n"
-    "nothing and names the locations that differ, unless --force. The writes go\n"
-    "as send's do, and are kept in the history themselves, then read back.\n"
-    "\n"
-    "Options:\n"
-    "  --force            write over locations that no longer hold what the entry\n"
-    "                     wrote\n",
-    "Exit status: 0 written back (and verified), 1 nothing or not all written\n"
-    "back, or not verified, 2 usage error, 130 interrupted.\n"};
-
 namespace {
 
 struct UndoRequest {
   std::optional<int> id;
   bool force = false;
-  K1Options k1;
-  WriteOptions writes;
 };
 
 UndoRequest parseUndo(const Parsed& parsed) {
   UndoRequest request;
-  if (parsed.operands().size() > 1) throw UsageError("undo: name one history entry at most");
   if (!parsed.operands().empty()) {
     request.id = wholeNumber(parsed.operands()[0], 1, 999999);
     if (!request.id) {
@@ -54,8 +33,6 @@ UndoRequest parseUndo(const Parsed& parsed) {
     }
   }
   request.force = parsed.has("force");
-  request.k1 = k1Options("undo", parsed);
-  request.writes = writeOptions("undo", parsed);
   return request;
 }
 
@@ -114,7 +91,8 @@ std::string dumpCounts(const std::vector<Bytes>& dumps) {
   };
   if (blocks == 0) return counted(ones, "one-program dump", "one-program dumps");
   if (ones == 0) return counted(blocks, "block dump", "block dumps");
-  return counted(blocks, "block dump", "block dumps") + " and " + counted(ones, "one-program dump", "one-program dumps");
+  return counted(blocks, "block dump", "block dumps") + " and " +
+         counted(ones, "one-program dump", "one-program dumps");
 }
 
 WritePlan planUndo(const HistoryEntry& entry) {
@@ -128,8 +106,8 @@ WritePlan planUndo(const HistoryEntry& entry) {
     plan.dumps.push_back({dump, 1, "the sounds of " + placeRanges(places), places.size() > 1});
   }
   plan.listed = [dumps](std::size_t from, std::size_t to) {
-    return placeRanges(placesOf(std::vector<Bytes>(dumps.begin() + static_cast<long>(from),
-                                                   dumps.begin() + static_cast<long>(to))));
+    return placeRanges(
+        placesOf(std::vector<Bytes>(dumps.begin() + static_cast<long>(from), dumps.begin() + static_cast<long>(to))));
   };
   const int id = entry.id;
   plan.done = [dumps, id](int channel, std::optional<int> selected) {
@@ -142,15 +120,16 @@ WritePlan planUndo(const HistoryEntry& entry) {
 
 }  // namespace
 
-int undoCommand(const Parsed& parsed, Io io) {
+int undoCommand(Invocation& call) {
+  const Parsed& parsed = call.parsed;
+  Io io = call.io;
   UndoRequest request = parseUndo(parsed);
   const HistoryStore store = HistoryStore::ofUser();
   const HistoryEntry entry = chosenEntry(store, request.id);
   // Where the entry was written, unless told otherwise: no K1 is looked for.
-  if (!request.k1.channel) request.k1.channel = entry.channel;
-  K1Session session(request.k1, io);
-  session.link().setPace(request.writes.pace);
-  const int channel = session.channelToWrite();
+  if (!call.k1.channel) call.k1.channel = entry.channel;
+  K1Session& session = call.session();
+  const int channel = call.channel();
 
   WritePlan plan = planUndo(entry);
   std::vector<Bytes> messages;
@@ -186,7 +165,7 @@ int undoCommand(const Parsed& parsed, Io io) {
                     " wrote: changed on the K1 or by another run since" + force);
   }
   plan.held = held.dumps;
-  const WriteOutcome outcome = runWrites(session, channel, plan, request.writes);
+  const WriteOutcome outcome = runWrites(session, channel, plan, call.writes);
   return reportWrites(io, channel, plan, outcome);
 }
 

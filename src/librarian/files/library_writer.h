@@ -79,7 +79,7 @@ void writeLibrary(const std::string& directory, const Bytes& data, const Bytes& 
 // and the temporary files of this tool beside them), which leaves
 // everything as it is. check and every command that writes a library
 // folder run it first, through prepareLibraryFolder
-// (commands/command_support.h).
+// (files/library_folder.h).
 bool recoverLibraryFolder(const std::string& directory, DurableFiles& disk = systemDurableFiles());
 
 // For a command that only reads the library in `directory`: throws

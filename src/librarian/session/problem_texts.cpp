@@ -2,6 +2,7 @@
 
 #include "k1/answer_texts.h"
 #include "k1/sysex.h"
+#include "librarian/base/command_io.h"
 
 namespace vorquill::tool {
 
@@ -115,6 +116,11 @@ std::string banksNotRead(const BankRead& read, const std::vector<Bank>& banks) {
     text += (i == read.failedBank ? "" : i + 1 == banks.size() ? " and " : ", ") + bankName(banks[i]);
   }
   return text;
+}
+
+std::string partialReadReport(const BankRead& read, const std::vector<Bank>& banks, const std::string& notDone) {
+  return std::string(kProgramName) + ": " + readFailure(read, banks) + "\n" + kProgramName + ": " + notDone + ": " +
+         banksNotRead(read, banks) + "\n";
 }
 
 }  // namespace vorquill::tool

@@ -53,5 +53,9 @@ std::string imageReadProblem(const ImageRead& read, int memory = sysex::kInterna
 // The banks a read that stopped did not get, from the one that failed on:
 // "singles EA1-ED8, singles eA1-eD8 and multis of the card".
 std::string banksNotRead(const BankRead& read, const std::vector<Bank>& banks);
+// The lines of a read of banks that stopped after some came whole, which
+// were used all the same: why it stopped, then `notDone` ("not compared")
+// and the banks it lacks.
+std::string partialReadReport(const BankRead& read, const std::vector<Bank>& banks, const std::string& notDone);
 
 }  // namespace vorquill::tool

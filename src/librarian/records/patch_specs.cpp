@@ -1,4 +1,4 @@
-#include "librarian/commands/patch_specs.h"
+#include "librarian/records/patch_specs.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,11 +8,13 @@
 #include "host/library_files.h"
 #include "k1/location.h"
 #include "k1/sysex.h"
+#include "librarian/base/notice_line.h"
 #include "librarian/base/terminal_text.h"
 #include "librarian/base/tool_error.h"
-#include "librarian/commands/command_support.h"
+#include "librarian/base/whole_number.h"
 #include "librarian/content/program_library.h"
 #include "librarian/files/input_files.h"
+#include "librarian/files/library_folder.h"
 #include "librarian/import/sysex_input.h"
 #include "librarian/session/problem_texts.h"
 
