@@ -170,9 +170,7 @@ int moveCommand(Invocation& call) {
   return twoPatches("move", call, "the patch N to move and its new number M", movePatch);
 }
 
-int swapCommand(Invocation& call) {
-  return twoPatches("swap", call, "the two patches N and M to swap", swapPatches);
-}
+int swapCommand(Invocation& call) { return twoPatches("swap", call, "the two patches N and M to swap", swapPatches); }
 
 int removeCommand(Invocation& call) {
   const Parsed& parsed = call.parsed;
