@@ -107,6 +107,9 @@ TEST(CommandTable, TheDispatcherCountsTheOperandsByTheSynopsis) {
       {{"restore"}, "vorquill-library: restore: name at least one SysEx file\n"},
       {{"find", "x"}, "vorquill-library: find: unknown argument 'x'\n"},
       {{"send", "1", "2", "--to", "IA1"}, "vorquill-library: send: name the patches, FIRST or FIRST-LAST\n"},
+      {{"rename", "1"}, "vorquill-library: rename: name a patch number N and its new NAME\n"},
+      {{"section", "1-2"}, "vorquill-library: section: name the patches, FIRST or FIRST-LAST, and the section TEXT\n"},
+      {{"sort", "x", "--by", "name"}, "vorquill-library: sort: unknown argument 'x'\n"},
   };
   for (const auto& c : cases) {
     const ToolOutcome outcome = runLibraryTool(c.arguments);

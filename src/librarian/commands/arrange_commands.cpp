@@ -16,6 +16,7 @@
 #include "librarian/content/library_build.h"
 #include "librarian/files/input_files.h"
 #include "librarian/files/library_edit.h"
+#include "librarian/files/library_folder.h"
 #include "librarian/session/stop_requests.h"
 #include "patch_library/library.h"
 
@@ -26,7 +27,7 @@ namespace fs = std::filesystem;
 using namespace libraryFormat;
 
 // The folder of --library, ready to be changed: there, a library in it,
-// any update that was cut off finished. Throws ToolError.
+// any update that was cut off finished. Throws UsageError and ToolError.
 std::string libraryToChange(Invocation& call) {
   const std::string directory = call.folder();
   refuseNoLibrary(directory);
@@ -59,10 +60,6 @@ int change(const std::string& directory, Io io, const Arrangement& arrange, cons
   for (const std::string& note : result.notes) io.notes() << lead << "note: " << note << "\n";
   for (const std::string& line : result.changed) io.done() << lead << line << "\n";
   return 0;
-}
-
-void refuseOperandCount(const std::string& command, const Parsed& parsed, std::size_t count, const char* what) {
-  if (parsed.operands().size() != count) throw UsageError(command + ": name " + what);
 }
 
 int patchNumber(const std::string& command, const std::string& text) {
@@ -142,15 +139,12 @@ EditableLibrary otherLibrary(const std::string& directory, Io io) {
 }
 
 // move and swap: N M, and what they do with them.
-int twoPatches(const std::string& command, Invocation& call, const char* operands,
-               ArrangeResult (*arrange)(EditableLibrary&, int, int)) {
+int twoPatches(const std::string& command, Invocation& call, ArrangeResult (*arrange)(EditableLibrary&, int, int)) {
   const Parsed& parsed = call.parsed;
-  Io io = call.io;
-  refuseOperandCount(command, parsed, 2, operands);
   const int n = patchNumber(command, parsed.operands()[0]);
   const int m = patchNumber(command, parsed.operands()[1]);
   const std::string directory = libraryToChange(call);
-  return change(directory, io, [&](EditableLibrary& library) { return arrange(library, n, m); });
+  return change(directory, call.io, [&](EditableLibrary& library) { return arrange(library, n, m); });
 }
 
 }  // namespace
@@ -158,7 +152,6 @@ int twoPatches(const std::string& command, Invocation& call, const char* operand
 int renameCommand(Invocation& call) {
   const Parsed& parsed = call.parsed;
   Io io = call.io;
-  refuseOperandCount("rename", parsed, 2, "a patch number N and its new NAME");
   const int patch = patchNumber("rename", parsed.operands()[0]);
   const std::string name = parsed.operands()[1];
   if (const std::string problem = nameProblem(name); !problem.empty()) throw UsageError("rename: " + problem);
@@ -166,16 +159,13 @@ int renameCommand(Invocation& call) {
   return change(directory, io, [&](EditableLibrary& library) { return renamePatch(library, patch, name); });
 }
 
-int moveCommand(Invocation& call) {
-  return twoPatches("move", call, "the patch N to move and its new number M", movePatch);
-}
+int moveCommand(Invocation& call) { return twoPatches("move", call, movePatch); }
 
-int swapCommand(Invocation& call) { return twoPatches("swap", call, "the two patches N and M to swap", swapPatches); }
+int swapCommand(Invocation& call) { return twoPatches("swap", call, swapPatches); }
 
 int removeCommand(Invocation& call) {
   const Parsed& parsed = call.parsed;
   Io io = call.io;
-  refuseOperandCount("remove", parsed, 1, "the patches to remove, FIRST or FIRST-LAST");
   const auto [first, last] = patchRange("remove", parsed.operands()[0]);
   const std::string directory = libraryToChange(call);
   return change(directory, io, [&, first = first, last = last](EditableLibrary& library) {
@@ -187,7 +177,6 @@ int addCommand(Invocation& call) {
   const Parsed& parsed = call.parsed;
   Io io = call.io;
   const std::vector<std::string>& operands = parsed.operands();
-  if (operands.empty()) throw UsageError("add: name at least one SysEx file (FILE.syx, FILE.syx:N or FILE.mid)");
   std::vector<AddSource> sources;
   for (const std::string& operand : operands) sources.push_back(addSource(operand));
   if (std::count_if(sources.begin(), sources.end(),
@@ -246,7 +235,6 @@ int addCommand(Invocation& call) {
 int mergeCommand(Invocation& call) {
   const Parsed& parsed = call.parsed;
   Io io = call.io;
-  if (parsed.operands().empty()) throw UsageError("merge: name at least one library folder DIR to take patches from");
   const std::string directory = libraryToChange(call);
   std::vector<EditableLibrary> others;
   for (const std::string& other : parsed.operands()) others.push_back(otherLibrary(other, io));
@@ -277,7 +265,6 @@ int sortCommand(Invocation& call) {
 int sectionCommand(Invocation& call) {
   const Parsed& parsed = call.parsed;
   Io io = call.io;
-  refuseOperandCount("section", parsed, 2, "the patches, FIRST or FIRST-LAST, and the section TEXT");
   const auto [first, last] = patchRange("section", parsed.operands()[0]);
   const std::string text = parsed.operands()[1];
   if (const std::string problem = sectionProblem(text); !problem.empty()) throw UsageError("section: " + problem);

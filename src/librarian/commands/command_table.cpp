@@ -9,11 +9,6 @@
 namespace vorquill::tool {
 namespace {
 
-// What the commands that change a library in place end their --help with.
-const char* const kChangeExit =
-    "Exit status: 0 changed, 1 nothing changed (a library check finds a problem\n"
-    "in, a patch it does not have) or a write error, 2 usage error.\n";
-
 // What every command that writes into a K1 takes.
 const std::vector<Option> kWriteOptions = {
     {"pace", 0, "MS",
@@ -41,6 +36,13 @@ const std::vector<Option> kK1Options = {
 };
 // In the synopsis of a command with a K1 they stand for the four above.
 const std::vector<const char*> kK1Synopsis = {"[--midi DEVICE]", "[--channel C]"};
+
+// The folder of the commands that change a library in place, and their
+// exit status.
+const Option kLibraryToChange = {"library", 0, "DIR", "the library's folder (default: the current folder)\n"};
+const char* const kChangeExitStatus =
+    "Exit status: 0 changed, 1 nothing changed (a library check finds a problem\n"
+    "in, a patch it does not have) or a write error, 2 usage error.\n";
 
 // What every command takes; --help is said in the overview alone.
 const std::vector<Option> kEveryCommandsOptions = {
@@ -342,11 +344,12 @@ const std::vector<Command>& commandTable() {
        "Writes a sample library of N (default 64, at most 32767) plausible K1\n"
        "singles in several sections into DIR (default: the current folder).\n",
        "Exit status: 0 written, 1 not written or a write error, 2 usage error.\n"},
+      // They change a library in place, through editLibrary.
       {"rename",
        renameCommand,
        "rename patch N, in its index line and its record together",
        {"N NAME", "name a patch number N and its new NAME"},
-       {{"library", 0, "DIR", "the library's folder (default: the current folder)\n"}},
+       {kLibraryToChange},
        {Folder::update, K1Use::none},
        "Renames patch N: its index line's name and its record's 10 name bytes\n"
        "change together, NAME padded with blanks (1 to 10 printable ASCII\n"
@@ -355,12 +358,12 @@ const std::vector<Command>& commandTable() {
        "writes both files as one (a run cut off at any moment leaves the old\n"
        "library or the new one), refuses a library that check finds a problem in,\n"
        "and says what it changed.\n",
-       kChangeExit},
+       kChangeExitStatus},
       {"set",
        setCommand,
        "change parameters of patch N by show's JSON names: volume=80 s1.wave=238",
        {"N PARAM=VALUE ...", "name patch N and at least one PARAM=VALUE, such as volume=80 or s1.wave=238"},
-       {{"library", 0, "DIR", "the library's folder (default: the current folder)\n"}},
+       {kLibraryToChange},
        {Folder::update, K1Use::none},
        "Changes parameters of patch N (an index line number) in the record it\n"
        "sends, and prints each change, old -> new. A PARAM is named as show's JSON\n"
@@ -383,35 +386,37 @@ const std::vector<Command>& commandTable() {
        moveCommand,
        "move patch N so that it becomes patch M",
        {"N M", "name the patch N to move and its new number M"},
-       {{"library", 0, "DIR", "the library's folder (default: the current folder)\n"}},
+       {kLibraryToChange},
        {Folder::update, K1Use::none},
        "Moves patch N so that it becomes patch M; the patches between move up or\n"
        "down by one. Each line keeps its record; the numbers at the start of the\n"
        "lines follow their places.\n",
-       kChangeExit},
+       kChangeExitStatus},
       {"swap",
        swapCommand,
        "swap patches N and M",
        {"N M", "name the two patches N and M to swap"},
-       {{"library", 0, "DIR", "the library's folder (default: the current folder)\n"}},
+       {kLibraryToChange},
        {Folder::update, K1Use::none},
        "Swaps patches N and M, each with its record.\n",
-       kChangeExit},
+       kChangeExitStatus},
       {"remove",
        removeCommand,
        "remove patches FIRST to LAST (or one), and their records",
        {"FIRST[-LAST]", "name the patches to remove, FIRST or FIRST-LAST"},
-       {{"library", 0, "DIR", "the library's folder (default: the current folder)\n"}},
+       {kLibraryToChange},
        {Folder::update, K1Use::none},
        "Removes patch FIRST, or patches FIRST to LAST, and their records; the\n"
        "patches after them move up.\n",
-       kChangeExit},
+       kChangeExitStatus},
       {"add",
        addCommand,
        "add the K1 singles of dump files, or one of them, to the library",
        {"FILE[:N] ...", "name at least one SysEx file (FILE.syx, FILE.syx:N or FILE.mid)"},
-       {{"at", 0, "M", "put them before patch M (default: after the last)\n"},
-        {"library", 0, "DIR", "the library's folder (default: the current folder)\n"}},
+       {
+           {"at", 0, "M", "put them before patch M (default: after the last)\n"},
+           kLibraryToChange,
+       },
        {Folder::update, K1Use::none},
        "Adds the K1 singles of SysEx dump files and MIDI files, read as build reads\n"
        "them, with index lines as build writes them; FILE:N adds only the N-th\n"
@@ -426,34 +431,36 @@ const std::vector<Command>& commandTable() {
        mergeCommand,
        "append the patches of other libraries to the library",
        {"DIR ...", "name at least one library folder DIR to take patches from"},
-       {{"library", 0, "DIR", "the library's folder (default: the current folder)\n"}},
+       {kLibraryToChange},
        {Folder::update, K1Use::none},
        "Appends the patches of the libraries in the folders DIR, in order, their\n"
        "index lines as they are there (section, name and free text) and each with\n"
        "the record it sends there. A library that check finds a problem in is\n"
        "refused, and then nothing is added.\n",
-       kChangeExit},
+       kChangeExitStatus},
       {"sort",
        sortCommand,
        "put the patches in order of their names, sections or volumes",
        {},
-       {{"by", 0, "name|section|volume", "what to put them in order by\n", "--by name|section|volume"},
-        {"library", 0, "DIR", "the library's folder (default: the current folder)\n"}},
+       {
+           {"by", 0, "name|section|volume", "what to put them in order by\n", "--by name|section|volume"},
+           kLibraryToChange,
+       },
        {Folder::update, K1Use::none},
        "Puts the patches in order of their names (case does not count), their\n"
        "sections, or their volumes (quietest first); patches that are equal by it\n"
        "keep their order.\n",
-       kChangeExit},
+       kChangeExitStatus},
       {"section",
        sectionCommand,
        "set the section (6 characters) of patches FIRST to LAST (or one)",
        {"FIRST[-LAST] TEXT", "name the patches, FIRST or FIRST-LAST, and the section TEXT"},
-       {{"library", 0, "DIR", "the library's folder (default: the current folder)\n"}},
+       {kLibraryToChange},
        {Folder::update, K1Use::none},
        "Sets the section of patch FIRST, or of patches FIRST to LAST, to TEXT (up to\n"
        "6 printable ASCII characters, padded with blanks). Neighbouring patches of\n"
        "one section are what Vorquill's PgUp and PgDn go by.\n",
-       kChangeExit},
+       kChangeExitStatus},
       {"dupes",
        dupesCommand,
        "list the patches that hold the same sound (--near K: nearly the same)",
@@ -463,7 +470,7 @@ const std::vector<Command>& commandTable() {
          "parameters (1 to 10), named as show's JSON names them:\n"
          "\"differs only in: s1.level, s2.level\"; the larger K,\n"
          "the longer it takes on a library of many close sounds\n"},
-        {"library", 0, "DIR", "the library's folder (default: the current folder)\n"}},
+        kLibraryToChange},
        {Folder::read, K1Use::none},
        "Lists the patches of the library whose records hold the same sound: every\n"
        "parameter equal, whatever their names and the bits that no parameter\n"
