@@ -42,6 +42,21 @@ _vorquill_k1_codes()
     done
 }
 
+# The parameters set takes, as show's JSON names them, each with its "=".
+_vorquill_parameters()
+{
+    local common="volume poly_mode sources am_s1_s2 am_s3_s4 bend_range pressure_pitch_depth ks_curve
+        vibrato_shape vibrato_speed vibrato_depth pressure_vibrato wheel_assign auto_bend_depth auto_bend_time
+        velocity_auto_bend ks_auto_bend_time"
+    local source="muted wave key_track coarse fixed_key fine vibrato_auto_bend pressure_pitch velocity_curve level
+        delay attack decay sustain release velocity_level pressure_level ks_level velocity_time ks_time ks_pitch"
+    local name s
+    for name in $common; do printf '%s=\n' "$name"; done
+    for s in 1 2 3 4; do
+        for name in $source; do printf 's%s.%s=\n' "$s" "$name"; done
+    done
+}
+
 # Completes the value of an option by what it takes ($3, as the program's
 # --help names it: DIR, CODE, a|b|c, ...); returns 1 for an option that
 # takes none.
@@ -164,6 +179,17 @@ _vorquill_library()
         build) _filedir '@(syx|SYX|mid|MID|midi|MIDI)' ;;
         restore) _filedir '@(syx|SYX)' ;;
         check | list) _filedir -d ;;
+        set)
+            # After the patch number, PARAM= for each assignment.
+            local before=0
+            for ((i = 1; i < cword; i++)); do
+                [[ ${words[i]} == -* || ${words[i - 1]} == --library ]] || ((before++))
+            done
+            if ((before >= 2)) && [[ $cur != *=* ]]; then
+                COMPREPLY=($(compgen -W "$(_vorquill_parameters)" -- "$cur"))
+                compopt -o nospace 2>/dev/null
+            fi
+            ;;
         show | diff | audition)
             # A SysEx or MIDI file, or k1:CODE; patch numbers need no help.
             if [[ $cur == k1:* ]]; then

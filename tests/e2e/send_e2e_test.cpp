@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 
 #include "e2e/e2e_support.h"
@@ -39,6 +40,16 @@ class SendEndToEnd : public ::testing::Test {
     EXPECT_TRUE(session->waitForText(15, "change patch:")) << session->dump();
     return session;
   }
+  // Patch 2 sent to iD8 on channel 3: the program at the prompt after it.
+  std::unique_ptr<TmuxSession> sendSecondPatch(PtyK1& k1) {
+    auto session = startAtPatchPrompt(k1);
+    session->sendKeys("Up");
+    EXPECT_TRUE(session->waitForText(12, "    2 Piano")) << session->dump();
+    session->sendKeys("Enter");
+    EXPECT_TRUE(session->waitForText(13, "...Sent to K1")) << session->dump();
+    EXPECT_TRUE(k1.waitForBytes(101));
+    return session;
+  }
   Bytes record(int patch) const { return dir.read("k1Index.dat").substr(static_cast<std::size_t>(patch - 1) * 87, 87); }
 
   TempDir dir;
@@ -48,12 +59,8 @@ TEST_F(SendEndToEnd, ThePatchArrivesFramedByTwoProgramChanges) {
   K1Settings settings;
   settings.channel = 3;
   PtyK1 k1(settings);
-  auto session = startAtPatchPrompt(k1);
-  session->sendKeys("Up");
-  ASSERT_TRUE(session->waitForText(12, "    2 Piano")) << session->dump();
-  session->sendKeys("Enter");
-  ASSERT_TRUE(session->waitForText(13, "...Sent to K1")) << session->dump();
-  ASSERT_TRUE(k1.waitForBytes(101));
+  auto session = sendSecondPatch(k1);
+  ASSERT_FALSE(::testing::Test::HasFailure());
 
   int sum = 0xA5;
   for (const char byte : record(2)) sum += static_cast<unsigned char>(byte);
@@ -68,6 +75,31 @@ TEST_F(SendEndToEnd, ThePatchArrivesFramedByTwoProgramChanges) {
   ASSERT_TRUE(waitForRecordedEnd(*session, dir)) << session->dump();
   EXPECT_EQ(dir.read("status.txt"), "0\n");
   EXPECT_EQ(dir.read("stty.after"), dir.read("stty.before"));
+}
+
+// What set changed is what the program sends: the record as the library
+// holds it now.
+TEST_F(SendEndToEnd, ARecordThatSetChangedIsSentAsChanged) {
+  Bytes expected = record(2);
+  const std::string set = kLibraryTool + " set 2 volume=80 s1.wave=238 --library " + shellQuote(dir.path().string());
+  ASSERT_EQ(std::system((set + " > /dev/null").c_str()), 0);
+  expected[10] = 0x4F;  // volume 80 is stored 79
+  expected[31] = 0x6D;  // wave 238 is stored 237: its low seven bits here, bit 7 in bit 0 of byte 35
+  expected[35] = static_cast<char>(expected[35] | 0x01);
+  ASSERT_EQ(record(2), expected);
+
+  K1Settings settings;
+  settings.channel = 3;
+  PtyK1 k1(settings);
+  auto session = sendSecondPatch(k1);
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  EXPECT_EQ(k1.single(63), expected) << "stored at iD8";
+  // And the patch line shows the new volume.
+  EXPECT_TRUE(session->waitForText(12, "    2 Piano  Bright 1   Poly1    2       80")) << session->dump();
+  session->sendKeys("Escape");
+  session->sendKeys("Escape");
+  ASSERT_TRUE(waitForRecordedEnd(*session, dir)) << session->dump();
+  EXPECT_EQ(dir.read("status.txt"), "0\n");
 }
 
 TEST_F(SendEndToEnd, ASilentK1IsReportedAfterAboutASecond) {

@@ -84,9 +84,9 @@ TEST_F(Completion, CommandsOptionsAndTheirValues) {
     const char* expected;
   } cases[] = {
       {"vorquill-library ",
-       "add audition backup build check compare diff doctor export find help history list merge move remove rename "
-       "restore sample section send show sort swap undo"},
-      {"vorquill-library s", "sample section send show sort swap"},
+       "add audition backup build check compare diff doctor dupes export find help history list merge move remove "
+       "rename restore sample section send set show sort swap undo"},
+      {"vorquill-library s", "sample section send set show sort swap"},
       {"vorquill-library sort --by ", "name section volume"},
       {"vorquill-library add --", "--at --help --library --quiet"},
       {"vorquill-library rename --", "--help --library --quiet"},
@@ -106,6 +106,11 @@ TEST_F(Completion, CommandsOptionsAndTheirValues) {
       {"vorquill-library show --", "--channel --format --help --library --midi --midi-in --midi-out --quiet"},
       {"vorquill-library show --format ", "json text"},
       {"vorquill-library diff --l", "--library"},
+      {"vorquill-library dupes --", "--help --library --near --quiet"},
+      {"vorquill-library set 3 s2.le", "s2.level="},
+      {"vorquill-library set 3 volume=80 poly", "poly_mode="},
+      {"vorquill-library set 3 volume=", ""},
+      {"vorquill-library set --library sub 3 s4.ks_p", "s4.ks_pitch="},
       {"vorquill-library show k1:MB", "MB1 MB2 MB3 MB4 MB5 MB6 MB7 MB8"},
       {"vorquill-library diff k1:IA1 k1:EMD", "EMD1 EMD2 EMD3 EMD4 EMD5 EMD6 EMD7 EMD8"},
       {"vorquill-library audition 3 k1:iC", "iC1 iC2 iC3 iC4 iC5 iC6 iC7 iC8"},

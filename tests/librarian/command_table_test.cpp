@@ -78,11 +78,12 @@ TEST(CommandTable, TheProgramTellsTheCompletionItsCommandsAndOptions) {
   const ToolOutcome commands = runLibraryTool({"--list-commands"});
   EXPECT_EQ(commands.status, 0);
   EXPECT_EQ(commands.out,
-            "build\ncheck\nlist\nshow\ndiff\nexport\nsample\nrename\nmove\nswap\nremove\nadd\nmerge\nsort\nsection\n"
-            "find\nbackup\nsend\nrestore\ncompare\ndoctor\nundo\naudition\nhistory\n");
+            "build\ncheck\nlist\nshow\ndiff\nexport\nsample\nrename\nset\nmove\nswap\nremove\nadd\nmerge\nsort\n"
+            "section\ndupes\nfind\nbackup\nsend\nrestore\ncompare\ndoctor\nundo\naudition\nhistory\n");
   const ToolOutcome list = runLibraryTool({"list", "--list-options"});
   EXPECT_EQ(list.status, 0);
   EXPECT_EQ(list.out, "--format text|csv|json\n--quiet\n-q\n--help\n-h\n");
+  EXPECT_EQ(runLibraryTool({"dupes", "--list-options"}).out, "--near K\n--library DIR\n--quiet\n-q\n--help\n-h\n");
   const ToolOutcome backup = runLibraryTool({"backup", "--list-options"});
   EXPECT_EQ(backup.out,
             "--output DIR\n-o DIR\n--card\n--force\n--midi DEVICE\n--midi-in IN\n--midi-out OUT\n--channel C\n"

@@ -30,11 +30,7 @@ using namespace libraryFormat;
 // any update that was cut off finished. Throws UsageError and ToolError.
 std::string libraryToChange(Invocation& call) {
   const std::string directory = call.folder();
-  refuseNoFolder(directory);
-  const auto files = libraryFolderFiles(directory);
-  for (const std::string& name : {dataFileName, indexFileName}) {
-    if (!files->exists(name)) throw noLibrary(directory, folderPrefix(directory) + MissingFileError(name).what());
-  }
+  refuseNoLibrary(directory);
   return directory;
 }
 

@@ -359,6 +359,29 @@ const std::vector<Command>& commandTable() {
        "library or the new one), refuses a library that check finds a problem in,\n"
        "and says what it changed.\n",
        kChangeExitStatus},
+      {"set",
+       setCommand,
+       "change parameters of patch N by show's JSON names: volume=80 s1.wave=238",
+       {"N PARAM=VALUE ...", "name patch N and at least one PARAM=VALUE, such as volume=80 or s1.wave=238"},
+       {kLibraryToChange},
+       {Folder::update, K1Use::none},
+       "Changes parameters of patch N (an index line number) in the record it\n"
+       "sends, and prints each change, old -> new. A PARAM is named as show's JSON\n"
+       "names it: a common one alone (volume, poly_mode, vibrato_speed), a\n"
+       "source's with s1. to s4. before it (s1.wave, s2.level, s3.key_track). A\n"
+       "VALUE is in the units show prints: volume 1 to 100, a depth -50 to +50, a\n"
+       "wave 1 to 256 or its name (s1.wave=\"VOICE LOOP\"), a choice by its name\n"
+       "(poly_mode=POLY2), a switch on or off, a fixed key as a note number or\n"
+       "name (60 is C3). A source's coarse tune needs its key track on, its fixed\n"
+       "key off: they are one byte. Every assignment is checked before anything\n"
+       "is written; one that cannot be made is refused with what the parameter\n"
+       "takes, and the library is left as it was. The name is changed with\n"
+       "'vorquill-library rename'. A library that check finds a problem in is\n"
+       "refused. The poly mode, sources and volume that sample and backup write\n"
+       "in a patch line follow the record, where the line holds what they wrote.\n",
+       "Exit status: 0 changed (or every value already as given), 1 the library or\n"
+       "the patch cannot be changed (nothing is written) or a write error, 2 usage\n"
+       "error.\n"},
       {"move",
        moveCommand,
        "move patch N so that it becomes patch M",
@@ -438,6 +461,25 @@ const std::vector<Command>& commandTable() {
        "6 printable ASCII characters, padded with blanks). Neighbouring patches of\n"
        "one section are what Vorquill's PgUp and PgDn go by.\n",
        kChangeExitStatus},
+      {"dupes",
+       dupesCommand,
+       "list the patches that hold the same sound (--near K: nearly the same)",
+       {},
+       {{"near", 0, "K",
+         "also list the pairs of sounds that differ in at most K\n"
+         "parameters (1 to 10), named as show's JSON names them:\n"
+         "\"differs only in: s1.level, s2.level\"; the larger K,\n"
+         "the longer it takes on a library of many close sounds\n"},
+        kLibraryToChange},
+       {Folder::read, K1Use::none},
+       "Lists the patches of the library whose records hold the same sound: every\n"
+       "parameter equal, whatever their names and the bits that no parameter\n"
+       "uses. A source's coarse tune counts only with its key track on and its\n"
+       "fixed key only with it off: they are one byte, read by the key track.\n"
+       "Patch numbers are index line numbers. Nothing is removed ('remove' does\n"
+       "that).\n",
+       "Exit status: 0 listed (duplicates or none), 1 the library cannot be read or\n"
+       "a write error, 2 usage error.\n"},
       {"find",
        findCommand,
        "find the K1's MIDI channel with the machine ID request",

@@ -16,6 +16,8 @@ int checkCommand(Invocation& call);
 int listCommand(Invocation& call);
 int exportCommand(Invocation& call);
 int sampleCommand(Invocation& call);
+int setCommand(Invocation& call);
+int dupesCommand(Invocation& call);
 // These talk to a K1 only for the k1:CODE among their operands.
 int showCommand(Invocation& call);
 int diffCommand(Invocation& call);

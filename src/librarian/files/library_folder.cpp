@@ -4,6 +4,7 @@
 
 #include "common/errors.h"
 #include "common/escaped_text.h"
+#include "host/library_files.h"
 #include "librarian/files/library_writer.h"
 
 namespace vorquill::tool {
@@ -42,6 +43,14 @@ void refuseNoFolder(const std::string& directory) {
   if (fs::is_directory(path, error)) return;
   if (fs::exists(fs::symlink_status(path, error))) throw ToolError(escapedPath(directory) + ": not a folder");
   throw noLibrary(directory, escapedPath(directory) + ": no such folder");
+}
+
+void refuseNoLibrary(const std::string& directory) {
+  refuseNoFolder(directory);
+  const auto files = libraryFolderFiles(directory);
+  for (const std::string& name : {libraryFormat::dataFileName, libraryFormat::indexFileName}) {
+    if (!files->exists(name)) throw noLibrary(directory, folderPrefix(directory) + MissingFileError(name).what());
+  }
 }
 
 std::string folderPrefix(const std::string& directory) { return directory == "." ? "" : escapedPath(directory) + ": "; }

@@ -41,4 +41,8 @@ ToolError noLibrary(const std::string& directory, const std::string& what);
 // name that is no folder.
 void refuseNoFolder(const std::string& directory);
 
+// For a command that changes the library in `directory` in place: throws
+// noLibrary unless the folder is there and holds both library files.
+void refuseNoLibrary(const std::string& directory);
+
 }  // namespace vorquill::tool
