@@ -145,10 +145,8 @@ std::vector<Target> targets() {
       {"peak memory reading 64 MiB of single dumps, per byte of the file", (peakOfReading(1, 64) - base) / 64, 4.0,
        "x"},
       {"restore of 16 MiB of 0xF0 bytes, up to its refusal", secondsPerIteration("BM_RestoreFlood/0/16"), 1.0, "s"},
-      {"restore of 16 MiB of single dumps with wrong checksums", secondsPerIteration("BM_RestoreFlood/2/16"), 1.0,
-       "s"},
-      {"restore of 16 MiB of block dump headers that never end", secondsPerIteration("BM_RestoreFlood/3/16"), 1.0,
-       "s"},
+      {"restore of 16 MiB of single dumps with wrong checksums", secondsPerIteration("BM_RestoreFlood/2/16"), 1.0, "s"},
+      {"restore of 16 MiB of block dump headers that never end", secondsPerIteration("BM_RestoreFlood/3/16"), 1.0, "s"},
       {"peak memory of restore on 16 MiB of 0xF0 bytes", peakOfRestore(0, 16), 100.0, "MiB"},
       {"peak memory of restore on 16 MiB of block dump headers", peakOfRestore(3, 16), 100.0, "MiB"},
   };

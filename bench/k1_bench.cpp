@@ -103,8 +103,9 @@ void sendBank(benchmark::State& state, const std::vector<std::string>& guards, s
   const SampleLibraryDir library(64);
   for (auto _ : state) {
     testing::PtyK1 k1(paced());
-    std::vector<std::string> arguments = {"send", "1-32", "--to", "IA1", "--library", library.path().string(),
-                                          "--channel", "1", "--midi", k1.slavePath()};
+    std::vector<std::string> arguments = {
+        "send",      "1-32", "--to",   "IA1",         "--library", library.path().string(),
+        "--channel", "1",    "--midi", k1.slavePath()};
     arguments.insert(arguments.end(), guards.begin(), guards.end());
     const Run run = runTool(arguments);
     if (run.status != 0) state.SkipWithError("the send failed");

@@ -130,7 +130,8 @@ std::vector<Target> targets() {
   const double infinity = std::numeric_limits<double>::infinity();
   return {
       {"cost of one key at the patch prompt (Up, PgUp, PgDn, TAB)", seconds / kKeys * 1e6, infinity, "us"},
-      {"cost per index read made (section walks read one field a patch)", seconds / static_cast<double>(actualReads) * 1e6, infinity, "us"},
+      {"cost per index read made (section walks read one field a patch)",
+       seconds / static_cast<double>(actualReads) * 1e6, infinity, "us"},
       {"index reads made / one per patch passed and per line shown",
        static_cast<double>(actualReads) / static_cast<double>(expectedReads), 1.0000001, "x", 1.0},
   };

@@ -72,8 +72,8 @@ class CountingBuffer final : public std::streambuf {
 // loaded, each patch's record found and read, its JSON written out.
 void BM_ShowJsonOfLibrary32767(benchmark::State& state) {
   const auto& dir = largeLibrary();
-  const std::vector<std::string> arguments = {"show", "1-" + std::to_string(kPatches), "--library", dir.path().string(),
-                                              "--format", "json"};
+  const std::vector<std::string> arguments = {
+      "show", "1-" + std::to_string(kPatches), "--library", dir.path().string(), "--format", "json"};
   std::size_t written = 0;
   for (auto _ : state) {
     CountingBuffer buffer;

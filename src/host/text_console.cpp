@@ -2,8 +2,7 @@
 
 namespace vorquill {
 
-std::optional<std::string> consoleProblem(bool inputIsConsole, bool outputIsConsole,
-                                          std::optional<ConsoleSize> size) {
+std::optional<std::string> consoleProblem(bool inputIsConsole, bool outputIsConsole, std::optional<ConsoleSize> size) {
   if (!inputIsConsole) return "standard input is not a terminal; run vorquill in a terminal";
   if (!outputIsConsole) return "standard output is not a terminal; run vorquill in a terminal";
   if (!size) return "cannot tell the size of the terminal";

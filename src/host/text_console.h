@@ -22,8 +22,7 @@ struct ConsoleSize {
 // Why the program cannot run on a terminal or console with these facts (not
 // one, too small, of a size nobody can tell), or nothing when it can: the
 // same words on every platform.
-std::optional<std::string> consoleProblem(bool inputIsConsole, bool outputIsConsole,
-                                          std::optional<ConsoleSize> size);
+std::optional<std::string> consoleProblem(bool inputIsConsole, bool outputIsConsole, std::optional<ConsoleSize> size);
 // The same for the one the program was started in.
 std::optional<std::string> textConsoleProblem();
 

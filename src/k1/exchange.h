@@ -130,8 +130,8 @@ class K1Link {
   Clock& clock_;
   Mpu401 mpu_;
   bool open_ = false;
-  bool failed_ = false;  // the interface stopped responding
-  Bytes kept_;           // what came in while sendKeepingInput() sent
+  bool failed_ = false;                   // the interface stopped responding
+  Bytes kept_;                            // what came in while sendKeepingInput() sent
   std::vector<Clock::TimePoint> keptBy_;  // when each of those had come at the latest
   std::size_t keptRead_ = 0;
   Clock::Duration pace_{};

@@ -41,8 +41,8 @@ std::string dumpWhat(const sysex::Header& header) {
     case Kind::oneSingleDump:
       return "the single " + std::string(formatLocation(header.memory * sysex::kSinglesPerMemory + header.number));
     case Kind::oneMultiDump:
-      return "the multi " +
-             std::string(formatMultiLocation(header.memory * sysex::kRecordsPerBlock + header.number - sysex::kFirstMulti));
+      return "the multi " + std::string(formatMultiLocation(header.memory * sysex::kRecordsPerBlock + header.number -
+                                                            sysex::kFirstMulti));
     default: return "the " + bankName({header.memory, header.number});
   }
 }
@@ -90,8 +90,8 @@ WriteAnswer writeAndWatch(K1Link& link, int midiChannel, const Bytes& message, c
   if (answer.reception != Reception::received) return result;
   result.code = answer.header.number;
   if (!answer.heardBefore) return result;
-  const auto watch = std::max(kRepeatWatch, 2 * link.longestReaction()) +
-                     static_cast<long>(sysex::kAnswerLength) * midi::kByteTime;
+  const auto watch =
+      std::max(kRepeatWatch, 2 * link.longestReaction()) + static_cast<long>(sysex::kAnswerLength) * midi::kByteTime;
   for (const Answer& other : link.listen(awaited, answer.began + watch)) {
     if (other.message == answer.message) continue;  // heard once more
     const Problem problem = problemOfAnswer(other.header.number);
@@ -211,7 +211,8 @@ FoundK1 findK1(K1Link& link, const StopRequested& stop, int onlyChannel) {
       return found;
     }
     sent += request.size();
-    if (firstLeft == Clock::TimePoint{}) firstLeft = std::max(clock.now(), start + static_cast<long>(sent) * midi::kByteTime);
+    if (firstLeft == Clock::TimePoint{})
+      firstLeft = std::max(clock.now(), start + static_cast<long>(sent) * midi::kByteTime);
   }
   // A driver may take the bytes faster than they can leave.
   const auto lastLeft = std::max(clock.now(), start + static_cast<long>(sent) * midi::kByteTime);
@@ -385,9 +386,8 @@ std::optional<int> firstSingleWritten(const std::vector<Bytes>& messages, std::s
   return std::nullopt;
 }
 
-WriteRun writeMessages(K1Link& link, int midiChannel, const std::vector<Bytes>& messages,
-                       const WriteProgress& progress, const StopRequested& stop,
-                       std::optional<Clock::TimePoint> movedAwayAt) {
+WriteRun writeMessages(K1Link& link, int midiChannel, const std::vector<Bytes>& messages, const WriteProgress& progress,
+                       const StopRequested& stop, std::optional<Clock::TimePoint> movedAwayAt) {
   WriteRun run;
   if (movedAwayAt) {
     const auto settled = *movedAwayAt + kAfterProgramChange;

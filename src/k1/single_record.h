@@ -12,7 +12,7 @@ namespace vorquill {
 namespace k1Single {
 constexpr int recordSize = kSingleRecordSize;
 constexpr int nameOffset = field(SingleParam::name).place.low.offset;
-constexpr int nameLength = kPatchNameLength;  // ASCII, blank padded
+constexpr int nameLength = kPatchNameLength;                               // ASCII, blank padded
 constexpr int modeOffset = field(SingleParam::polyMode).place.low.offset;  // poly mode, sources, AM
 constexpr int muteOffset = field(SingleParam::mute).place.low.offset;
 constexpr int firstSourceOffset = field(SingleParam::fine).place.low.offset;  // four sources interleaved up to byte 86

@@ -64,7 +64,7 @@ constexpr int kRecordsPerBlock = 32;
 constexpr int kLocations = 128;  // k1Program 0-127: memory * 64 + pp
 
 constexpr std::size_t kSingleDataLength = static_cast<std::size_t>(k1Single::recordSize);  // 87
-constexpr std::size_t kMultiDataLength = static_cast<std::size_t>(kMultiRecordSize);  // 75
+constexpr std::size_t kMultiDataLength = static_cast<std::size_t>(kMultiRecordSize);       // 75
 
 // Message lengths, framing included.
 constexpr std::size_t kRequestLength = kHeaderLength + 1;                                                   // 9
@@ -121,12 +121,12 @@ enum class Kind {
 // What a message announces from its first bytes.
 struct Header {
   Kind kind = Kind::unknown;
-  int midiChannel = 0;     // 1-16, where the message has a channel byte
-  int memory = 0;          // ss
-  int number = 0;          // pp, kk, or the answer code of a write answer
-  int maker = -1;          // byte 1
-  int machine = -1;        // byte 5 of a Kawai message, -1 when absent
-  std::size_t length = 0;  // the whole message's length; 0 when not fixed
+  int midiChannel = 0;      // 1-16, where the message has a channel byte
+  int memory = 0;           // ss
+  int number = 0;           // pp, kk, or the answer code of a write answer
+  int maker = -1;           // byte 1
+  int machine = -1;         // byte 5 of a Kawai message, -1 when absent
+  std::size_t length = 0;   // the whole message's length; 0 when not fixed
   bool stampedTwo = false;  // a dump stamped memory 02, taken as the card's (identifyInFile)
 };
 

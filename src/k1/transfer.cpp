@@ -17,7 +17,9 @@ int replyCode(const Bytes& replyText, int midiChannel) {
   return position < replyText.size() ? static_cast<unsigned char>(replyText[position]) : 0;
 }
 
-void programChange(Mpu401& mpu, int program, int channel) { mpu.mpuSendBytes(programChanges::message(program, channel)); }
+void programChange(Mpu401& mpu, int program, int channel) {
+  mpu.mpuSendBytes(programChanges::message(program, channel));
+}
 
 SendOutcome sendSingle(PortIo& ports, Clock& clock, const Bytes& record, Destination destination,
                        const std::function<void(const SendOutcome&)>& answered) {

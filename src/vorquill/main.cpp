@@ -47,7 +47,8 @@ int usageError(std::ostream& err, const std::string& message) {
 
 bool hasLibrary(const std::filesystem::path& folder) {
   std::error_code error;
-  return std::filesystem::exists(folder / "k1Index.dat", error) || std::filesystem::exists(folder / "k1Index.txt", error);
+  return std::filesystem::exists(folder / "k1Index.dat", error) ||
+         std::filesystem::exists(folder / "k1Index.txt", error);
 }
 
 // The names of what a folder holds; nothing when it cannot be read whole.

@@ -10,14 +10,13 @@ namespace vorquill {
 Options parseOptions(const std::vector<std::string>& arguments) {
   CommandLine line;
   try {
-    line = parseCommandLine(arguments,
-                            {{"help", 'h', false},
-                             {"version", 0, false},
-                             {"list-midi", 0, false},
-                             {"midi", 0, true},
-                             {"midi-in", 0, true},
-                             {"midi-out", 0, true},
-                             {"library", 0, true}});
+    line = parseCommandLine(arguments, {{"help", 'h', false},
+                                        {"version", 0, false},
+                                        {"list-midi", 0, false},
+                                        {"midi", 0, true},
+                                        {"midi-in", 0, true},
+                                        {"midi-out", 0, true},
+                                        {"library", 0, true}});
   } catch (const CommandLineError& error) {
     if (error.problem() == CommandLineError::Problem::missingValue) {
       throw std::invalid_argument(error.option() +

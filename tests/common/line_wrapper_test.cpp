@@ -35,7 +35,8 @@ TEST(LineWrapper, BreaksLinesAtABlankBeforeTheLastColumn) {
        "a\n" + std::string(90, 'x') + "\nb"},
       {"a line feed starts again", words(5, nine) + "\n" + words(5, nine), words(5, nine) + "\n" + words(5, nine)},
       {"so does a carriage return", words(5, nine) + "\r" + words(5, nine), words(5, nine) + "\r" + words(5, nine)},
-      {"blanks that fit cover a longer line", "\rab" + std::string(20, ' ') + "\r", "\rab" + std::string(20, ' ') + "\r"},
+      {"blanks that fit cover a longer line", "\rab" + std::string(20, ' ') + "\r",
+       "\rab" + std::string(20, ' ') + "\r"},
       {"characters, not bytes", words(8, "ÄÄÄÄÄÄÄÄÄ"), words(8, "ÄÄÄÄÄÄÄÄÄ")},
   };
   for (const auto& c : cases) EXPECT_EQ(wrapped(c.text), c.shown) << c.what;

@@ -62,9 +62,9 @@ TEST_F(AuditionEndToEnd, ArrowsStepThroughThePatchesAndKKeepsOne) {
   session->sendKeys("Enter");
   ASSERT_TRUE(shows(*session, "3/3  patch 3")) << session->dump();
   session->sendKeys("Left");
-  ASSERT_TRUE(session->waitFor([&] { return session->dump().find("2/3  patch 2", session->dump().find("3/3")) !=
-                                              std::string::npos; }))
-      << session->dump();
+  ASSERT_TRUE(session->waitFor([&] {
+    return session->dump().find("2/3  patch 2", session->dump().find("3/3")) != std::string::npos;
+  })) << session->dump();
   session->typeText("k");
   ASSERT_TRUE(ended(*session)) << session->dump();
   EXPECT_EQ(dir.read("status.txt"), "0\n") << dir.read("stderr.txt");

@@ -42,7 +42,7 @@ TEST(StartupEndToEnd, MissingFileExitShowsItsMessageAndRestoresTheTerminal) {
             "vorquill: no library in " +
                 dir.path().string() +
                 "; make one there with one of:\n"
-"  vorquill-library build -o . FILE ...   the singles of SysEx dumps and MIDI\n"
+                "  vorquill-library build -o . FILE ...   the singles of SysEx dumps and MIDI\n"
                 "                                         files\n"
                 "  vorquill-library backup -o .           the singles the K1 holds\n"
                 "  vorquill-library sample -o .           a sample library of plausible singles\n");
@@ -119,8 +119,8 @@ TEST(StartupEndToEnd, ALibraryBuiltFromStandardInputWithSectionsApartLoadsAndSen
   const std::string tool = shellQuote(kLibraryTool);
   const std::string in = "cd " + shellQuote(dir.path().string()) + " && ";
   ASSERT_EQ(shellOutput(in + tool + " export 1 --to IA1 -o strings-1.syx -q && " + tool +
-                        " export 2 --to IA2 -o strings-12.syx -q && " + tool + " export 3 --to IA3 -o - -q | " +
-                        tool + " build -q -o built - strings-1.syx strings-12.syx; echo status=$?"),
+                        " export 2 --to IA2 -o strings-12.syx -q && " + tool + " export 3 --to IA3 -o - -q | " + tool +
+                        " build -q -o built - strings-1.syx strings-12.syx; echo status=$?"),
             "status=0\n");
   TmuxSession session(recordedRun("--library built --midi sim"), dir.path().string());
   ASSERT_TRUE(session.waitForText(2, "3  Patches Available")) << session.dump();
@@ -264,7 +264,8 @@ TEST(StartupEndToEnd, ALibraryWhoseUpdateWasCutOffIsRefusedWithTheFix) {
   EXPECT_EQ(session.row(2), std::string(16, ' ') + "Library update interrupted -- run vorquill-library check")
       << session.dump();
   EXPECT_EQ(dir.read("status.txt"), "1\n");
-  EXPECT_NE(dir.read("stderr.txt").find("vorquill-library check finishes the replacement, or says what to do"), std::string::npos)
+  EXPECT_NE(dir.read("stderr.txt").find("vorquill-library check finishes the replacement, or says what to do"),
+            std::string::npos)
       << dir.read("stderr.txt");
   EXPECT_EQ(dir.read("stty.after"), dir.read("stty.before"));
 }

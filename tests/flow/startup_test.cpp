@@ -104,13 +104,13 @@ TEST_F(StartupTest, FatalStartupExitsShowTheirMessageAtRow2Column17) {
     EXPECT_EQ(outcome.message, c.message) << c.what;
     // A file not there at all: stderr then names the folder and how to make a library.
     const bool missing = c.message.find("missing file") != std::string::npos;
-    EXPECT_EQ(outcome.advice,
-              missing ? "no library in /home/k1/patches; make one there with one of:\n"
-                        "  vorquill-library build -o . FILE ...   the singles of SysEx dumps and MIDI\n"
-                        "                                         files\n"
-                        "  vorquill-library backup -o .           the singles the K1 holds\n"
-                        "  vorquill-library sample -o .           a sample library of plausible singles\n"
-                      : "")
+    EXPECT_EQ(outcome.advice, missing
+                                  ? "no library in /home/k1/patches; make one there with one of:\n"
+                                    "  vorquill-library build -o . FILE ...   the singles of SysEx dumps and MIDI\n"
+                                    "                                         files\n"
+                                    "  vorquill-library backup -o .           the singles the K1 holds\n"
+                                    "  vorquill-library sample -o .           a sample library of plausible singles\n"
+                                  : "")
         << c.what;
     EXPECT_EQ(fixture.openFiles(), 0) << c.what << ": files closed at the end";
   }
@@ -133,11 +133,17 @@ TEST_F(StartupTest, AMissingLibraryInAFolderGivenIsToBeMadeThere) {
 #endif
   EXPECT_EQ(result.advice,
             "no library in my k1; make one there with one of:\n"
-            "  vorquill-library build -o " + quoted + " FILE ...   the singles of SysEx dumps and\n"
-            "                                               MIDI files\n"
-            "  vorquill-library backup -o " + quoted + "           the singles the K1 holds\n"
-            "  vorquill-library sample -o " + quoted + "           a sample library of plausible\n"
-            "                                               singles\n");
+            "  vorquill-library build -o " +
+                quoted +
+                " FILE ...   the singles of SysEx dumps and\n"
+                "                                               MIDI files\n"
+                "  vorquill-library backup -o " +
+                quoted +
+                "           the singles the K1 holds\n"
+                "  vorquill-library sample -o " +
+                quoted +
+                "           a sample library of plausible\n"
+                "                                               singles\n");
 }
 
 // A folder lock that cannot be taken ends start-up as a refused library

@@ -34,7 +34,8 @@ TEST(StandardStreams, EachMessageLineGoesToStandardErrorInOneWrite) {
   std::vector<std::string> out;
   std::vector<std::string> err;
   StandardStreams streams(std::make_unique<RecordingWriter>(out), std::make_unique<RecordingWriter>(err));
-  streams.err() << "vorquill-library: " << "wrote " << 65 << " patches" << '\n';
+  streams.err() << "vorquill-library: "
+                << "wrote " << 65 << " patches" << '\n';
   EXPECT_EQ(err, std::vector<std::string>{"vorquill-library: wrote 65 patches\n"});
   // Two lines put at once go at once; the start of a third waits for its end.
   streams.err() << "a: one\nb: two\nc: th";
@@ -70,7 +71,8 @@ TEST(StandardStreams, OnATerminalTheProgramsWordsFitItAndDataGoesAsItIs) {
       {"one of 50",
        {50, std::nullopt},
        "vorquill-library: history entry 12 keeps what\nIA1-IA8 held; 'vorquill-library undo 12' puts it\nback\n" +
-           data + "vorquill-library: history entry 12 keeps what\nIA1-IA8 held; 'vorquill-library undo 12' puts it\nback\n",
+           data +
+           "vorquill-library: history entry 12 keeps what\nIA1-IA8 held; 'vorquill-library undo 12' puts it\nback\n",
        said},
   };
   for (const auto& c : cases) {

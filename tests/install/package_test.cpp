@@ -47,7 +47,8 @@ class DebianPackage : public ::testing::Test {
   // often has no sbin.
   CommandResult dpkg(const TempDir& root, const std::string& arguments) {
     const std::string asRoot = ::geteuid() == 0 ? "" : "fakeroot ";
-    return runCommand("PATH=\"$PATH:/usr/local/sbin:/usr/sbin:/sbin\" " + asRoot + "dpkg --force-not-root --root=" + quotedForShell(root.path().string()) +
+    return runCommand("PATH=\"$PATH:/usr/local/sbin:/usr/sbin:/sbin\" " + asRoot +
+                      "dpkg --force-not-root --root=" + quotedForShell(root.path().string()) +
                       " --log=" + quotedForShell(root.file("var/log/dpkg.log")) + " " + arguments);
   }
 

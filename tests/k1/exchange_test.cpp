@@ -243,7 +243,8 @@ TEST(K1LinkFlood, AFloodEndsTheWaitByItsBoundsHoweverLongItLasts) {
       const Answer answer = link.exchange(kRequest, blockOnChannel1);
       EXPECT_EQ(answer.reception, Reception::interfaceTimedOut) << what << ": its input never ran dry";
       const std::chrono::duration<double> took = clock.current() - sent;
-      EXPECT_LE(took, kSending + kAnswerBound + kLongestAnswer + kPortWaitBound) << what << ": " << took.count() << " s";
+      EXPECT_LE(took, kSending + kAnswerBound + kLongestAnswer + kPortWaitBound)
+          << what << ": " << took.count() << " s";
     }
   }
 }

@@ -152,8 +152,8 @@ TEST(ReadWhatDumpsWrite, ADumpOfTheSameShapeForEachAsTheK1HoldsIt) {
   EXPECT_EQ(read.dumps[2], sysex::oneMultiDump(k1.multiRecord(1), 0, 65, 1)) << "MA2";
   Bytes asked;
   for (const WireWrite& write : sim.writes) asked += write.bytes;
-  EXPECT_EQ(asked, sysex::blockDumpRequest(0, 0x20, 1) + sysex::oneDumpRequest(0, 5, 1) +
-                       sysex::oneDumpRequest(0, 65, 1));
+  EXPECT_EQ(asked,
+            sysex::blockDumpRequest(0, 0x20, 1) + sysex::oneDumpRequest(0, 5, 1) + sysex::oneDumpRequest(0, 65, 1));
   EXPECT_EQ(k1.single(5), std::nullopt) << "nothing written";
 }
 
@@ -207,7 +207,8 @@ TEST(Pacing, RequestsAndTheirAnswersToo) {
   RecordedLink sim;
   sim.link->setPace(40ms);
   const ImageRead read = readWhatDumpsWrite(
-      *sim.link, 1, {testing::oneSingleDump(testing::k1Record("A"), 0), testing::oneSingleDump(testing::k1Record("B"), 1)});
+      *sim.link, 1,
+      {testing::oneSingleDump(testing::k1Record("A"), 0), testing::oneSingleDump(testing::k1Record("B"), 1)});
   ASSERT_EQ(read.problem, Problem::none) << read.detail;
   ASSERT_EQ(sim.writes.size(), 2u) << "a request is a piece of 9 bytes";
   EXPECT_GE(sim.writes[1].at - sim.writes[0].at, 40ms);

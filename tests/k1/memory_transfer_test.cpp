@@ -533,7 +533,7 @@ TEST(WriteDumps, TheFirstAnswerButWriteCompleteStopsTheRun) {
 TEST(WriteDumps, AWriteAnswerHeardAgainIsNeverTakenForTheNextDumps) {
   std::vector<Bytes> records;
   for (int i = 0; i < 32; ++i) records.push_back(testing::k1Record("Rep" + std::to_string(i), 0x24));
-  const Bytes block = planSingleWrites(records, 32, 1).front().message;  // iA1-iD8
+  const Bytes block = planSingleWrites(records, 32, 1).front().message;      // iA1-iD8
   const Bytes otherBlock = planSingleWrites(records, 0, 1).front().message;  // IA1-ID8
   const auto one = [&](int location) { return sysex::oneSingleDump(records[0], location, 1); };
   const struct {

@@ -126,8 +126,8 @@ TEST(BackupFiles, AFolderThatCannotTakeTheFilesIsFoundBeforeTheK1IsRead) {
   TempDir dir;
   fs::permissions(dir.path(), fs::perms::others_exec, fs::perm_options::add);
   fs::create_directory(dir.path() / "shut");
-  fs::permissions(dir.path() / "shut", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
-                                           fs::perms::others_exec);
+  fs::permissions(dir.path() / "shut",
+                  fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read | fs::perms::others_exec);
   const struct {
     const char* what;
     std::string folder;

@@ -298,7 +298,8 @@ TEST_F(CommandFiles, BuildSaysHowItNamedTheSectionsOfFilesWhoseNamesBeginAlike) 
   dir.write("strings-1.syx", oneSingleDump(k1Record("Violins"), 0));
   dir.write("strings-12.syx", oneSingleDump(k1Record("Cellos"), 1) + oneSingleDump(k1Record("Basses"), 2));
   dir.write("organ.syx", oneSingleDump(k1Record("Drawbars"), 3));
-  const Outcome built = run({"build", "-o", path("lib"), path("strings-1.syx"), path("organ.syx"), path("strings-12.syx")});
+  const Outcome built =
+      run({"build", "-o", path("lib"), path("strings-1.syx"), path("organ.syx"), path("strings-12.syx")});
   EXPECT_EQ(built.status, 0) << built.err;
   EXPECT_EQ(built.err, path("strings-1.syx") + ": note: section 'strin1' (2 files' names begin 'string')\n" +
                            path("strings-12.syx") + ": note: section 'stri12' (2 files' names begin 'string')\n");
@@ -311,7 +312,8 @@ TEST_F(CommandFiles, BuildSaysHowItNamedTheSectionsOfFilesWhoseNamesBeginAlike) 
             "    2 organ  Drawbars   IA4 organ.syx       \r\n"
             "    3 stri12 Cellos     IA2 strings-12.syx  \r\n"
             "    4 stri12 Basses     IA3 strings-12.syx  \r\n");
-  const Outcome quiet = run({"build", "-q", "--force", "-o", path("lib"), path("strings-1.syx"), path("strings-12.syx")});
+  const Outcome quiet =
+      run({"build", "-q", "--force", "-o", path("lib"), path("strings-1.syx"), path("strings-12.syx")});
   EXPECT_EQ(quiet.status, 0) << quiet.err;
   EXPECT_EQ(quiet.err, "");
 }
@@ -338,13 +340,18 @@ TEST_F(CommandFiles, ListsForSpreadsheetsAndPrograms) {
             "1,Piano,Grand 1,83,Poly2,2,\n");
   const Outcome json = run({"list", "--format=json", path("lib")});
   EXPECT_EQ(json.status, 0) << json.err;
-  EXPECT_EQ(json.out,
-            "[\n"
-            "  {\"number\": 1, \"section\": \"a,b\", \"name\": \"Brass,Big\", \"volume\": 50, \"mode\": \"Poly2\", "
-            "\"sources\": 2, \"location\": \"EA1\", \"out_of_range\": [" + kFillerOutOfRange + "]},\n"
-            "  {\"number\": 2, \"section\": \"a,b\", \"name\": \"Say \\\"Hi\\\"\", \"volume\": 8, \"mode\": \"Solo\", "
-            "\"sources\": 4, \"location\": \"iD8\", \"out_of_range\": [" + kFillerOutOfRange + "]}\n"
-            "]\n");
+  EXPECT_EQ(
+      json.out,
+      "[\n"
+      "  {\"number\": 1, \"section\": \"a,b\", \"name\": \"Brass,Big\", \"volume\": 50, \"mode\": \"Poly2\", "
+      "\"sources\": 2, \"location\": \"EA1\", \"out_of_range\": [" +
+          kFillerOutOfRange +
+          "]},\n"
+          "  {\"number\": 2, \"section\": \"a,b\", \"name\": \"Say \\\"Hi\\\"\", \"volume\": 8, \"mode\": \"Solo\", "
+          "\"sources\": 4, \"location\": \"iD8\", \"out_of_range\": [" +
+          kFillerOutOfRange +
+          "]}\n"
+          "]\n");
 }
 
 TEST_F(CommandFiles, CheckAndListSayWhetherTheLibraryIsSound) {

@@ -123,8 +123,9 @@ TEST(ReportWrites, SaysWhatWasWrittenWhatMayBeAndWhatWasNot) {
 // the run went; each place written but not verified is a problem, with why.
 TEST(ReportWrites, SaysForEachPlaceWhetherItWasVerified) {
   const std::string line = "\nvorquill-library: ";
-  const std::string kept = "vorquill-library: history entry 7 keeps what IA2-IA4 held; 'vorquill-library undo 7' "
-                           "puts it back\n";
+  const std::string kept =
+      "vorquill-library: history entry 7 keeps what IA2-IA4 held; 'vorquill-library undo 7' "
+      "puts it back\n";
   const MemoryPlace ia2{false, 1};
   const MemoryPlace ia3{false, 2};
   const MemoryPlace ia4{false, 3};

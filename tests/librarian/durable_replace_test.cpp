@@ -100,7 +100,9 @@ std::vector<Replacement> makeReplacements() {
   std::vector<Replacement> all = {
       {"a backup over an older one, --force",
        [](const TempDir& dir) { tool::writeBackup(dir.file("bk"), backupOf(3), false, false); },
-       [](DurableFiles& disk, const TempDir& dir) { tool::writeBackup(dir.file("bk"), backupOf(8), true, false, disk); },
+       [](DurableFiles& disk, const TempDir& dir) {
+         tool::writeBackup(dir.file("bk"), backupOf(8), true, false, disk);
+       },
        "bk",
        {"k1-backup.syx", "k1Index.dat", "k1Index.txt"},
        {"bk/k1-backup.syx", "bk/k1Index.dat", "bk/k1Index.txt"},

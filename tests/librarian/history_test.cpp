@@ -153,12 +153,16 @@ TEST(HistoryEntry, WhatIsUndoneAndWhatUndoTakesByDefault) {
       {"a send undone", {entry(1, "send"), entry(2, "undo", 1)}, {{1, 2}}, std::nullopt},
       // Undo after undo steps further back.
       {"two sends, the newest undone", {entry(1, "send"), entry(2, "send"), entry(3, "undo", 2)}, {{2, 3}}, 1},
-      {"both undone", {entry(1, "send"), entry(2, "send"), entry(3, "undo", 2), entry(4, "undo", 1)},
-       {{2, 3}, {1, 4}}, std::nullopt},
+      {"both undone",
+       {entry(1, "send"), entry(2, "send"), entry(3, "undo", 2), entry(4, "undo", 1)},
+       {{2, 3}, {1, 4}},
+       std::nullopt},
       // Undoing the undo (by its ID) wrote the send's sounds again.
       {"the undo undone", {entry(1, "send"), entry(2, "undo", 1), entry(3, "undo", 2)}, {{2, 3}}, 1},
-      {"and again", {entry(1, "send"), entry(2, "undo", 1), entry(3, "undo", 2), entry(4, "undo", 3)},
-       {{1, 2}, {3, 4}}, std::nullopt},
+      {"and again",
+       {entry(1, "send"), entry(2, "undo", 1), entry(3, "undo", 2), entry(4, "undo", 3)},
+       {{1, 2}, {3, 4}},
+       std::nullopt},
       {"an undo that stopped undoes nothing", {entry(1, "send"), entry(2, "undo", 1, State::stopped)}, {}, 1},
       {"an audition put back", {entry(1, "send"), entry(2, "audition", 0, State::putBack)}, {{2, 2}}, 1},
       {"a killed audition", {entry(1, "audition", 0, State::auditioning)}, {}, 1},
@@ -196,7 +200,7 @@ TEST_F(HistoryFolder, EachEntryIsThreeFilesAndItsImagesAreDumpFiles) {
   second.time = 1798969122;
   EXPECT_EQ(store.add(second), 2);
   EXPECT_EQ(filesIn(folder()), (std::vector<std::string>{"000001-after.syx", "000001-before.syx", "000001.entry",
-                                                          "000002-after.syx", "000002-before.syx", "000002.entry"}));
+                                                         "000002-after.syx", "000002-before.syx", "000002.entry"}));
   EXPECT_EQ(dir.read("state/vorquill/000002-before.syx"), dumpOf("Was", 6)) << "as restore reads any dump file";
   EXPECT_EQ(dir.read("state/vorquill/000002-after.syx"), dumpOf("Is", 6));
 #ifndef _WIN32
@@ -267,9 +271,9 @@ TEST_F(HistoryFolder, ForgettingRemovesTheEntriesFromBeforeADateOnly) {
   }
   EXPECT_EQ(store.forgetBefore(200).removed, 1);
   EXPECT_EQ(idsIn(store), (std::vector<int>{2, 3}));
-  EXPECT_EQ(filesIn(folder()), (std::vector<std::string>{"000002-after.syx", "000002-before.syx", "000002.entry",
-                                                          "000003-after.syx", "000003-before.syx", "000003.entry",
-                                                          "next-entry"}))
+  EXPECT_EQ(filesIn(folder()),
+            (std::vector<std::string>{"000002-after.syx", "000002-before.syx", "000002.entry", "000003-after.syx",
+                                      "000003-before.syx", "000003.entry", "next-entry"}))
       << "all of entry 1 went";
   EXPECT_EQ(store.forgetBefore(50).removed, 0);
   HistoryEntry next = sendEntry(5, "Old", "New");
@@ -314,11 +318,11 @@ TEST_F(HistoryFolder, ForgettingKeepsTheEntriesOfRunsThatNeverEndedUntilUndone) 
     entry.time = 100;
     return store.add(entry);
   };
-  add("send", State::written);               // 1
-  add("audition", State::auditioning);       // 2: killed
-  add("send", State::writing);               // 3: cut off
-  add("audition", State::auditioning);       // 4: killed, then put back by 5
-  add("undo", State::written, 4);            // 5
+  add("send", State::written);          // 1
+  add("audition", State::auditioning);  // 2: killed
+  add("send", State::writing);          // 3: cut off
+  add("audition", State::auditioning);  // 4: killed, then put back by 5
+  add("undo", State::written, 4);       // 5
   const HistoryStore::Forgotten forgotten = store.forgetBefore(1000);
   EXPECT_EQ(forgotten.removed, 3);
   std::vector<int> kept;
@@ -338,13 +342,13 @@ TEST_F(HistoryFolder, AFolderThatCannotBeReadIsAnErrorNotAnEmptyHistory) {
     }
     return std::string("read");
   };
-  EXPECT_EQ(error(store), "cannot read the history: " + dir.shownFile("state/vorquill") +
-                              " is a regular file, not a folder");
+  EXPECT_EQ(error(store),
+            "cannot read the history: " + dir.shownFile("state/vorquill") + " is a regular file, not a folder");
 #ifndef _WIN32
   // Windows finds no such path, where Linux says what is in the way.
   HistoryStore under(dir.file("state/vorquill/vorquill"));
-  EXPECT_EQ(error(under), "cannot read the history in " + dir.shownFile("state/vorquill/vorquill") +
-                              ": Not a directory");
+  EXPECT_EQ(error(under),
+            "cannot read the history in " + dir.shownFile("state/vorquill/vorquill") + ": Not a directory");
 #endif
   EXPECT_THROW(store.forgetBefore(1000), tool::ToolError);
 }

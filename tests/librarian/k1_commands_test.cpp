@@ -11,8 +11,8 @@
 #include "host/library_files.h"
 #include "k1/sysex.h"
 #include "librarian/base/notice.h"
-#include "librarian/content/backup_image.h"
 #include "librarian/commands/run_tool.h"
+#include "librarian/content/backup_image.h"
 #include "librarian/content/library_check.h"
 #include "patch_library/library.h"
 #include "sim/k1_model.h"
@@ -113,7 +113,8 @@ TEST_F(K1Commands, FindNamesTheChannelOrSaysWhatToCheck) {
     std::string err;
   } cases[] = {
       {"sim", "1", 0, "K1 found on MIDI channel 1\n", ""},
-      {"sim", "2", 1, "", "vorquill-library: no K1 answered on channel 2; a K1 answered on channel 1: use --channel 1\n"},
+      {"sim", "2", 1, "",
+       "vorquill-library: no K1 answered on channel 2; a K1 answered on channel 1: use --channel 1\n"},
       {"sim:silent", "2", 1, "",
        "vorquill-library: no K1 answered on MIDI channel 2, nor on any other channel; check that the K1's MIDI OUT "
        "is connected to the interface's MIDI IN, and that the K1 has MIDI exclusive receive on (RCV EXCL, among its "
@@ -386,10 +387,11 @@ TEST_F(K1Commands, ABackupThatLacksBanksKeepsTheOlderBackupItReplaces) {
     const Outcome lacking =
         run({"backup", "--card", "--force", "--midi", "sim:nocard", "--channel", "1", "-o", path("bk")});
     EXPECT_EQ(lacking.status, 1) << attempt;
-    EXPECT_TRUE(has(lacking.err, "vorquill-library: not backed up: singles EA1-ED8, singles eA1-eD8 and multis of the "
-                                 "card\nvorquill-library: kept from older backups in " +
-                                     path("bk/k1-backup.syx.previous") +
-                                     ": singles EA1-ED8, singles eA1-eD8 and multis of the card\n"))
+    EXPECT_TRUE(has(lacking.err,
+                    "vorquill-library: not backed up: singles EA1-ED8, singles eA1-eD8 and multis of the "
+                    "card\nvorquill-library: kept from older backups in " +
+                        path("bk/k1-backup.syx.previous") +
+                        ": singles EA1-ED8, singles eA1-eD8 and multis of the card\n"))
         << attempt << ": " << lacking.err;
     EXPECT_EQ(dir.read("bk/k1-backup.syx").size(), 8091u) << attempt << ": what was read now";
     EXPECT_EQ(dir.read("bk/k1-backup.syx.previous"), whole) << attempt << ": nothing of the whole one is lost";
@@ -434,8 +436,8 @@ TEST(OlderBlocks, ThePreviousBackupKeepsTheNewestWholeBlockOfEachBank) {
   } cases[] = {
       {"nothing older beside it", newI + newi + newM, std::nullopt, newI + newi + newM, 3, 0},
       {"the card from the older one", newI + newi + newM, oldAll, newI + newi + newM + oldCard, 6, 0},
-      {"a damaged block gives way to the older whole one", newI + damaged + newM, oldAll,
-       newI + oldi + newM + oldCard, 6, damaged.size()},
+      {"a damaged block gives way to the older whole one", newI + damaged + newM, oldAll, newI + oldi + newM + oldCard,
+       6, damaged.size()},
       {"in the order of the banks", newE, oldI, oldI + newE, 2, 0},
       {"no backup at all", Bytes("notes"), oldI + oldi + oldM, oldI + oldi + oldM, 3, 5},
   };
@@ -584,8 +586,7 @@ TEST_F(K1Commands, RestoreSendsTheCardsDumpsStampedMemory02AsTheCards) {
             "selected\nvorquill-library: verified: EA1-ED8 (read back as written)\n"
             "vorquill-library: history entry 1 keeps what EA1-ED8 held; 'vorquill-library undo 1' puts it back\n");
   // The writes alone: what is there on the card cannot be read either.
-  const Outcome noCard =
-      run({"restore", path("card.syx"), "--midi", "sim:nocard", "--channel", "1", "--no-history"});
+  const Outcome noCard = run({"restore", path("card.syx"), "--midi", "sim:nocard", "--channel", "1", "--no-history"});
   EXPECT_EQ(noCard.status, 1);
   EXPECT_TRUE(has(noCard.err, "No card in K1: the K1 did not write the singles EA1-ED8 of ")) << noCard.err;
 }
@@ -607,13 +608,14 @@ TEST_F(K1Commands, RestoreOfAHostileFileSaysAFewLinesAndCountsTheRest) {
   const struct {
     const char* what;
     Bytes contents;
-    int problems;  // 0: the file holds no dump at all
+    int problems;         // 0: the file holds no dump at all
     const char* counted;  // how the line that counts the rest begins
   } cases[] = {
       // Unfinished messages, every byte: one line says so.
       {"0xF0 bytes", Bytes(kSize, static_cast<char>(0xF0)), 0, "note: holds no SysEx message: all its"},
       {"stray bytes between empty messages", repeated(byteString({0x01, 0xF0, 0xF7})), 0, "like the above not shown"},
-      {"block dumps that never end", repeated(blockStart), static_cast<int>((kSize + 7) / 8), "like the above not shown"},
+      {"block dumps that never end", repeated(blockStart), static_cast<int>((kSize + 7) / 8),
+       "like the above not shown"},
       {"dumps with a wrong checksum", repeated(wrongChecksum), static_cast<int>((kSize + 96) / 97),
        "like the above not shown"},
   };
@@ -639,12 +641,12 @@ TEST_F(K1Commands, RestoreSaysWhatWasWrittenAndWhatWasNotAsSendDoes) {
   dir.write("two.syx", oneSingleDump(k1Record("In"), 2) + oneSingleDump(k1Record("Out"), 64));
   const Outcome unread = run({"restore", path("two.syx"), "--midi", "sim:nocard", "--channel", "1"});
   EXPECT_EQ(unread.status, 1);
-  EXPECT_TRUE(has(unread.err, "could not read what EA1 holds, to keep it before writing over it: No card in K1; "
-                              "check that a card is in the K1's card slot; nothing was written"))
+  EXPECT_TRUE(has(unread.err,
+                  "could not read what EA1 holds, to keep it before writing over it: No card in K1; "
+                  "check that a card is in the K1's card slot; nothing was written"))
       << unread.err;
 
-  const Outcome refused =
-      run({"restore", path("two.syx"), "--midi", "sim:nocard", "--channel", "1", "--no-history"});
+  const Outcome refused = run({"restore", path("two.syx"), "--midi", "sim:nocard", "--channel", "1", "--no-history"});
   EXPECT_EQ(refused.status, 1);
   EXPECT_TRUE(has(refused.err, "No card in K1: the K1 did not write the single EA1 of " + path("two.syx") +
                                    " (offset 97); check that a card is in the K1's card slot\n"

@@ -172,8 +172,9 @@ TEST_F(HistoryOverAPty, AnInterfaceGoneDuringTheReadBackLeavesThePlacesWrittenBu
 // the closing program change, and says what it found.
 TEST_F(HistoryOverAPty, ARunStoppedByMemoryProtectReadsBackWhatItHadWritten) {
   library(8);
-  const std::string kept = "vorquill-library: history entry 1 keeps what IA1-IA8 held; 'vorquill-library undo 1' puts "
-                           "it back\n";
+  const std::string kept =
+      "vorquill-library: history entry 1 keeps what IA1-IA8 held; 'vorquill-library undo 1' puts "
+      "it back\n";
   const struct {
     const char* what;
     bool wrongByte;  // the K1 keeps every dump with a byte changed
@@ -295,8 +296,8 @@ TEST_F(HistoryOverAPty, AKilledAuditionIsPutBackByUndo) {
                      dir.file("out.txt"), dir.file("err.txt"), keys);
   // The machine ID request, the program change away, the request for iD8,
   // the dump of patch 2 and the program change to iD8.
-  ASSERT_TRUE(k1.waitForBytes(
-      sysex::kMachineIdRequestLength + 2 + sysex::kRequestLength + sysex::kOneSingleLength + 2, 10s))
+  ASSERT_TRUE(
+      k1.waitForBytes(sysex::kMachineIdRequestLength + 2 + sysex::kRequestLength + sysex::kOneSingleLength + 2, 10s))
       << dir.read("err.txt");
   for (int i = 0; i < 500 && !has(dir.read("out.txt"), "1/2"); ++i) std::this_thread::sleep_for(10ms);
   EXPECT_EQ(dir.read("out.txt"), "1/2  patch 2 'H2        ' in iD8\n");

@@ -4,9 +4,8 @@
 // the test for the audition.
 #include <gtest/gtest.h>
 
-#include <csignal>
-
 #include <chrono>
+#include <csignal>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -16,11 +15,11 @@
 #include <vector>
 
 #include "console/keys.h"
-#include "librarian/history/history_store.h"
 #include "host/key_input.h"
 #include "k1/location.h"
 #include "k1/memory_image.h"
 #include "k1/sysex.h"
+#include "librarian/history/history_store.h"
 #include "support/folder_names.h"
 #include "support/json_value.h"
 #include "support/k1_dumps.h"
@@ -146,13 +145,15 @@ TEST_F(KeptK1History, APlaceThatDiffersWhenReadBackIsWrittenAgainPacedAndVerifie
   } cases[] = {{{}, 30ms, "30 ms"}, {{"--pace", "50"}, 50ms, "50 ms"}};
   for (const auto& c : cases) {
     k1.spoilNextBlock();
-    std::vector<std::string> arguments = {"send", "1-32", "--to", "IA1", "--library", dir.file("lib"), "--channel", "1"};
+    std::vector<std::string> arguments = {"send",      "1-32",          "--to",      "IA1",
+                                          "--library", dir.file("lib"), "--channel", "1"};
     arguments.insert(arguments.end(), c.pace.begin(), c.pace.end());
     const std::size_t first = k1.writes().size();
     const ToolOutcome sent = run(arguments);
     ASSERT_EQ(sent.status, 0) << sent.err;
-    EXPECT_TRUE(has(sent.err, "vorquill-library: read back: ID8 differed from what was sent; written again at a pace of " +
-                                  std::string(c.says) + "\n"))
+    EXPECT_TRUE(
+        has(sent.err, "vorquill-library: read back: ID8 differed from what was sent; written again at a pace of " +
+                          std::string(c.says) + "\n"))
         << sent.err;
     EXPECT_TRUE(has(sent.out, "vorquill-library: verified: IA1-ID8 (read back as written)\n")) << sent.out;
     EXPECT_EQ(k1.model().singleRecord(31), records[31]) << "ID8 as sent";
@@ -190,8 +191,9 @@ TEST_F(KeptK1History, SendThenUndoGivesBackWhatTheK1HeldByteForByte) {
   const std::vector<Bytes> before = memory();
   const ToolOutcome sent = run({"send", "1-40", "--to", "ID1", "--library", dir.file("lib"), "--channel", "1"});
   ASSERT_EQ(sent.status, 0) << sent.err;
-  EXPECT_TRUE(has(sent.out, "vorquill-library: history entry 1 keeps what ID1-iD8 held; 'vorquill-library undo 1' "
-                            "puts it back\n"))
+  EXPECT_TRUE(has(sent.out,
+                  "vorquill-library: history entry 1 keeps what ID1-iD8 held; 'vorquill-library undo 1' "
+                  "puts it back\n"))
       << sent.out;
   EXPECT_EQ(k1.model().singleRecord(24), records[0]) << "ID1";
   EXPECT_EQ(k1.model().singleRecord(63), records[39]) << "iD8";
@@ -206,8 +208,9 @@ TEST_F(KeptK1History, SendThenUndoGivesBackWhatTheK1HeldByteForByte) {
   const std::size_t written = k1.writes().size();
   const ToolOutcome undone = run({"undo"});
   ASSERT_EQ(undone.status, 0) << undone.err;
-  EXPECT_TRUE(has(undone.out, "put back what history entry 1 wrote over: ID1-iD8 on MIDI channel 1 (1 block dump "
-                              "and 8 one-program dumps); ID1 is selected\n"))
+  EXPECT_TRUE(has(undone.out,
+                  "put back what history entry 1 wrote over: ID1-iD8 on MIDI channel 1 (1 block dump "
+                  "and 8 one-program dumps); ID1 is selected\n"))
       << undone.out;
   EXPECT_EQ(memory(), before) << "every single and multi as it was";
   // What undo wrote is what was there: nowhere else.
@@ -239,14 +242,16 @@ TEST_F(KeptK1History, UndoRefusesPlacesChangedSinceUnlessForced) {
   const std::vector<Bytes> before = memory();
   ASSERT_EQ(run({"send", "1-3", "--to", "IA1", "--library", dir.file("lib"), "--channel", "1"}).status, 0);
   // Another run writes IA2 without keeping it.
-  ASSERT_EQ(run({"send", "5", "--to", "IA2", "--library", dir.file("lib"), "--channel", "1", "--no-history"}).status, 0);
+  ASSERT_EQ(run({"send", "5", "--to", "IA2", "--library", dir.file("lib"), "--channel", "1", "--no-history"}).status,
+            0);
   const Bytes changed = k1.model().singleRecord(1);
   const std::size_t checked = k1.writes().size();
   const ToolOutcome refused = run({"undo", "1"});
   EXPECT_EQ(refused.status, 1);
-  EXPECT_TRUE(has(refused.err, "vorquill-library: IA2 no longer holds what history entry 1 wrote: changed on the K1 "
-                               "or by another run since; nothing was written (--force writes what was there before "
-                               "the entry over it)\n"))
+  EXPECT_TRUE(has(refused.err,
+                  "vorquill-library: IA2 no longer holds what history entry 1 wrote: changed on the K1 "
+                  "or by another run since; nothing was written (--force writes what was there before "
+                  "the entry over it)\n"))
       << refused.err;
   Bytes asked;
   for (std::size_t i = checked; i < k1.writes().size(); ++i) asked += k1.writes()[i].bytes;
@@ -297,8 +302,9 @@ TEST_F(KeptK1History, UndoingAnUndoWritesTheSoundsAgain) {
 
   const ToolOutcome twice = run({"undo", "2"});
   EXPECT_EQ(twice.status, 1);
-  EXPECT_TRUE(has(twice.err, "history entry 2 is undone already, by entry 3; nothing was written ('vorquill-library "
-                             "undo 3' writes its sounds again)"))
+  EXPECT_TRUE(has(twice.err,
+                  "history entry 2 is undone already, by entry 3; nothing was written ('vorquill-library "
+                  "undo 3' writes its sounds again)"))
       << twice.err;
   const JsonValue entries = parseJson(history("json").out);
   ASSERT_EQ(entries.items.size(), 3u);
@@ -335,21 +341,28 @@ TEST_F(KeptK1History, HistoryListsTheEntriesNewestFirstAndItsSize) {
   const ToolOutcome listed = history();
   ASSERT_EQ(listed.status, 0) << listed.err;
   const std::string time = R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)";
-  const std::regex expected("3  " + time + "  undo of entry 2 on MIDI channel 1  IB1  verified\n"
+  const std::regex expected("3  " + time +
+                            "  undo of entry 2 on MIDI channel 1  IB1  verified\n"
                             "    IB1  'P3        ' -> 'EPiano 1  '\n"
-                            "2  " + time + "  send on MIDI channel 1  IB1  written, not read back, undone by entry 3\n"
+                            "2  " +
+                            time +
+                            "  send on MIDI channel 1  IB1  written, not read back, undone by entry 3\n"
                             "    IB1  'EPiano 1  ' -> 'P3        '\n"
-                            "1  " + time + "  send on MIDI channel 1  IA1-IA2  verified\n"
+                            "1  " +
+                            time +
+                            "  send on MIDI channel 1  IA1-IA2  verified\n"
                             "    IA1  'Grand 1   ' -> 'P1        '\n"
                             "    IA2  'Bright 1  ' -> 'P2        '\n"
-                            "3 entries, [0-9.]+ kB, in " + std::regex_replace(state.history(), std::regex(R"([.\\])"), R"(\$&)") + "\n");
+                            "3 entries, [0-9.]+ kB, in " +
+                            std::regex_replace(state.history(), std::regex(R"([.\\])"), R"(\$&)") + "\n");
   EXPECT_TRUE(std::regex_match(listed.out, expected)) << listed.out;
 
   const JsonValue entries = parseJson(history("json").out);
   ASSERT_EQ(entries.items.size(), 3u);
   const JsonValue& send = entries[2];
   EXPECT_EQ(send["id"].number, 1);
-  EXPECT_TRUE(std::regex_match(send["time"].text, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)"))) << send["time"].text;
+  EXPECT_TRUE(std::regex_match(send["time"].text, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")))
+      << send["time"].text;
   EXPECT_EQ(send["command"].text, "send");
   EXPECT_EQ(send["channel"].number, 1);
   ASSERT_EQ(send["locations"].items.size(), 2u);
@@ -399,10 +412,12 @@ TEST_F(KeptK1History, ForgettingKeepsAnUnfinishedAuditionAndNamesIt) {
 
   const ToolOutcome forgot = runLibraryToolOn({"history", "--forget-before", "2999-12-31"}, clock);
   EXPECT_EQ(forgot.status, 0) << forgot.err;
-  EXPECT_TRUE(has(forgot.out, "vorquill-library: removed 1 entry from before 2999-12-31; 1 entry left, ")) << forgot.out;
-  EXPECT_TRUE(has(forgot.out, "vorquill-library: kept entry 1, from before 2999-12-31 but not finished (audition of "
-                              "iD8, audition not finished): 'vorquill-library undo 1' puts back what iD8 held, then "
-                              "it can be forgotten\n"))
+  EXPECT_TRUE(has(forgot.out, "vorquill-library: removed 1 entry from before 2999-12-31; 1 entry left, "))
+      << forgot.out;
+  EXPECT_TRUE(has(forgot.out,
+                  "vorquill-library: kept entry 1, from before 2999-12-31 but not finished (audition of "
+                  "iD8, audition not finished): 'vorquill-library undo 1' puts back what iD8 held, then "
+                  "it can be forgotten\n"))
       << forgot.out;
   ASSERT_EQ(run({"undo", "1"}).status, 0);
   const ToolOutcome then = runLibraryToolOn({"history", "--forget-before", "2999-12-31"}, clock);
@@ -415,8 +430,8 @@ TEST_F(KeptK1History, AHistoryThatCannotBeReadIsAnErrorWithItsReason) {
     const ToolOutcome listed = history(format);
     EXPECT_EQ(listed.status, 1) << format;
     EXPECT_EQ(listed.out, "") << format;
-    EXPECT_EQ(listed.err, "vorquill-library: cannot read the history: " + state.history() +
-                              " is a regular file, not a folder\n")
+    EXPECT_EQ(listed.err,
+              "vorquill-library: cannot read the history: " + state.history() + " is a regular file, not a folder\n")
         << format;
   }
   const ToolOutcome undone = run({"undo"});
@@ -436,19 +451,37 @@ TEST_F(KeptK1History, AnAuditionPlaysInItsSlotAloneAndEveryWayOutPutsTheSlotBack
     const char* played;               // the status lines
     const char* state;                // of the entry
   } cases[] = {
-      {"walk and keep", {key(enter), key(keyRight), key(keyLeft), key("k")}, 0, 1,
+      {"walk and keep",
+       {key(enter), key(keyRight), key(keyLeft), key("k")},
+       0,
+       1,
        "1/3  patch 1 'P1        ' in iD8\n2/3  patch 2 'P2        ' in iD8\n3/3  patch 3 'P3        ' in iD8\n"
        "2/3  patch 2 'P2        ' in iD8\n",
        "kept"},
-      {"q", {key(keyRight), key("q")}, 0, std::nullopt,
-       "1/3  patch 1 'P1        ' in iD8\n2/3  patch 2 'P2        ' in iD8\n", "put back"},
+      {"q",
+       {key(keyRight), key("q")},
+       0,
+       std::nullopt,
+       "1/3  patch 1 'P1        ' in iD8\n2/3  patch 2 'P2        ' in iD8\n",
+       "put back"},
       {"Esc", {key(keyEsc)}, 0, std::nullopt, "1/3  patch 1 'P1        ' in iD8\n", "put back"},
-      {"Ctrl-C as a key", {key(enter), key("\x03")}, 130, std::nullopt,
-       "1/3  patch 1 'P1        ' in iD8\n2/3  patch 2 'P2        ' in iD8\n", "put back"},
+      {"Ctrl-C as a key",
+       {key(enter), key("\x03")},
+       130,
+       std::nullopt,
+       "1/3  patch 1 'P1        ' in iD8\n2/3  patch 2 'P2        ' in iD8\n",
+       "put back"},
       {"a stop request", {kStop}, 130, std::nullopt, "1/3  patch 1 'P1        ' in iD8\n", "put back"},
-      {"the keys end", {key(enter)}, 0, std::nullopt,
-       "1/3  patch 1 'P1        ' in iD8\n2/3  patch 2 'P2        ' in iD8\n", "put back"},
-      {"past both ends", {key(keyLeft), key(keyRight), key(keyRight), key(keyRight), key("k")}, 0, 2,
+      {"the keys end",
+       {key(enter)},
+       0,
+       std::nullopt,
+       "1/3  patch 1 'P1        ' in iD8\n2/3  patch 2 'P2        ' in iD8\n",
+       "put back"},
+      {"past both ends",
+       {key(keyLeft), key(keyRight), key(keyRight), key(keyRight), key("k")},
+       0,
+       2,
        "1/3  patch 1 'P1        ' in iD8\n2/3  patch 2 'P2        ' in iD8\n3/3  patch 3 'P3        ' in iD8\n",
        "kept"},
   };
@@ -505,9 +538,10 @@ TEST_F(KeptK1History, AnAuditionWhoseFirstPatchTheK1RefusesPutsNothingBackAndKee
                   "vorquill-library: K1 memory protect on: the K1 did not write patch 1 'P1        ' in iD8; turn INT "
                   "PROTECT off among the K1's SYSTEM settings to write its internal memory\n"))
       << auditioned.err;
-  EXPECT_TRUE(has(auditioned.err, "vorquill-library: the K1 refused the first patch: iD8 still holds its own sound "
-                                  "'Wire 1    ', and nothing needs putting back; history entry 1, which kept it, is "
-                                  "removed\n"))
+  EXPECT_TRUE(has(auditioned.err,
+                  "vorquill-library: the K1 refused the first patch: iD8 still holds its own sound "
+                  "'Wire 1    ', and nothing needs putting back; history entry 1, which kept it, is "
+                  "removed\n"))
       << auditioned.err;
   EXPECT_FALSE(has(auditioned.err, "undo")) << auditioned.err;
   EXPECT_EQ(guarded.model().singleRecord(63), own);

@@ -216,9 +216,8 @@ TEST_F(K1OverAPty, ABackupWarnsOfEachNameWithAControlByteAndKeepsItAsTheK1HoldsI
                   "vorquill-library: warning: patch 42 (iB2) has the control byte 0x1B in its name; it is kept as "
                   "the K1 holds it\n"))
       << result.err;
-  EXPECT_EQ(result.out,
-            "vorquill-library: backed up 64 singles and 32 multis from the K1 on MIDI channel 1 into " + path("bk") +
-                "\n");
+  EXPECT_EQ(result.out, "vorquill-library: backed up 64 singles and 32 multis from the K1 on MIDI channel 1 into " +
+                            path("bk") + "\n");
   const Bytes data = dir.read("bk/k1Index.dat");
   EXPECT_EQ(data.substr(2 * 87, 87), internal[2]);
   EXPECT_EQ(data.substr(41 * 87, 87), other[9]);
@@ -306,30 +305,56 @@ TEST_F(K1OverAPty, TheK1sRefusalsAndSilenceStopTheRun) {
     const char* says;
     std::vector<int> written;  // what the K1 holds afterwards
   } cases[] = {
-      {"protect", protect, true, 0, "IA1",
+      {"protect",
+       protect,
+       true,
+       0,
+       "IA1",
        "K1 memory protect on: the K1 did not write patch 1 'F1        ' to IA1; turn INT PROTECT off among the "
        "K1's SYSTEM settings to write its internal memory",
        {}},
       // What is there cannot be read, so nothing is written.
-      {"no card", noCard, true, 0, "iD8",
+      {"no card",
+       noCard,
+       true,
+       0,
+       "iD8",
        "could not read what EA1 holds, to keep it before writing over it: No card in K1; check that a card is in "
        "the K1's card slot; nothing was written",
        {}},
       // Nothing is written on a channel where no K1 answered.
-      {"silent", silent, true, 0, "IA1",
+      {"silent",
+       silent,
+       true,
+       0,
+       "IA1",
        "no K1 answered on channel 1, nor on any other channel; check that the K1's MIDI OUT is connected to the "
        "interface's MIDI IN",
        {}},
       // It answered the machine ID request, then nothing more: what is there
       // cannot be read (it is asked twice), or with the writes alone, the
       // dump goes unanswered and the run stops all the same.
-      {"silent after its first answer", {}, true, sysex::kAnswerLength, "IA1",
-       "could not read what IA1 holds, to keep it before writing over it: K1 not responding; check", {}},
-      {"no card, unguarded", noCard, false, 0, "iD8",
+      {"silent after its first answer",
+       {},
+       true,
+       sysex::kAnswerLength,
+       "IA1",
+       "could not read what IA1 holds, to keep it before writing over it: K1 not responding; check",
+       {}},
+      {"no card, unguarded",
+       noCard,
+       false,
+       0,
+       "iD8",
        "No card in K1: the K1 did not write patch 2 'F2        ' to EA1; check that a card is in the K1's card slot",
        {63}},
-      {"silent after its first answer, unguarded", {}, false, sysex::kAnswerLength, "IA1",
-       "K1 not responding after patch 1 'F1        ' to IA1; whether the K1 wrote it is not known", {0}},
+      {"silent after its first answer, unguarded",
+       {},
+       false,
+       sysex::kAnswerLength,
+       "IA1",
+       "K1 not responding after patch 1 'F1        ' to IA1; whether the K1 wrote it is not known",
+       {0}},
   };
   for (const auto& c : cases) {
     PtyK1 k1(atWireRate(c.settings));
@@ -503,7 +528,8 @@ TEST_F(K1OverAPty, AWriteAnswerHeardAgainIsPassedOverWhileADumpIsAwaited) {
     const std::vector<Bytes> before = k1.memory();
     const Outcome sent = run({"send", "1-4", "--to", "IA1", "--library", path("lib"), "--channel", "1"}, k1);
     EXPECT_EQ(sent.status, 0) << what << ": " << sent.err;
-    EXPECT_TRUE(has(sent.out, "vorquill-library: verified: IA1-IA4 (read back as written)\n")) << what << ": " << sent.out;
+    EXPECT_TRUE(has(sent.out, "vorquill-library: verified: IA1-IA4 (read back as written)\n"))
+        << what << ": " << sent.out;
     const Outcome undone = run({"undo"}, k1);
     EXPECT_EQ(undone.status, 0) << what << ": " << undone.err;
     EXPECT_EQ(k1.memory(), before) << what;
@@ -672,8 +698,9 @@ TEST_F(K1OverAPty, ACardThatNeverAnswersIsAskedAboutBySendAndShow) {
   libraryOf(2, "C");
   K1Settings noCard = K1Settings::withoutCard();
   noCard.saysNoCard = false;
-  const std::string question = "K1 not responding; the K1 answered on its channel: is there a card in the K1? One "
-                               "without a card may not answer for it at all";
+  const std::string question =
+      "K1 not responding; the K1 answered on its channel: is there a card in the K1? One "
+      "without a card may not answer for it at all";
   const std::string cable = "K1 not responding; check that the K1's MIDI OUT is connected";
   const struct {
     const char* what;
@@ -682,11 +709,17 @@ TEST_F(K1OverAPty, ACardThatNeverAnswersIsAskedAboutBySendAndShow) {
     std::string says;
   } cases[] = {
       {"show, the channel found", noCard, {"show", "k1:EA1"}, "could not read the single EA1: " + question},
-      {"show on the channel given", noCard, {"show", "k1:EA1", "--channel", "1"},
+      {"show on the channel given",
+       noCard,
+       {"show", "k1:EA1", "--channel", "1"},
        "could not read the single EA1: " + question},
-      {"send", noCard, {"send", "1", "--to", "EA1", "--library", path("lib"), "--channel", "1"},
+      {"send",
+       noCard,
+       {"send", "1", "--to", "EA1", "--library", path("lib"), "--channel", "1"},
        "could not read what EA1 holds, to keep it before writing over it: " + question},
-      {"show, nothing answers", K1Settings::midiOutUnplugged(), {"show", "k1:EA1", "--channel", "1"},
+      {"show, nothing answers",
+       K1Settings::midiOutUnplugged(),
+       {"show", "k1:EA1", "--channel", "1"},
        "could not read the single EA1: " + cable},
   };
   for (const auto& c : cases) {

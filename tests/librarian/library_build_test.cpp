@@ -243,8 +243,7 @@ TEST(BuildLibrary, FilesWhoseNamesBeginAlikeGetSectionsApart) {
   }
   // A file that gives no patch has no section, and takes none from others.
   const tool::BuildResult withMultis = buildLibrary(
-      {{"knobkraft-singles.syx", oneSingleDump(k1Record("Single"), 0)},
-       {"knobkraft-multis.syx", multiBlockDump(0)}},
+      {{"knobkraft-singles.syx", oneSingleDump(k1Record("Single"), 0)}, {"knobkraft-multis.syx", multiBlockDump(0)}},
       sectionsBy(SectionBy::file));
   EXPECT_EQ(Loaded(withMultis).library.readSectionField(1), "knobkr");
   EXPECT_EQ(allLines(withMultis.notices).find("section"), std::string::npos) << allLines(withMultis.notices);
@@ -305,7 +304,8 @@ TEST(BuildLibrary, CheckFindsNoProblemInWhatItWrites) {
       {"a block of one record 32 times", {{"same.syx", singleBlockDump(std::vector<Bytes>(32, twin), 0, 0)}}, {}},
       {"the same file twice", {{"a.syx", oneSingleDump(twin, 0)}, {"a.syx", oneSingleDump(twin, 0)}}, {}},
       {"a control character in a file's name", {{"tab\tname.syx", oneSingleDump(twin, 0)}}, {}},
-      {"copies and one section for all", {{"x.syx", oneSingleDump(twin, 0) + oneSingleDump(twin, 1)}},
+      {"copies and one section for all",
+       {{"x.syx", oneSingleDump(twin, 0) + oneSingleDump(twin, 1)}},
        sectionsBy(SectionBy::none, "lib")},
       {"the real dumps, each twice", realDumpsTwice, sectionsBy(SectionBy::bank)},
   };

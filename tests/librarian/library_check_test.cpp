@@ -53,8 +53,8 @@ TEST(CheckLibrary, NotesRecordsOutsideTheK1sRangesWithoutCountingThemAsProblems)
             "k1Index.dat: note: record 2 'Odd       ' has values outside the K1's ranges: pitch bend range: 13, "
             "outside 0-12; S2 envelope attack: 101, outside 0-100");
   EXPECT_EQ(report.rangeNotes[1].rfind("k1Index.dat: note: record 3 'Foreign   ' has values outside the K1's ranges: "
-                                  "volume: 127, outside 0-99; poly mode: 3, outside 0-2; ",
-                                  0),
+                                       "volume: 127, outside 0-99; poly mode: 3, outside 0-2; ",
+                                       0),
             0u)
       << report.rangeNotes[1];
   EXPECT_NE(report.rangeNotes[1].find(" more"), std::string::npos) << "a few fields named, the rest counted";
@@ -124,7 +124,8 @@ TEST(CheckLibrary, OneFaultEach) {
       {"identical records",
        fixtureDataFile({"A", "B", "A", "A"}),
        indexOf({"A", "B", "A", "A"}),
-       {"k1Index.dat: note: records 1, 3 and 4 are identical in all 87 bytes ('vorquill-library build --skip-duplicates' "
+       {"k1Index.dat: note: records 1, 3 and 4 are identical in all 87 bytes ('vorquill-library build "
+        "--skip-duplicates' "
         "leaves such copies out)"}},
       {"control byte in a patch line",
        ab,

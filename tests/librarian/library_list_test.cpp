@@ -67,10 +67,10 @@ TEST(ListLibrary, VolumesOnTheK1sScaleAndStoredValuesOutsideItsRangeMarked) {
     int volume;  // stored
     int polyMode;
   } patches[] = {
-      {"Low", 0, 0},    // shown 1
-      {"Top", 99, 0},   // shown 100
-      {"Over", 100, 0}, // one past the K1's range: not 100 again
-      {"Max", 127, 2},  // the most seven bits hold
+      {"Low", 0, 0},     // shown 1
+      {"Top", 99, 0},    // shown 100
+      {"Over", 100, 0},  // one past the K1's range: not 100 again
+      {"Max", 127, 2},   // the most seven bits hold
       {"Mode3", 49, 3},
   };
   Bytes data;
@@ -97,29 +97,28 @@ TEST(ListLibrary, VolumesOnTheK1sScaleAndStoredValuesOutsideItsRangeMarked) {
                                                   "    5 Sect   Mode3        50  Mode?  4",
                                               }));
   EXPECT_EQ(tool::listLibrary(library, tool::ListFormat::csv).lines, (std::vector<std::string>{
-                                                                          "No,Section,Name,Volume,Mode,Sources,Location",
-                                                                          "1,Sect,Low,1,Poly1,4,",
-                                                                          "2,Sect,Top,100,Poly1,4,",
-                                                                          "3,Sect,Over,100?,Poly1,4,",
-                                                                          "4,Sect,Max,127?,Solo,4,",
-                                                                          "5,Sect,Mode3,50,Mode?,4,",
-                                                                      }));
-  EXPECT_EQ(
-      tool::listLibrary(library, tool::ListFormat::json).lines,
-      (std::vector<std::string>{
-          "[",
-          R"(  {"number": 1, "section": "Sect", "name": "Low", "volume": 1, "mode": "Poly1", "sources": 4, )"
-          R"("out_of_range": []},)",
-          R"(  {"number": 2, "section": "Sect", "name": "Top", "volume": 100, "mode": "Poly1", "sources": 4, )"
-          R"("out_of_range": []},)",
-          R"(  {"number": 3, "section": "Sect", "name": "Over", "volume": null, "mode": "Poly1", "sources": 4, )"
-          R"("out_of_range": ["volume: 100, outside 0-99"]},)",
-          R"(  {"number": 4, "section": "Sect", "name": "Max", "volume": null, "mode": "Solo", "sources": 4, )"
-          R"("out_of_range": ["volume: 127, outside 0-99"]},)",
-          R"(  {"number": 5, "section": "Sect", "name": "Mode3", "volume": 50, "mode": null, "sources": 4, )"
-          R"("out_of_range": ["poly mode: 3, outside 0-2"]})",
-          "]",
-      }));
+                                                                         "No,Section,Name,Volume,Mode,Sources,Location",
+                                                                         "1,Sect,Low,1,Poly1,4,",
+                                                                         "2,Sect,Top,100,Poly1,4,",
+                                                                         "3,Sect,Over,100?,Poly1,4,",
+                                                                         "4,Sect,Max,127?,Solo,4,",
+                                                                         "5,Sect,Mode3,50,Mode?,4,",
+                                                                     }));
+  EXPECT_EQ(tool::listLibrary(library, tool::ListFormat::json).lines,
+            (std::vector<std::string>{
+                "[",
+                R"(  {"number": 1, "section": "Sect", "name": "Low", "volume": 1, "mode": "Poly1", "sources": 4, )"
+                R"("out_of_range": []},)",
+                R"(  {"number": 2, "section": "Sect", "name": "Top", "volume": 100, "mode": "Poly1", "sources": 4, )"
+                R"("out_of_range": []},)",
+                R"(  {"number": 3, "section": "Sect", "name": "Over", "volume": null, "mode": "Poly1", "sources": 4, )"
+                R"("out_of_range": ["volume: 100, outside 0-99"]},)",
+                R"(  {"number": 4, "section": "Sect", "name": "Max", "volume": null, "mode": "Solo", "sources": 4, )"
+                R"("out_of_range": ["volume: 127, outside 0-99"]},)",
+                R"(  {"number": 5, "section": "Sect", "name": "Mode3", "volume": 50, "mode": null, "sources": 4, )"
+                R"("out_of_range": ["poly mode: 3, outside 0-2"]})",
+                "]",
+            }));
 }
 
 }  // namespace

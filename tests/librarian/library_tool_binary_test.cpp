@@ -312,7 +312,7 @@ TEST(LibraryToolBinary, CheckInAFolderOfDumpsSaysHowToMakeALibraryThere) {
             "vorquill-library: no library in " +
                 std::filesystem::canonical(dir.path()).string() +
                 "; make one there with one of:\n"
-"  vorquill-library build -o . FILE ...   the singles of SysEx dumps and MIDI\n"
+                "  vorquill-library build -o . FILE ...   the singles of SysEx dumps and MIDI\n"
                 "                                         files\n"
                 "  vorquill-library backup -o .           the singles the K1 holds\n"
                 "  vorquill-library sample -o .           a sample library of plausible singles\n");

@@ -1,6 +1,8 @@
 // A replacement of the library cut off at any stage, as its update record
 // leaves it: the program refuses the folder, check and every command that
 // writes it finish the update, those that only read it touch nothing.
+#include "support/library_update.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,7 +24,6 @@
 #include "librarian/files/library_writer.h"
 #include "patch_library/library.h"
 #include "support/folder_names.h"
-#include "support/library_update.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
 
@@ -136,7 +137,7 @@ TEST_F(CutOffUpdate, ARecordThatIsNoneOfOursIsReportedAndNothingIsTouched) {
   const Outcome checked = run({"check", folder()});
   EXPECT_EQ(checked.status, 1);
   EXPECT_NE(checked.err.find(shownIn(".k1Index.update") + " is a damaged update record: it is no update record of "
-                                                     "vorquill-library; nothing was renamed or removed"),
+                                                          "vorquill-library; nothing was renamed or removed"),
             std::string::npos)
       << checked.err;
   EXPECT_EQ(pairIn(dir, "lib"), old);

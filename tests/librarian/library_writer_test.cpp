@@ -174,7 +174,10 @@ TEST_F(OutputKinds, OutputsThatLeadToOneFileAreRefusedBeforeAnythingIsWritten) {
     const char* second;
   } setups[] = {
       {"the index a link to the data file",
-       [&] { return fs::remove(dir.file("lib/k1Index.txt")) && ::symlink("k1Index.dat", dir.file("lib/k1Index.txt").c_str()) == 0; },
+       [&] {
+         return fs::remove(dir.file("lib/k1Index.txt")) &&
+                ::symlink("k1Index.dat", dir.file("lib/k1Index.txt").c_str()) == 0;
+       },
        "k1Index.dat", "k1Index.txt"},
       {"the backup a link to the data file, by a path through ..",
        [&] { return ::symlink("../lib/./k1Index.dat", dir.file("lib/k1-backup.syx").c_str()) == 0; }, "k1-backup.syx",
@@ -215,10 +218,10 @@ TEST_F(OutputKinds, OutputsThatLeadToOneFileAreRefusedBeforeAnythingIsWritten) {
       const Bytes index = dir.read("lib/k1Index.txt");
       const Outcome outcome = runOnClock(command);
       EXPECT_EQ(outcome.status, 1) << what << ": " << outcome.err;
-      EXPECT_NE(outcome.err.find(dir.file(std::string("lib/") + setup.first) + " and " +
-                                 dir.file(std::string("lib/") + setup.second) +
-                                 " lead to one file; nothing was written"),
-                std::string::npos)
+      EXPECT_NE(
+          outcome.err.find(dir.file(std::string("lib/") + setup.first) + " and " +
+                           dir.file(std::string("lib/") + setup.second) + " lead to one file; nothing was written"),
+          std::string::npos)
           << what << ": " << outcome.err;
       EXPECT_EQ(outcome.err.find("K1 found"), std::string::npos) << what << ": the K1 was not even looked for";
       EXPECT_EQ(filesIn(dir.file("lib")), files) << what;

@@ -116,7 +116,7 @@ TEST(IndexLines, TheVolumeColumnIsTheK1s) {
             "Vorquill sample library: 2 K1 singles        \r\n"
             "   No Sect.  Name       Mode  Sources  Volume\r\n"
             "----- ------ ---------- ----- -------  ------\r\n"
-            "    1 Piano  Grand 1    Poly2    2       83  \r\n"   // stored 82
+            "    1 Piano  Grand 1    Poly2    2       83  \r\n"    // stored 82
             "    2 Keys   EPiano 1   Poly1    2       61  \r\n");  // stored 60
 
   std::vector<Bytes> records;

@@ -102,9 +102,9 @@ TEST_F(ToolSignals, EverySignalThatEndsTheToolPutsTheDevicesSettingsBack) {
     const char* name;
     bool stops;  // between two messages, saying what was done; a crash ends at once
   } cases[] = {
-      {SIGINT, "SIGINT", true},    {SIGTERM, "SIGTERM", true},  {SIGHUP, "SIGHUP", true},
-      {SIGQUIT, "SIGQUIT", true},  {SIGSEGV, "SIGSEGV", false}, {SIGBUS, "SIGBUS", false},
-      {SIGFPE, "SIGFPE", false},   {SIGILL, "SIGILL", false},   {SIGABRT, "SIGABRT", false},
+      {SIGINT, "SIGINT", true},   {SIGTERM, "SIGTERM", true},  {SIGHUP, "SIGHUP", true},
+      {SIGQUIT, "SIGQUIT", true}, {SIGSEGV, "SIGSEGV", false}, {SIGBUS, "SIGBUS", false},
+      {SIGFPE, "SIGFPE", false},  {SIGILL, "SIGILL", false},   {SIGABRT, "SIGABRT", false},
   };
   for (const auto& c : cases) {
     PtyK1 k1(atWireRate());
@@ -184,8 +184,7 @@ TEST_F(ToolSignals, AStopSignalWhileTheFilesArePutInPlaceEndsTheBackupByItOnceTh
     // it has read the K1, waits to write its files with the stop signals
     // held back.
     k1.atByteCount(sysex::kRequestLength, [folder] { ::flock(folder, LOCK_EX); });
-    ChildProcess child(kLibraryTool,
-                       {"backup", "--channel", "1", "--midi", k1.slavePath(), "-o", dir.file("bk")},
+    ChildProcess child(kLibraryTool, {"backup", "--channel", "1", "--midi", k1.slavePath(), "-o", dir.file("bk")},
                        dir.file("stdout.txt"), dir.file("stderr.txt"));
     struct stat folderStatus {};
     ASSERT_EQ(::fstat(folder, &folderStatus), 0);

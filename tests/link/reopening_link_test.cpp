@@ -122,9 +122,7 @@ class Cable final : public MidiStream {
   std::uint8_t read() override { return failed() ? 0xFF : k1_.read(); }
   bool failed() override { return left_ == 0; }
   void waitForInput(Clock::Duration limit) override { failed() ? clock_.sleepFor(limit) : k1_.waitForInput(limit); }
-  void waitForOutput(Clock::Duration limit) override {
-    failed() ? clock_.sleepFor(limit) : k1_.waitForOutput(limit);
-  }
+  void waitForOutput(Clock::Duration limit) override { failed() ? clock_.sleepFor(limit) : k1_.waitForOutput(limit); }
 
  private:
   SimulatedK1& k1_;
@@ -137,9 +135,9 @@ TEST(ReopeningLink, ADumpCutOffByAnInterfaceThatWentAwaySpoilsNotTheNextOne) {
   clock.setStepPerReading(1us);
   SimulatedK1 k1(clock);
   // The program change and 48 bytes of the dump reach the K1.
-  ReopeningLink link(std::make_unique<Cable>(k1, clock, 50),
-                     [&]() -> std::unique_ptr<MidiStream> { return std::make_unique<Cable>(k1, clock, SIZE_MAX); },
-                     clock);
+  ReopeningLink link(
+      std::make_unique<Cable>(k1, clock, 50),
+      [&]() -> std::unique_ptr<MidiStream> { return std::make_unique<Cable>(k1, clock, SIZE_MAX); }, clock);
   const Bytes cut = testing::fixtureRecord("Cut");
   const Bytes next = testing::fixtureRecord("Next");
   EXPECT_TRUE(sendSingle(link, clock, cut, Destination{1, 0}).interfaceTimedOut);

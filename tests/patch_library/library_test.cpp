@@ -250,7 +250,7 @@ TEST(SearchNames, TextsOfBlanksDigitsAndLettersMatchWhereTheyStand) {
     int after;
     int found;
   } cases[] = {
-      {"O 12", 0, 1}, {"  7", 0, 2},  {"  7", 2, 0},  {"D 9", 0, 3}, {"9", 0, 3},    {"     Z", 0, 4},
+      {"O 12", 0, 1}, {"  7", 0, 2},   {"  7", 2, 0},  {"D 9", 0, 3},  {"9", 0, 3},      {"     Z", 0, 4},
       {"Z ", 3, 4},   {"     ", 1, 3}, {"12  ", 0, 1}, {"12  ", 1, 0}, {"UP    ", 0, 2}, {"Z  ", 0, 0},
   };
   for (const auto& c : cases) {

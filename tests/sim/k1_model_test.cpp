@@ -123,8 +123,7 @@ TEST(K1Model, AStatusByteEndsAMessageLeftUnfinished) {
       {"song select", cut + "\xF3\x01" + nextDump, answer(0x40), 9, std::nullopt},
       {"tune request", cut + "\xF6" + nextDump, answer(0x40), 9, std::nullopt},
       // Answered with the record it holds there, in the dump a send makes of it.
-      {"a request after it", cut + Bytes("\xF0\x40\x00\x00\x00\x03\x00\x09\xF7", 9), nextDump, kNone,
-       std::nullopt},
+      {"a request after it", cut + Bytes("\xF0\x40\x00\x00\x00\x03\x00\x09\xF7", 9), nextDump, kNone, std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -197,9 +196,7 @@ Bytes readFile(const std::filesystem::path& path) {
 // Dumps made by real K1s, kept beside the repository.
 class RealDumps : public ::testing::Test {
  protected:
-  void SetUp() override {
-    VORQUILL_NEEDS_K1_TESTDATA(std::filesystem::is_directory(kFolder));
-  }
+  void SetUp() override { VORQUILL_NEEDS_K1_TESTDATA(std::filesystem::is_directory(kFolder)); }
   Bytes dump(const std::string& name) const {
     const Bytes bytes = readFile(kFolder / name);
     EXPECT_FALSE(bytes.empty()) << name;

@@ -378,8 +378,9 @@ class PtyK1 {
   Time send(const Bytes& message, Time start) {
     if (wireRate_) {
       const auto length = static_cast<long>(message.size()) * kByteTime;
-      busy_.erase(std::remove_if(busy_.begin(), busy_.end(),
-                                 [&](const std::pair<Time, Time>& span) { return span.second + std::chrono::seconds(1) < start; }),
+      busy_.erase(std::remove_if(
+                      busy_.begin(), busy_.end(),
+                      [&](const std::pair<Time, Time>& span) { return span.second + std::chrono::seconds(1) < start; }),
                   busy_.end());
       for (bool moved = true; moved;) {
         moved = false;

@@ -75,8 +75,7 @@ inline std::optional<int> runSignalledAtFirstRename(const std::string& program,
     user_regs_struct registers{};
     if (::ptrace(PTRACE_GETREGS, pid, nullptr, &registers) != 0) break;
     const auto call = static_cast<long>(registers.orig_rax);
-    if (call == SYS_rename || call == SYS_renameat || call == SYS_renameat2 || call == SYS_link ||
-        call == SYS_linkat) {
+    if (call == SYS_rename || call == SYS_renameat || call == SYS_renameat2 || call == SYS_link || call == SYS_linkat) {
       // At the call's entry: pending when it goes on.
       ::kill(pid, signalNumber);
       ::ptrace(PTRACE_DETACH, pid, nullptr, nullptr);

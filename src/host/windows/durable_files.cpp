@@ -89,8 +89,9 @@ bool sameFile(const std::string& a, const std::string& b, std::error_code& error
   const std::string* const paths[2] = {&a, &b};
   for (int i = 0; i < 2; ++i) {
     // No access asked for: what the file is needs no right to read it.
-    const Handle handle(::CreateFileW(wide(*paths[i]).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    const Handle handle(::CreateFileW(wide(*paths[i]).c_str(), 0,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!handle.valid()) {
       if (!win32::meansMissing(::GetLastError())) error = lastError();
       return false;

@@ -168,7 +168,8 @@ std::vector<Notice> LibraryBuilder::add(const InputFile& input) {
 std::size_t LibraryBuilder::fileIndex(const std::string& name, const Bytes& stem) {
   // A name given twice is one file.
   if (files_.empty() || files_.back().name != name) {
-    const auto same = std::find_if(files_.begin(), files_.end(), [&](const FileTaken& file) { return file.name == name; });
+    const auto same =
+        std::find_if(files_.begin(), files_.end(), [&](const FileTaken& file) { return file.name == name; });
     if (same != files_.end()) return static_cast<std::size_t>(same - files_.begin());
     files_.push_back({name, stem});
   }
@@ -204,8 +205,8 @@ LibraryBuilder::SectionPlan LibraryBuilder::planSections() const {
       if (sections[m] == cut) continue;
       plan.sections[members[m]] = sections[m];
       notes[members[m]] = "section '" + glyphsAsUtf8(withoutPadding(sections[m])) + "' (" +
-                          std::to_string(members.size()) + " files' names begin '" +
-                          glyphsAsUtf8(withoutPadding(cut)) + "')";
+                          std::to_string(members.size()) + " files' names begin '" + glyphsAsUtf8(withoutPadding(cut)) +
+                          "')";
     }
   }
   for (std::size_t i = 0; i < files_.size(); ++i) {

@@ -154,7 +154,7 @@ std::string outOfRangeText(const std::vector<RangeProblem>& problems) {
 void noteOutOfRange(CheckReport& report, int record, const Bytes& name, const std::vector<RangeProblem>& problems) {
   if (++report.outOfRange <= kLinesPerKind) {
     report.rangeNotes.push_back(dataFileName + ": note: record " + std::to_string(record) + " " + quoted(name) +
-                           " has values outside the K1's ranges: " + outOfRangeText(problems));
+                                " has values outside the K1's ranges: " + outOfRangeText(problems));
   }
 }
 
@@ -280,7 +280,7 @@ CheckReport checkLibrary(FileSystem& files) {
   findings.finishKind();
   if (report.outOfRange > kLinesPerKind) {
     report.rangeNotes.push_back(dataFileName + ": note: " + std::to_string(report.outOfRange - kLinesPerKind) +
-                           " more records like the above");
+                                " more records like the above");
   }
   return report;
 }

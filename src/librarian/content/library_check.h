@@ -9,10 +9,10 @@
 namespace vorquill::tool {
 
 struct CheckReport {
-  std::vector<Notice> lines;       // one per problem or note, at most a few of each kind
-  int problemCount = 0;            // all problems, also those not given a line; notes are none
-  int patchCount = 0;              // 0 when the program would not load it
-  bool noLibrary = false;          // a library file is not there at all
+  std::vector<Notice> lines;  // one per problem or note, at most a few of each kind
+  int problemCount = 0;       // all problems, also those not given a line; notes are none
+  int patchCount = 0;         // 0 when the program would not load it
+  bool noLibrary = false;     // a library file is not there at all
   // Not problems either, and apart from the lines because they are about the
   // values inside records: the first few records whose values lie outside
   // the K1's ranges (damaged, or another instrument's), naming the fields.

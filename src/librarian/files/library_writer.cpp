@@ -7,8 +7,8 @@
 #include <system_error>
 #include <vector>
 
-#include "common/escaped_text.h"
 #include "common/command_words.h"
+#include "common/escaped_text.h"
 #include "host/durable_files.h"
 #include "host/interrupts.h"
 #include "librarian/base/tool_error.h"
@@ -48,7 +48,8 @@ std::string shown(const fs::path& path) { return escapedPath(path.u8string()); }
 // suggests it.
 std::string checkCommand(const fs::path& folder) {
   const std::string name = folder.u8string();
-  return "vorquill-library check" + (name.empty() || name == "." ? "" : " " + escapedText(commandWord(systemPath(name))));
+  return "vorquill-library check" +
+         (name.empty() || name == "." ? "" : " " + escapedText(commandWord(systemPath(name))));
 }
 
 std::string systemError(const std::string& what, const fs::path& path, const std::error_code& error) {
@@ -252,13 +253,11 @@ std::vector<Replacement> resolveJournal(DurableFiles& disk, const fs::path& fold
     const FileKind kind = disk.kindOf(path.u8string(), false, error);
     if (error) throw ToolError(systemError("cannot look at", path, error));
     if (kind != FileKind::missing && kind != FileKind::regular) {
-      throw DamagedRecord{"the new " + name + " " + shown(path) + " is " + fileKindName(kind) +
-                          ", not a regular file"};
+      throw DamagedRecord{"the new " + name + " " + shown(path) + " is " + fileKindName(kind) + ", not a regular file"};
     }
     for (const Replacement& earlier : replacements) {
       std::error_code unknown;  // where the system cannot tell, the rename tells
-      if (earlier.target == target.path ||
-          disk.sameFile(earlier.target.u8string(), target.path.u8string(), unknown)) {
+      if (earlier.target == target.path || disk.sameFile(earlier.target.u8string(), target.path.u8string(), unknown)) {
         throw DamagedRecord{"it names " + earlier.name + " and " + name + ", which lead to one file"};
       }
     }
@@ -487,8 +486,8 @@ std::vector<bool> writeFolderFiles(const std::string& directory, std::vector<Fol
       if (i == 0) undo(systemError("cannot put the files into", dir, failed) + "; nothing was replaced");
       // A file is new already: the record stays, and check finishes the
       // update.
-      throw ToolError(systemError("cannot put the files into", dir, failed) +
-                      "; the update is cut off: '" + checkCommand(dir) + "' finishes it");
+      throw ToolError(systemError("cannot put the files into", dir, failed) + "; the update is cut off: '" +
+                      checkCommand(dir) + "' finishes it");
     }
   }
   removeTemporaries();  // the second names putInPlace leaves

@@ -17,8 +17,8 @@ using Check = HistoryEntry::Check;
 
 const char* const kFirstLine = "vorquill-library history entry";
 const char* const kCommands[] = {"send", "restore", "undo", "audition"};
-constexpr State kStates[] = {State::writing, State::written, State::stopped,
-                             State::auditioning, State::kept, State::putBack};
+constexpr State kStates[] = {State::writing,     State::written, State::stopped,
+                             State::auditioning, State::kept,    State::putBack};
 constexpr Check kChecks[] = {Check::notAsked, Check::verified, Check::notVerified};
 
 [[noreturn]] void damaged(const std::string& why) { throw std::runtime_error(why); }
@@ -33,13 +33,13 @@ std::optional<std::int64_t> number(const std::string& text) {
   return std::stoll(text);
 }
 
-std::int64_t numberField(const std::map<std::string, std::string>& fields, const std::string& key,
-                         std::int64_t low, std::int64_t high) {
+std::int64_t numberField(const std::map<std::string, std::string>& fields, const std::string& key, std::int64_t low,
+                         std::int64_t high) {
   const auto found = fields.find(key);
   if (found == fields.end()) damaged("it has no " + key);
   const auto value = number(found->second);
-  if (!value || *value < low || *value > high) damaged("its " + key + " is not a number from " +
-                                                       std::to_string(low) + " to " + std::to_string(high));
+  if (!value || *value < low || *value > high)
+    damaged("its " + key + " is not a number from " + std::to_string(low) + " to " + std::to_string(high));
   return *value;
 }
 

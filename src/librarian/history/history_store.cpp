@@ -62,9 +62,9 @@ bool isTemporary(const std::string& name) {
 }
 
 struct Listing {
-  std::vector<int> entries;       // ids with an .entry file, in order
-  std::vector<fs::path> strays;   // temporary files, and images of no entry
-  std::vector<fs::path> files;    // the history's own files
+  std::vector<int> entries;      // ids with an .entry file, in order
+  std::vector<fs::path> strays;  // temporary files, and images of no entry
+  std::vector<fs::path> files;   // the history's own files
 };
 
 // Whether the history's folder is there; throws ToolError when something
@@ -112,7 +112,8 @@ Bytes readFile(const fs::path& path) {
     case WholeFile::Outcome::read: return file.contents;
     case WholeFile::Outcome::cannotOpen:
     case WholeFile::Outcome::cannotRead: throw ToolError("cannot read " + shown(path) + ": " + file.error.message());
-    case WholeFile::Outcome::notRegular: throw ToolError(shown(path) + " is " + fileKindName(file.kind) + ", not a regular file");
+    case WholeFile::Outcome::notRegular:
+      throw ToolError(shown(path) + " is " + fileKindName(file.kind) + ", not a regular file");
     case WholeFile::Outcome::tooLarge: break;
   }
   throw ToolError(shown(path) + " is too large for a history file");
@@ -128,9 +129,11 @@ void syncFolder(const fs::path& folder) {
 // name: a new one only, or with `replace` over what had it.
 void writeNamed(const fs::path& path, const Bytes& bytes, bool replace) {
   std::string temporary;
-  const std::string prefix = (path.parent_path() / fs::u8path("." + path.filename().u8string() + kTemporaryMark)).u8string();
+  const std::string prefix =
+      (path.parent_path() / fs::u8path("." + path.filename().u8string() + kTemporaryMark)).u8string();
   if (const std::error_code error = writeNewFile(prefix, bytes, temporary)) {
-    if (temporary.empty()) throw ToolError("cannot create a file in " + shown(path.parent_path()) + ": " + error.message());
+    if (temporary.empty())
+      throw ToolError("cannot create a file in " + shown(path.parent_path()) + ": " + error.message());
     throw ToolError("cannot write " + shown(fs::u8path(temporary)) + ": " + error.message());
   }
   const std::error_code error =
@@ -236,8 +239,8 @@ int HistoryStore::add(HistoryEntry& entry) {
   for (const fs::path& stray : listing.strays) removeFile(stray.u8string());
   entry.id = nextId(folder, listing);
   if (entry.time == 0) {
-    entry.time = std::chrono::duration_cast<std::chrono::seconds>(
-                     std::chrono::system_clock::now().time_since_epoch()).count();
+    entry.time =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   }
   const std::string stem = idText(entry.id);
   writeNamed(folder / fs::u8path(stem + kBeforeSuffix), dumpsFileContents(entry.before), false);
@@ -318,8 +321,8 @@ HistoryStore::Forgotten HistoryStore::forgetBefore(std::int64_t time) {
   std::vector<int> removing;
   for (HistoryEntry& entry : entries) {
     if (entry.time >= time) continue;
-    const bool unfinished = entry.state == HistoryEntry::State::writing ||
-                            entry.state == HistoryEntry::State::auditioning;
+    const bool unfinished =
+        entry.state == HistoryEntry::State::writing || entry.state == HistoryEntry::State::auditioning;
     if (unfinished && undone.count(entry.id) == 0) {
       forgotten.unfinished.push_back(std::move(entry));
     } else {

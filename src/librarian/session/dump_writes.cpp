@@ -120,8 +120,8 @@ Comparison compareWithK1(K1Session& session, int channel, const std::string& wha
   }
   result.problem = read.problem;
   if (read.problem != Problem::none) {
-    result.why = reading + ": " +
-                 imageReadProblem(read, sysex::identify(messages.at(read.failed)).memory, session.k1Answered());
+    result.why =
+        reading + ": " + imageReadProblem(read, sysex::identify(messages.at(read.failed)).memory, session.k1Answered());
   }
   return result;
 }
@@ -300,15 +300,14 @@ WriteOutcome runWrites(K1Session& session, int channel, const WritePlan& plan, c
   if (store) {
     // A run the K1 refused at once, or that stopped before the first dump,
     // wrote nothing: there is nothing to put back.
-    const bool nothingWritten =
-        run.written == 0 && (isRefusal(run.problem) || run.problem == Problem::stopped);
+    const bool nothingWritten = run.written == 0 && (isRefusal(run.problem) || run.problem == Problem::stopped);
     try {
       if (nothingWritten) {
         store->remove(outcome.entry);
         outcome.entry = 0;
       } else {
         entry.state = run.written == messages.size() ? HistoryEntry::State::written : HistoryEntry::State::stopped;
-        entry.check = !outcome.readBack              ? HistoryEntry::Check::notAsked
+        entry.check = !outcome.readBack             ? HistoryEntry::Check::notAsked
                       : outcome.notVerified.empty() ? HistoryEntry::Check::verified
                                                     : HistoryEntry::Check::notVerified;
         store->update(entry);
@@ -378,8 +377,8 @@ int reportWrites(Io io, int channel, const WritePlan& plan, const WriteOutcome& 
                     "\", then \"" + answerText(run.otherCode) + "\"; " + whether + advice +
                     outcomeLines(plan, run.written, run.written + 1) + after);
   }
-  throw ToolError(problemText(run.problem) + " after " + failed.stoppedAt + "; " + whether +
-                  whatToCheck(run.problem) + outcomeLines(plan, run.written, run.written + 1) + after);
+  throw ToolError(problemText(run.problem) + " after " + failed.stoppedAt + "; " + whether + whatToCheck(run.problem) +
+                  outcomeLines(plan, run.written, run.written + 1) + after);
 }
 
 std::string locationRange(int first, int count) {

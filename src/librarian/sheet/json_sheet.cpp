@@ -32,7 +32,6 @@ void appendJsonString(std::string& out, std::string_view text) {
   out += '"';
 }
 
-
 // Members of one object, written as they come. Keys are the table's plain
 // identifiers.
 class JsonObject {

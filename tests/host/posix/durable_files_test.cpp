@@ -13,8 +13,8 @@
 #include <optional>
 
 #include "host/interrupts.h"
-#include "support/folder_lock_cases.h"
 #include "support/as_user.h"
+#include "support/folder_lock_cases.h"
 #include "support/temp_dir.h"
 
 namespace vorquill {
@@ -102,9 +102,9 @@ TEST(DurableFiles, OneFileIsToldByWhatTheNamesLeadTo) {
     const char* b;
     bool same;
   } cases[] = {
-      {"file", "file", true},          {"file", "./link", true}, {"link", "second", true},
-      {"file", "other", false},        // the same bytes make no one file
-      {"file", "missing", false},      {"missing", "missing", false},
+      {"file", "file", true},     {"file", "./link", true},
+      {"link", "second", true},   {"file", "other", false},  // the same bytes make no one file
+      {"file", "missing", false}, {"missing", "missing", false},
   };
   for (const auto& c : cases) {
     std::error_code error;
@@ -162,8 +162,10 @@ TEST(DurableFiles, AFolderThatCannotBeLockedIsSaidSoToAWriter) {
   const auto both = [&] { return attempt(FolderLock::Mode::write) + "\n" + attempt(FolderLock::Mode::read); };
   // Root may read any folder: the folder must shut out the one who locks it.
   const std::string seen = ::geteuid() == 0 ? runAsNobody(both) : both();
-  EXPECT_EQ(seen, "cannot lock the folder lib: Permission denied\n"
-                  "locked") << "a reader goes on: no writer of this user can lock it either";
+  EXPECT_EQ(seen,
+            "cannot lock the folder lib: Permission denied\n"
+            "locked")
+      << "a reader goes on: no writer of this user can lock it either";
   EXPECT_THROW(FolderLock(dir.file("none"), FolderLock::Mode::write), FolderLockError);
   EXPECT_THROW(FolderLock(dir.file("none"), FolderLock::Mode::read), FolderLockError);
 }

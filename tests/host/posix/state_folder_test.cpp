@@ -56,8 +56,9 @@ TEST(StateFolder, WithoutHomeTheAccountsHomeFolder) {
   if (account == nullptr || account->pw_dir == nullptr || account->pw_dir[0] != '/') {
     GTEST_SKIP() << "this user has no home folder in the account database";
   }
-  const std::string expected = std::string(account->pw_dir) == "/" ? "/.local/state/vorquill"
-                                                                    : std::string(account->pw_dir) + "/.local/state/vorquill";
+  const std::string expected = std::string(account->pw_dir) == "/"
+                                   ? "/.local/state/vorquill"
+                                   : std::string(account->pw_dir) + "/.local/state/vorquill";
   const Variable state("XDG_STATE_HOME", nullptr);
   const Variable home("HOME", nullptr);
   EXPECT_EQ(userStateFolder().path, expected);

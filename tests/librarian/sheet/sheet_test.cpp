@@ -158,7 +158,7 @@ TEST(TextSheet, EndsWithWhatCheckFindsInTheRecord) {
   record[2] = '\x07';
   setRawValue(field(S::volume), record, 0, 100);
   record[22] = static_cast<char>(record[22] | 0x70);  // above the four mute bits
-  record[40] = '\x85';  // S2 level 5, and bit 7
+  record[40] = '\x85';                                // S2 level 5, and bit 7
   const std::vector<std::string> lines = sheet::textSheet({PatchKind::single, record, 0, ""}, kGlyphs);
   ASSERT_EQ(lines.size(), sound.size() + 6);
   EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<long>(sound.size()), lines.end()),

@@ -115,8 +115,9 @@ TEST_F(WinMmLink, AnInterfaceWhosePortsAreNamedApartIsOneDevice) {
     openChosenMidiLink(MidiChoice{std::nullopt, std::string("MIDIOUT2 (VQ-1)"), std::string("1")}, nullptr, clock);
     FAIL() << "opened an out port's name as MIDI IN";
   } catch (const MidiLinkError& error) {
-    EXPECT_TRUE(has(error.what(), "unknown MIDI IN port \"MIDIOUT2 (VQ-1)\": Windows shows no MIDI IN port of that "
-                                  "name"))
+    EXPECT_TRUE(has(error.what(),
+                    "unknown MIDI IN port \"MIDIOUT2 (VQ-1)\": Windows shows no MIDI IN port of that "
+                    "name"))
         << error.what();
   }
 }

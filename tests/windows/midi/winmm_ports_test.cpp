@@ -55,8 +55,8 @@ TEST(WinMmPorts, PairsAnInterfacesInAndOutOnce) {
   const auto pairsOf = [](const std::vector<std::string>& ins, const std::vector<std::string>& outs) {
     std::string text;
     for (const auto& pair : pairPorts(ins, outs)) {
-      text += (text.empty() ? "" : ", ") + pair.name + "=" + std::to_string(pair.inId) + "/" +
-              std::to_string(pair.outId);
+      text +=
+          (text.empty() ? "" : ", ") + pair.name + "=" + std::to_string(pair.inId) + "/" + std::to_string(pair.outId);
     }
     return text;
   };
@@ -68,7 +68,8 @@ TEST(WinMmPorts, PairsAnInterfacesInAndOutOnce) {
       {{"2- UM-ONE", "UM-ONE", "Keys In"},
        {"Microsoft GS Wavetable Synth", "UM-ONE", "2- UM-ONE"},
        "Microsoft GS Wavetable Synth=-1/0, UM-ONE=1/1, 2- UM-ONE=0/2, Keys In=2/-1"},
-      {{"MIDIIN2 (VQ-1)"}, {"Microsoft GS Wavetable Synth", "MIDIOUT2 (VQ-1)"},
+      {{"MIDIIN2 (VQ-1)"},
+       {"Microsoft GS Wavetable Synth", "MIDIOUT2 (VQ-1)"},
        "Microsoft GS Wavetable Synth=-1/0, VQ-1=0/1"},
       {{"minilogue xd _ MIDI IN"}, {"minilogue xd"}, "minilogue xd=0/0"},
       {{"MIDISPORT 4x4 In A (1)", "MIDISPORT 4x4 In B (1)"},
@@ -96,8 +97,8 @@ TEST(WinMmPorts, PairsAnInterfacesInAndOutOnce) {
 }
 
 TEST(WinMmPorts, ADeviceIsItsNameAPortsNameOrItsNumber) {
-  const auto pairs = pairPorts({"UM-ONE", "Twin", "Twin", "3", "MIDIIN2 (VQ-1)"},
-                               {"UM-ONE", "Twin", "Twin", "3", "MIDIOUT2 (VQ-1)"});
+  const auto pairs =
+      pairPorts({"UM-ONE", "Twin", "Twin", "3", "MIDIIN2 (VQ-1)"}, {"UM-ONE", "Twin", "Twin", "3", "MIDIOUT2 (VQ-1)"});
   const struct {
     const char* device;
     int found;  // the pair's index, -1 for none
@@ -147,13 +148,9 @@ TEST(WinMmPorts, TheInterfaceALinkHadIsFoundAgainByItsNameAlone) {
     int found;  // the pair's index, -1 for none
     bool several;
   } cases[] = {
-      {"UM-ONE", 0, false},
-      {"Keys", 3, false},
-      {"VQ-1", 4, false},
-      {"MIDIIN2 (VQ-1)", 4, false},
-      {"3", -1, false},  // the pair that was named "3" has not come back
-      {"um-one", -1, false},
-      {"Twin", -1, true},  // either could be another
+      {"UM-ONE", 0, false},         {"Keys", 3, false}, {"VQ-1", 4, false},
+      {"MIDIIN2 (VQ-1)", 4, false}, {"3", -1, false},    // the pair that was named "3" has not come back
+      {"um-one", -1, false},        {"Twin", -1, true},  // either could be another
   };
   for (const auto& c : cases) {
     bool several = false;
@@ -171,9 +168,14 @@ TEST(WinMmPorts, APortIsItsExactNameOrItsNumber) {
     int id;  // -1 for none
     bool several;
   } cases[] = {
-      {"MIDIIN2 (VQ-1)", 0, false}, {"1", 0, false}, {"2", 3, false} /* the name first */,
-      {"3", 2, false},              {"5", -1, false}, {"VQ-1", -1, false},
-      {"Twin", -1, true},           {"", -1, false},
+      {"MIDIIN2 (VQ-1)", 0, false},
+      {"1", 0, false},
+      {"2", 3, false} /* the name first */,
+      {"3", 2, false},
+      {"5", -1, false},
+      {"VQ-1", -1, false},
+      {"Twin", -1, true},
+      {"", -1, false},
   };
   for (const auto& c : cases) {
     bool several = false;

@@ -58,8 +58,7 @@ HANDLE start(const std::string& name, const std::wstring& arguments, const Child
       throw std::runtime_error("CreateProcessW failed: " + std::to_string(error) + " (attempt " +
                                std::to_string(attempt) + " of child " + name + ")");
     }
-    std::fprintf(stderr, "child %s ended before it started (attempt %d); starting it again\n", name.c_str(),
-                 attempt);
+    std::fprintf(stderr, "child %s ended before it started (attempt %d); starting it again\n", name.c_str(), attempt);
     ::Sleep(static_cast<DWORD>(200 * attempt));
   }
   ::CloseHandle(process.hThread);

@@ -61,5 +61,4 @@ class TempFolder {
   std::filesystem::path path_;
 };
 
-
 }  // namespace vorquill::testing

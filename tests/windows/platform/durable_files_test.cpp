@@ -293,10 +293,9 @@ TEST(WindowsFiles, OneFileIsToldByWhatTheNamesLeadTo) {
     const char* b;
     bool same;
   } cases[] = {
-      {"file", "file", true},
-      {"file", "./FILE", true},  // another spelling of its name
-      {"file", "second", true},  // a second name of it
-      {"file", "other", false},  // the same bytes make no one file
+      {"file", "file", true},     {"file", "./FILE", true},  // another spelling of its name
+      {"file", "second", true},                              // a second name of it
+      {"file", "other", false},                              // the same bytes make no one file
       {"file", "missing", false},
   };
   for (const auto& c : cases) {

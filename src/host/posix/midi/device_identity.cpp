@@ -40,20 +40,19 @@ bool DeviceIdentity::matches(const DeviceIdentity& found) const {
 bool isTerminalDevice(unsigned major, unsigned minor, const std::string& sysRoot) {
   if (isPseudoTerminal(major, minor)) return true;
   std::error_code error;
-  const auto where = std::filesystem::canonical(
-      sysRoot + "/dev/char/" + std::to_string(major) + ":" + std::to_string(minor), error);
+  const auto where =
+      std::filesystem::canonical(sysRoot + "/dev/char/" + std::to_string(major) + ":" + std::to_string(minor), error);
   return !error && where.string().find("/tty/") != std::string::npos;
 }
 
-DeviceIdentity identifyDevice(unsigned major, unsigned minor, const std::string& sysRoot,
-                              const std::string& procRoot) {
+DeviceIdentity identifyDevice(unsigned major, unsigned minor, const std::string& sysRoot, const std::string& procRoot) {
   DeviceIdentity identity;
   identity.major = major;
   identity.minor = minor;
   identity.canComeBack = !isPseudoTerminal(major, minor);
   std::error_code error;
-  const auto where = std::filesystem::canonical(
-      sysRoot + "/dev/char/" + std::to_string(major) + ":" + std::to_string(minor), error);
+  const auto where =
+      std::filesystem::canonical(sysRoot + "/dev/char/" + std::to_string(major) + ":" + std::to_string(minor), error);
   if (!error) identity.kernelPath = where.string();
   const int card = cardNumberIn(identity.kernelPath);
   if (card >= 0) {

@@ -159,8 +159,8 @@ std::string midiOpenFailure(const std::string& name, const std::string& path, in
     case EPERM: advice = accessAdvice(path); break;
     case ENXIO:
     case ENODEV:
-      advice = std::string("it is not connected, or it is not a port with ") + directionsOf(access) + "; " +
-               kListMidiHint;
+      advice =
+          std::string("it is not connected, or it is not a port with ") + directionsOf(access) + "; " + kListMidiHint;
       break;
     default: advice = kListMidiHint; break;
   }
@@ -239,8 +239,8 @@ int openDeviceFile(const MidiDeviceFile& file, int access, const DeviceIdentity*
 
 MidiDevice::MidiDevice(std::string name, std::string path, const std::optional<AlsaSubdevice>& subdevice,
                        const DeviceIdentity* expected) {
-  in_.fd = openDeviceFile({std::move(name), std::move(path), subdevice}, O_RDWR, expected, in_.identity,
-                          in_.serialLine);
+  in_.fd =
+      openDeviceFile({std::move(name), std::move(path), subdevice}, O_RDWR, expected, in_.identity, in_.serialLine);
   out_.identity = in_.identity;
   receive();  // an ALSA port starts its input on the first read or poll
 }
@@ -260,8 +260,7 @@ MidiDevice::MidiDevice(const MidiDeviceFile& in, const MidiDeviceFile& out, cons
 }
 
 std::unique_ptr<MidiStream> reopenMidiDevice(const std::string& name, const std::string& path,
-                                             const std::optional<AlsaSubdevice>& subdevice,
-                                             const DeviceIdentity& was) {
+                                             const std::optional<AlsaSubdevice>& subdevice, const DeviceIdentity& was) {
   if (!was.canComeBack) return nullptr;
   try {
     return std::make_unique<MidiDevice>(name, path, subdevice, &was);

@@ -98,8 +98,7 @@ class MidiDevice final : public MidiStream {
 // device `was` and it can come back (a pseudo-terminal never does); nothing
 // otherwise, and nothing is set on or written to what the path leads to.
 std::unique_ptr<MidiStream> reopenMidiDevice(const std::string& name, const std::string& path,
-                                             const std::optional<AlsaSubdevice>& subdevice,
-                                             const DeviceIdentity& was);
+                                             const std::optional<AlsaSubdevice>& subdevice, const DeviceIdentity& was);
 // The same for MIDI IN and OUT of two files: both must be back.
 std::unique_ptr<MidiStream> reopenMidiDevices(const MidiDeviceFile& in, const MidiDeviceFile& out,
                                               const DeviceIdentity& wasIn, const DeviceIdentity& wasOut);

@@ -16,8 +16,8 @@
 
 #include "common/errors.h"
 #include "console/cp437.h"
-#include "host/posix/terminal_restore.h"
 #include "host/posix/terminal/key_map.h"
+#include "host/posix/terminal_restore.h"
 
 namespace vorquill {
 namespace {
@@ -74,7 +74,7 @@ TerminalBackend::TerminalBackend() {
   const auto refuse = [](const std::string& why) {
     const char* type = std::getenv("TERM");
     return TextConsoleError(std::string("cannot use the terminal type '") + (type ? type : "") + "' (TERM)" + why +
-                              "; set TERM to your terminal's type, for example xterm-256color");
+                            "; set TERM to your terminal's type, for example xterm-256color");
   };
   SCREEN* const screen = newterm(nullptr, stdout, stdin);
   if (screen == nullptr) throw refuse("");

@@ -6,8 +6,8 @@
 
 #include "console/console_backend.h"
 #include "console/text_screen.h"
-#include "host/text_console.h"
 #include "host/posix/terminal/key_map.h"
+#include "host/text_console.h"
 
 namespace vorquill {
 

@@ -42,11 +42,13 @@ std::optional<KeyPress> pressOf(const KEY_EVENT_RECORD& record) {
   const wchar_t character = record.uChar.UnicodeChar;
   const bool modified = (state & (kCtrl | kAlt | SHIFT_PRESSED)) != 0;
   if (virtualKey == VK_ESCAPE) return KeyPress{keyEsc, 0, true};
-  if (virtualKey == VK_TAB && (state & SHIFT_PRESSED) && !(state & (kCtrl | kAlt))) return KeyPress{extendedKey(scanCode::shiftTab)};
+  if (virtualKey == VK_TAB && (state & SHIFT_PRESSED) && !(state & (kCtrl | kAlt)))
+    return KeyPress{extendedKey(scanCode::shiftTab)};
   for (const auto& entry : kExtendedKeys) {
     // With a modifier the PC has other codes, that no prompt uses; a
     // terminal gives none of them either.
-    if (entry.virtualKey == virtualKey) return modified ? std::nullopt : std::optional(KeyPress{extendedKey(entry.code)});
+    if (entry.virtualKey == virtualKey)
+      return modified ? std::nullopt : std::optional(KeyPress{extendedKey(entry.code)});
   }
   // Ctrl-Break reaches the control handler as well; taken there alone.
   if (virtualKey == VK_CANCEL || character == 0) return std::nullopt;

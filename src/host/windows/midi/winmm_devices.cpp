@@ -104,8 +104,7 @@ std::unique_ptr<MidiStream> openPair(const std::string& device, bool byNameOnly 
 
 // The port of one direction that `port` names now (by its name alone, with
 // `byNameOnly`); throws MidiLinkError.
-int portId(const std::vector<std::string>& names, const std::string& port, PortDirection direction,
-           bool byNameOnly) {
+int portId(const std::vector<std::string>& names, const std::string& port, PortDirection direction, bool byNameOnly) {
   bool several = false;
   const auto id = findPort(names, port, &several, byNameOnly);
   const char* const kind = direction == PortDirection::in ? "MIDI IN" : "MIDI OUT";

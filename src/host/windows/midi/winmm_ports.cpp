@@ -9,9 +9,8 @@ namespace {
 char folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool sameIgnoringCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return folded(x) == folded(y);
-         });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return folded(x) == folded(y); });
 }
 
 bool isOneOf(const std::string& word, std::initializer_list<const char*> words) {
@@ -120,8 +119,7 @@ namespace {
 
 // A number from 1 to `count` written plainly: no sign, no leading zero.
 std::optional<std::size_t> listedNumber(const std::string& text, std::size_t count) {
-  if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos ||
-      text[0] == '0') {
+  if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos || text[0] == '0') {
     return std::nullopt;
   }
   const auto number = static_cast<std::size_t>(std::stoi(text));

@@ -112,9 +112,9 @@ void WinMmStream::close() {
   // What is held back goes out first, as a device file's close drains it:
   // a reset would cut it off. Bounded by its wire time and a second more.
   if (out_ != nullptr) {
-    const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds(1) +
-                          static_cast<long>(outputBytes_ + (outBuffer_ ? outBuffer_->data.size() : 0)) *
-                              midi::kByteTime;
+    const auto giveUpAt =
+        std::chrono::steady_clock::now() + std::chrono::seconds(1) +
+        static_cast<long>(outputBytes_ + (outBuffer_ ? outBuffer_->data.size() : 0)) * midi::kByteTime;
     while (!canWrite() && !failed_ && std::chrono::steady_clock::now() < giveUpAt) wait(std::chrono::milliseconds(5));
   }
   closing_ = true;

@@ -73,8 +73,8 @@ TEST(DeviceIdentity, ADeviceIsKnownAgainOnlyWhenAllOfItIsTheSame) {
     bool same;
   } cases[] = {
       {"plugged back into its port", umOne, umOne, true},
-      {"another interface has its card number now", umOne,
-       changed([](DeviceIdentity& d) { d.cardId = "MIDISPORT"; }), false},
+      {"another interface has its card number now", umOne, changed([](DeviceIdentity& d) { d.cardId = "MIDISPORT"; }),
+       false},
       {"plugged into another port", umOne,
        changed([](DeviceIdentity& d) { d.kernelPath = "/sys/devices/pci0000:00/0000:00:14.0/usb1/1-4/1-4:1.0"; }),
        false},
