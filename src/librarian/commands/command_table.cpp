@@ -454,12 +454,13 @@ const std::vector<Command>& commandTable() {
        },
        {Folder::update, K1Use::none},
        "Adds the K1 singles of SysEx dump files and MIDI files, read as build reads\n"
-       "them, with index lines as build writes them; FILE:N adds only the N-th\n"
-       "single of FILE (from 1), and FILE - is standard input (a file named - is\n"
-       "./-). A record with a wrong checksum, a byte of 0x80 or more or a control\n"
-       "byte in its name, or a file that cannot be read, is reported, and then\n"
-       "nothing is added. A single the same in all 87 bytes as a patch of the\n"
-       "library is added with a note.\n",
+       "them, with index lines as build writes them, or in a library laid out as\n"
+       "sample and backup lay theirs out, with the mode, sources and volume of\n"
+       "each record; FILE:N adds only the N-th single of FILE (from 1), and FILE -\n"
+       "is standard input (a file named - is ./-). A record with a wrong checksum,\n"
+       "a byte of 0x80 or more or a control byte in its name, or a file that\n"
+       "cannot be read, is reported, and then nothing is added. A single the same\n"
+       "in all 87 bytes as a patch of the library is added with a note.\n",
        "Exit status: 0 added, 1 nothing added (a problem in a file, a library check\n"
        "finds a problem in) or a write error, 2 usage error.\n"},
       {"merge",
@@ -470,8 +471,11 @@ const std::vector<Command>& commandTable() {
        {Folder::update, K1Use::none},
        "Appends the patches of the libraries in the folders DIR, in order, their\n"
        "index lines as they are there (section, name and free text) and each with\n"
-       "the record it sends there. A library that check finds a problem in is\n"
-       "refused, and then nothing is added.\n",
+       "the record it sends there. Into a library laid out as build, sample or\n"
+       "backup lay theirs out, a line laid out otherwise takes that layout: the\n"
+       "mode, sources and volume of its record, or build's with DIR's name as the\n"
+       "file it came from. A library that check finds a problem in is refused, and\n"
+       "then nothing is added.\n",
        kChangeExitStatus},
       {"sort",
        sortCommand,
