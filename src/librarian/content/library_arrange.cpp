@@ -114,11 +114,11 @@ Bytes headingOf(const EditableLibrary& library) {
 constexpr std::size_t kLocationWidth = 3;  // "IA1"
 
 // `patch`, from a library whose heading is `fromHeading`, with the columns
-// after its name as `library` writes them where its heading is build's,
-// sample's or backup's and another: Mode, Sources and Volume from the
-// record; build's location (where both headings have one there) and the
-// name `fromName`. A line under the same heading, or going into a library
-// the tool did not lay out, keeps its text.
+// after its name laid out as `library`'s where that is sample's or
+// backup's (Mode, Sources and Volume from the record) or build's (the
+// location, where both headings have one there, and `fromName` as the
+// file). A line under the same heading, or going into a library the tool
+// did not lay out, keeps its text.
 LibraryPatch inLayoutOf(const EditableLibrary& library, const Bytes& fromHeading, LibraryPatch patch,
                         const Bytes& fromName) {
   const Bytes heading = headingOf(library);
