@@ -54,15 +54,47 @@ TEST(CommandTable, HelpIsMadeOfTheEntry) {
             "  --shade light|medium|dark\n"
             "                          how dark\n"
             "  --loud                  louder\n"
-            "  --pace MS          send each message in pieces of 16 bytes, at least MS\n"
-            "                     milliseconds apart, for an interface that loses bytes\n"
-            "                     of long messages (default 0: at the wire's rate)\n"
-            "  --no-verify        do not read back what was written\n"
-            "  --no-history       write without reading and keeping what was there\n");
+            "  --pace MS               send each message in pieces of 16 bytes, at least MS\n"
+            "                          milliseconds apart, for an interface that loses bytes\n"
+            "                          of long messages (default 0: at the wire's rate)\n"
+            "  --no-verify             do not read back what was written\n"
+            "  --no-history            write without reading and keeping what was there\n");
   const std::string help = tool::helpText(kFake);
-  EXPECT_NE(help.find("  -q, --quiet        only errors"), std::string::npos) << help;
+  // Every option's help at one column; a help too wide for it is wrapped anew.
+  EXPECT_NE(help.find("  --channel C             the K1's MIDI channel, 1 to 16; without it the K1 is\n"
+                      "                          found first, as find does\n"
+                      "  -q, --quiet             only errors, and what the command prints as its\n"
+                      "                          result\n"),
+            std::string::npos)
+      << help;
   EXPECT_NE(help.find("\nDEVICE is one of:\n"), std::string::npos) << help;
   EXPECT_EQ(help.substr(help.size() - 22), "\nExit status: 0 done.\n");
+}
+
+// The column where the help of an options line begins, or npos for an
+// option whose help is on the lines below.
+std::size_t helpColumnOfLine(const std::string& line) {
+  const std::size_t text = line.find_first_not_of(' ');
+  if (line.compare(text, 1, "-") != 0) return text;
+  const std::size_t gap = line.find("  ", text);
+  return gap == std::string::npos ? gap : line.find_first_not_of(' ', gap);
+}
+
+TEST(CommandTable, EachCommandsOptionsHaveTheirHelpAtOneColumn) {
+  for (const tool::Command& command : tool::commandTable()) {
+    const std::string help = tool::helpText(command);
+    const std::size_t start = help.find("\nOptions:\n") + 10;
+    std::istringstream options(help.substr(start, help.find("\n\n", start) - start));
+    std::set<std::size_t> columns;
+    for (std::string line; std::getline(options, line);) {
+      EXPECT_LE(line.size(), 79u) << command.name << ": " << line;
+      if (helpColumnOfLine(line) != std::string::npos) columns.insert(helpColumnOfLine(line));
+    }
+    EXPECT_EQ(columns.size(), 1u) << command.name << ":\n" << help;
+  }
+  const tool::Command* sort = tool::commandNamed("sort");
+  ASSERT_NE(sort, nullptr);
+  EXPECT_NE(tool::helpText(*sort).find("\n  -q, --quiet             only errors"), std::string::npos);
 }
 
 TEST(CommandTable, TheCompletionsListsAreMadeOfTheEntry) {

@@ -12,6 +12,7 @@
 
 #include "host/library_files.h"
 #include "librarian/content/library_check.h"
+#include "librarian/content/library_image.h"
 #include "librarian/files/library_edit.h"
 #include "librarian/files/library_writer.h"
 #include "support/folder_names.h"
@@ -248,6 +249,150 @@ TEST_F(Arrange, MergeAppendsTheLinesAndRecordsOfOtherLibrariesAsTheyAre) {
   EXPECT_EQ(dir.read("other/k1Index.dat"), delta);
 }
 
+// The lines of a sample library of two patches, as sample writes them.
+const std::vector<std::string> kSampleOfTwo = {
+    "Vorquill sample library: 2 K1 singles", "   No Sect.  Name       Mode  Sources  Volume",
+    "----- ------ ---------- ----- -------  ------", "    1 Piano  Grand 1    Poly2    2       83",
+    "    2 Keys   EPiano 1   Poly1    2       61"};
+
+TEST_F(Arrange, AddedAndMergedLinesFollowTheLayoutOfTheLibraryTheyGoInto) {
+  // Piped: Poly2, 2 sources, stored volume 49 (50 on the K1's scale), at IC1.
+  dir.write("one.syx", oneSingleDump(k1Record("Piped"), 0x10));
+  const struct {
+    const char* what;
+    std::vector<std::string> commands;  // run in order; --library follows the last word of each
+    const char* changed;
+    Bytes index;
+  } cases[] = {
+      {"add into a sample library",
+       {"sample -o s --count 2", "add one.syx s"},
+       "s",
+       indexOf(45, {"Vorquill sample library: 3 K1 singles", kSampleOfTwo[1], kSampleOfTwo[2], kSampleOfTwo[3],
+                    kSampleOfTwo[4], "    3 one    Piped      Poly2    2       50"})},
+      {"add into a built library",
+       {"build -o b one.syx", "add one.syx b"},
+       "b",
+       indexOf(44, {"Vorquill library: 2 K1 singles from 1 file", "   No Sect.  Name       Loc From",
+                    "----- ------ ---------- --- ----------------", "    1 one    Piped      IC1 one.syx",
+                    "    2 one    Piped      IC1 one.syx"})},
+      {"a built library merged into a sample library",
+       {"build -o b one.syx", "sample -o s --count 2", "merge b s"},
+       "s",
+       indexOf(45, {"Vorquill sample library: 3 K1 singles", kSampleOfTwo[1], kSampleOfTwo[2], kSampleOfTwo[3],
+                    kSampleOfTwo[4], "    3 one    Piped      Poly2    2       50"})},
+      // build's columns: no slot of a dump, the folder the line came from.
+      {"a sample library merged into a built library",
+       {"build -o b one.syx", "sample -o s --count 2", "merge s b"},
+       "b",
+       indexOf(44, {"Vorquill library: 3 K1 singles from 1 file", "   No Sect.  Name       Loc From",
+                    "----- ------ ---------- --- ----------------", "    1 one    Piped      IC1 one.syx",
+                    "    2 Piano  Grand 1        s", "    3 Keys   EPiano 1       s"})},
+      {"a sample library merged into a sample library",
+       {"sample -o s --count 2", "sample -o t --count 2", "merge s t"},
+       "t",
+       indexOf(45, {"Vorquill sample library: 4 K1 singles", kSampleOfTwo[1], kSampleOfTwo[2], kSampleOfTwo[3],
+                    kSampleOfTwo[4], "    3 Piano  Grand 1    Poly2    2       83",
+                    "    4 Keys   EPiano 1   Poly1    2       61"})},
+  };
+  for (const auto& c : cases) {
+    for (const char* folder : {"b", "s", "t"}) fs::remove_all(dir.path() / folder);
+    for (const std::string& command : c.commands) {
+      std::vector<std::string> words;
+      for (std::size_t at = 0; at < command.size();) {
+        const std::size_t blank = std::min(command.find(' ', at), command.size());
+        words.push_back(command.substr(at, blank - at));
+        at = blank + 1;
+      }
+      for (std::string& word : words) {
+        if (word == "one.syx" || word == "b" || word == "s" || word == "t") word = dir.file(word);
+      }
+      if (words[0] == "add" || words[0] == "merge") words.insert(words.end() - 1, "--library");
+      const ToolOutcome outcome = runLibraryTool(words);
+      ASSERT_EQ(outcome.status, 0) << c.what << ": " << command << ": " << outcome.err;
+    }
+    EXPECT_EQ(dir.read(std::string(c.changed) + "/k1Index.txt"), c.index) << c.what;
+    const auto files = libraryFolderFiles(dir.file(c.changed));
+    EXPECT_EQ(tool::checkLibrary(*files).problemCount, 0) << c.what;
+  }
+}
+
+// A line merged from a library laid out as the one it goes into keeps its
+// text, even where it no longer says what the record holds.
+TEST_F(Arrange, AMergedLineOfTheSameLayoutKeepsItsText) {
+  ASSERT_EQ(runLibraryTool({"sample", "-o", dir.file("s"), "--count", "2"}).status, 0);
+  ASSERT_EQ(runLibraryTool({"sample", "-o", dir.file("t"), "--count", "1"}).status, 0);
+  std::vector<std::string> edited = kSampleOfTwo;
+  edited[4] = "    2 Keys   EPiano 1   Poly1    2       99  mine";
+  dir.write("s/k1Index.txt", indexOf(49, edited));
+  const ToolOutcome outcome = runLibraryTool({"merge", dir.file("s"), "--library", dir.file("t")});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(dir.read("t/k1Index.txt"),
+            indexOf(49, {"Vorquill sample library: 3 K1 singles", kSampleOfTwo[1], kSampleOfTwo[2], kSampleOfTwo[3],
+                         "    2 Piano  Grand 1    Poly2    2       83",
+                         "    3 Keys   EPiano 1   Poly1    2       99  mine"}));
+}
+
+// Lines that come into a library laid out as a backup is, in memory.
+TEST(IndexLayout, LinesGoingIntoABackupTakeItsColumnsWithoutALocation) {
+  tool::EditableLibrary backup;
+  backup.headerLines = {"K1 backup: 1 singles of the internal memory",
+                        "   No Sect.  Name       Loc  Mode  Sources  Volume",
+                        "----- ------ ---------- ---  ----- -------  ------"};
+  backup.patches.push_back({"    1 IA     Grand 1    IA1  Poly2    2       83  ", record("Grand 1", 82, 'g')});
+  backup.lineWidth = 50;
+  const Bytes piped = k1Record("Piped");
+  tool::insertPatches(backup, {{"    1 one    Piped      IC1 one.syx", piped}}, 2);
+  tool::EditableLibrary sample;
+  sample.headerLines = {kSampleOfTwo[0], kSampleOfTwo[1], kSampleOfTwo[2]};
+  sample.patches.push_back({kSampleOfTwo[3], piped});
+  tool::appendLibrary(backup, sample, "s", "s");
+  EXPECT_EQ(tool::libraryImageOf(backup).index,
+            indexOf(50, {"K1 backup: 3 singles of the internal memory", backup.headerLines[1], backup.headerLines[2],
+                         "    1 IA     Grand 1    IA1  Poly2    2       83",
+                         "    2 one    Piped           Poly2    2       50",
+                         "    3 Piano  Grand 1         Poly2    2       50"}));
+}
+
+// The title's count follows the library's patches where the title is in
+// the words build, sample and backup write; any other title stays.
+TEST(IndexLayout, ATitleInTheToolsWordsCountsThePatches) {
+  const struct {
+    const char* title;
+    std::size_t count;
+    const char* expected;
+  } cases[] = {
+      {"Vorquill sample library: 3 K1 singles", 4, "Vorquill sample library: 4 K1 singles"},
+      {"Vorquill sample library: 3 K1 singles   ", 1, "Vorquill sample library: 1 K1 single"},
+      {"Vorquill sample library: 1 K1 single", 10, "Vorquill sample library: 10 K1 singles"},
+      {"Vorquill library: 1 K1 single from 1 file", 2, "Vorquill library: 2 K1 singles from 1 file"},
+      {"Vorquill library: 12 K1 singles from 3 files", 9, "Vorquill library: 9 K1 singles from 3 files"},
+      {"K1 backup: 64 singles of the internal memory and the card", 1,
+       "K1 backup: 1 single of the internal memory and the card"},
+      {"K1 backup: 64 singles of the internal memory", 63, "K1 backup: 63 singles of the internal memory"},
+      // Not the tool's words: kept.
+      {"Vorquill sample library: 3 K1 singles, mine", 4, "Vorquill sample library: 3 K1 singles, mine"},
+      {"Vorquill library: 3 K1 singles", 4, "Vorquill library: 3 K1 singles"},
+      {"Vorquill library: K1 singles from 1 file", 4, "Vorquill library: K1 singles from 1 file"},
+      {"My 3 K1 singles", 4, "My 3 K1 singles"},
+      {"", 4, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(tool::titleWithCount(c.title, c.count), c.expected) << c.title;
+}
+
+TEST_F(Arrange, TheTitlesCountFollowsEveryChange) {
+  ASSERT_EQ(runLibraryTool({"sample", "-o", dir.file("s"), "--count", "3"}).status, 0);
+  EXPECT_EQ(dir.read("s/k1Index.txt").substr(0, 47), "Vorquill sample library: 3 K1 singles        \r\n");
+  ASSERT_EQ(runLibraryTool({"remove", "1-2", "--library", dir.file("s")}).status, 0);
+  EXPECT_EQ(dir.read("s/k1Index.txt").substr(0, 47), "Vorquill sample library: 1 K1 single         \r\n");
+  ASSERT_EQ(runLibraryTool({"sample", "-o", dir.file("one"), "--count", "1"}).status, 0);
+  EXPECT_EQ(dir.read("one/k1Index.txt").substr(0, 47), "Vorquill sample library: 1 K1 single         \r\n");
+  ASSERT_EQ(runLibraryTool({"merge", dir.file("one"), "--library", dir.file("s")}).status, 0);
+  EXPECT_EQ(dir.read("s/k1Index.txt").substr(0, 47), "Vorquill sample library: 2 K1 singles        \r\n");
+  // The fixture's own title is not the tool's: it stays.
+  ASSERT_EQ(run({"remove", "1"}).status, 0);
+  EXPECT_EQ(dir.read("lib/k1Index.txt").substr(0, 40), "Test library                          \r\n");
+}
+
 TEST_F(Arrange, RefusalsLeaveBothFilesAsTheyWere) {
   dir.write("bad.syx", [] {
     Bytes dump = oneSingleDump(k1Record("Broken"), 0);
@@ -346,7 +491,7 @@ TEST_F(Arrange, ACutAtAnyFileOperationOfRenameMoveOrMergeLeavesALibraryCheckAcce
   const Cut cuts[] = {
       {"rename", [](tool::EditableLibrary& library) { tool::renamePatch(library, 2, "Delta"); }},
       {"move", [](tool::EditableLibrary& library) { tool::movePatch(library, 1, 3); }},
-      {"merge", [&](tool::EditableLibrary& library) { tool::appendLibrary(library, other, "other"); }},
+      {"merge", [&](tool::EditableLibrary& library) { tool::appendLibrary(library, other, "other", "other"); }},
   };
   for (const Cut& cut : cuts) {
     const auto edit = [&](DurableFiles& disk) {

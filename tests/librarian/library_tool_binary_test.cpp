@@ -283,7 +283,8 @@ TEST(LibraryToolBinary, DashIsStandardInputForAdd) {
   EXPECT_EQ(dir.read("lib/k1Index.dat").substr(0, 87), k1Record("Piped"));
   const Bytes index = dir.read("lib/k1Index.txt");
   const std::size_t width = index.find('\n') + 1;
-  EXPECT_EQ(index.substr(3 * width, width - 2).substr(0, 33), "    1 stdin  Piped      IC1 stdin");
+  // Laid out as the sample library's lines are, the volume as the K1 shows it.
+  EXPECT_EQ(index.substr(3 * width, width - 2), "    1 stdin  Piped      Poly2    2       50  ");
   EXPECT_EQ(index.substr(4 * width, 23), "    2 Piano  Grand 1   ");
 
   const Result twice = runShell(dir, "TOOL add - - --library lib < one.syx");

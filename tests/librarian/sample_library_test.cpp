@@ -97,7 +97,7 @@ TEST(SampleLibrary, BytesStayAsFirstMade) {
     std::uint64_t data;
     std::uint64_t index;
   } cases[] = {
-      {1, 0x036748b8b3c82447u, 0xd9ff943283d24079u},
+      {1, 0x036748b8b3c82447u, 0x8f0baa02f73cb6c6u},
       {64, 0xbd1c8211c06adafeu, 0x7b1228fc18d0ef22u},
       {32767, 0x728e7c96012a9823u, 0x92ef24b85c978386u},
   };

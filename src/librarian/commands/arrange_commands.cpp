@@ -10,6 +10,7 @@
 #include "common/errors.h"
 #include "common/escaped_text.h"
 #include "host/library_files.h"
+#include "librarian/base/terminal_text.h"
 #include "librarian/base/tool_error.h"
 #include "librarian/commands/commands.h"
 #include "librarian/content/library_arrange.h"
@@ -232,6 +233,17 @@ int addCommand(Invocation& call) {
       &stops);
 }
 
+namespace {
+
+// The name of the folder `path` names, as an index line shows it.
+Bytes folderName(const std::string& path) {
+  std::filesystem::path folder = std::filesystem::u8path(path).lexically_normal();
+  if (!folder.has_filename()) folder = folder.parent_path();
+  return fileNameAsCp437(folder.filename().u8string());
+}
+
+}  // namespace
+
 int mergeCommand(Invocation& call) {
   const Parsed& parsed = call.parsed;
   Io io = call.io;
@@ -241,7 +253,8 @@ int mergeCommand(Invocation& call) {
   return change(directory, io, [&](EditableLibrary& library) {
     ArrangeResult all;
     for (std::size_t i = 0; i < others.size(); ++i) {
-      ArrangeResult one = appendLibrary(library, others[i], escapedPath(parsed.operands()[i]));
+      ArrangeResult one =
+          appendLibrary(library, others[i], escapedPath(parsed.operands()[i]), folderName(parsed.operands()[i]));
       all.changed.insert(all.changed.end(), one.changed.begin(), one.changed.end());
       all.notes.insert(all.notes.end(), one.notes.begin(), one.notes.end());
     }

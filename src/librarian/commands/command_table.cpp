@@ -138,20 +138,55 @@ std::string labelOf(const Option& option) {
   return label;
 }
 
-// The lines of --help for `options`, each option's help lines indented to
-// its group's column.
-std::string optionLines(const std::vector<Option>& options) {
+// The column of the options' help in a command's --help: one for all its
+// options, so that their help lines up.
+std::size_t helpColumnOf(const std::vector<Option>& options) {
   std::size_t column = kHelpColumn;
   for (const Option& option : options) {
     const std::size_t width = 2 + labelOf(option).size() + 2;
     if (width <= kWideHelpColumn) column = std::max(column, width);
     if (width > kWideHelpColumn) column = kWideHelpColumn;
   }
+  return column;
+}
+
+// An option's help as the table breaks it into lines; where a line would
+// not fit in kHelpWidth at `column`, its words wrapped anew to fit.
+std::string helpFitted(const std::string& help, std::size_t column) {
+  const std::size_t width = kHelpWidth - column;
+  std::vector<std::string> words;
+  bool fits = true;
+  for (std::size_t start = 0; start < help.size();) {
+    const std::size_t end = std::min(help.find('\n', start), help.size());
+    fits = fits && end - start <= width;
+    for (std::size_t word = start; word < end;) {
+      const std::size_t blank = std::min(help.find(' ', word), end);
+      if (blank > word) words.push_back(help.substr(word, blank - word));
+      word = blank + 1;
+    }
+    start = end + 1;
+  }
+  if (fits) return help;
+  std::string text;
+  std::string line;
+  for (const std::string& word : words) {
+    if (!line.empty() && line.size() + 1 + word.size() > width) {
+      text += line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  return text + line + "\n";
+}
+
+// The lines of --help for `options`, each option's help lines indented to
+// `column`.
+std::string optionLines(const std::vector<Option>& options, std::size_t column) {
   std::string text;
   for (const Option& option : options) {
     if (option.name == std::string("help")) continue;
     std::string line = "  " + labelOf(option);
-    const std::string help = option.help;
+    const std::string help = helpFitted(option.help, column);
     std::size_t start = 0;
     while (start < help.size()) {
       const std::size_t end = help.find('\n', start);
@@ -419,12 +454,13 @@ const std::vector<Command>& commandTable() {
        },
        {Folder::update, K1Use::none},
        "Adds the K1 singles of SysEx dump files and MIDI files, read as build reads\n"
-       "them, with index lines as build writes them; FILE:N adds only the N-th\n"
-       "single of FILE (from 1), and FILE - is standard input (a file named - is\n"
-       "./-). A record with a wrong checksum, a byte of 0x80 or more or a control\n"
-       "byte in its name, or a file that cannot be read, is reported, and then\n"
-       "nothing is added. A single the same in all 87 bytes as a patch of the\n"
-       "library is added with a note.\n",
+       "them, with index lines as build writes them, or in a library laid out as\n"
+       "sample and backup lay theirs out, with the mode, sources and volume of\n"
+       "each record; FILE:N adds only the N-th single of FILE (from 1), and FILE -\n"
+       "is standard input (a file named - is ./-). A record with a wrong checksum,\n"
+       "a byte of 0x80 or more or a control byte in its name, or a file that\n"
+       "cannot be read, is reported, and then nothing is added. A single the same\n"
+       "in all 87 bytes as a patch of the library is added with a note.\n",
        "Exit status: 0 added, 1 nothing added (a problem in a file, a library check\n"
        "finds a problem in) or a write error, 2 usage error.\n"},
       {"merge",
@@ -435,8 +471,11 @@ const std::vector<Command>& commandTable() {
        {Folder::update, K1Use::none},
        "Appends the patches of the libraries in the folders DIR, in order, their\n"
        "index lines as they are there (section, name and free text) and each with\n"
-       "the record it sends there. A library that check finds a problem in is\n"
-       "refused, and then nothing is added.\n",
+       "the record it sends there. Into a library laid out as build, sample or\n"
+       "backup lay theirs out, a line laid out otherwise takes that layout: the\n"
+       "mode, sources and volume of its record, or build's with DIR's name as the\n"
+       "file it came from. A library that check finds a problem in is refused, and\n"
+       "then nothing is added.\n",
        kChangeExitStatus},
       {"sort",
        sortCommand,
@@ -753,10 +792,12 @@ std::string usageText(const Command& command) {
 }
 
 std::string helpText(const Command& command) {
-  std::string text = usageText(command) + "\n" + command.description + "\nOptions:\n" + optionLines(command.options);
-  if (command.needs.k1 == K1Use::writes) text += optionLines(kWriteOptions);
-  if (talksToK1(command)) text += optionLines(kK1Options);
-  text += optionLines(kEveryCommandsOptions);
+  const std::size_t column = helpColumnOf(optionsOf(command));
+  std::string text =
+      usageText(command) + "\n" + command.description + "\nOptions:\n" + optionLines(command.options, column);
+  if (command.needs.k1 == K1Use::writes) text += optionLines(kWriteOptions, column);
+  if (talksToK1(command)) text += optionLines(kK1Options, column);
+  text += optionLines(kEveryCommandsOptions, column);
   if (talksToK1(command)) text += midiDevicesHelp();
   return text + "\n" + command.exitStatus;
 }

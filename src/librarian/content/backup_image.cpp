@@ -120,8 +120,9 @@ BackupImage backupImage(const std::vector<Bytes>& blocks) {
     }
   }
   const std::string memories = card ? "the internal memory and the card" : "the internal memory";
-  lines.insert(lines.begin(), {"K1 backup: " + std::to_string(image.singles) + " singles of " + memories, kHeadingNames,
-                               kHeadingRules});
+  lines.insert(lines.begin(), {"K1 backup: " + std::to_string(image.singles) +
+                                   (image.singles == 1 ? " single of " : " singles of ") + memories,
+                               kHeadingNames, kHeadingRules});
   image.library.index = indexFileContents(lines);
   return image;
 }

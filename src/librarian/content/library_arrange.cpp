@@ -9,6 +9,7 @@
 #include "k1/single_record.h"
 #include "librarian/base/terminal_text.h"
 #include "librarian/base/tool_error.h"
+#include "librarian/content/library_build.h"
 #include "patch_library/library.h"
 
 namespace vorquill::tool {
@@ -103,6 +104,64 @@ LibraryPatch unpadded(LibraryPatch patch) {
   return patch;
 }
 
+Bytes headingOf(const EditableLibrary& library) {
+  if (library.headerLines.size() < 2) return "";
+  Bytes heading = library.headerLines[1];
+  heading.erase(heading.find_last_not_of(' ') + 1);
+  return heading;
+}
+
+constexpr std::size_t kLocationWidth = 3;  // "IA1"
+
+// `patch`, from a library whose heading is `fromHeading`, with the columns
+// after its name laid out as `library`'s where that is sample's or
+// backup's (Mode, Sources and Volume from the record) or build's (the
+// location, where both headings have one there, and `fromName` as the
+// file). A line under the same heading, or going into a library the tool
+// did not lay out, keeps its text.
+LibraryPatch inLayoutOf(const EditableLibrary& library, const Bytes& fromHeading, LibraryPatch patch,
+                        const Bytes& fromName) {
+  const Bytes heading = headingOf(library);
+  if (heading == fromHeading) return patch;
+  const std::size_t nameEnd = nameColumn + nameLength;
+  const Bytes start = padded(patch.line.substr(0, nameEnd), nameEnd);
+  if (const auto summary = summaryColumns(heading, patch.record)) {
+    patch.line = padded(start, summaryColumnsAt(heading)) + *summary;
+  } else if (heading == kBuildHeadingNames) {
+    const std::size_t location = heading.find("Loc");
+    const bool sameLocation = fromHeading.find("Loc") == location && patch.line.size() >= location + kLocationWidth;
+    const Bytes code = sameLocation ? patch.line.substr(location, kLocationWidth) : Bytes(kLocationWidth, ' ');
+    IndexEntry entry;
+    entry.section = patch.line.substr(sectionColumn, sectionLength);
+    entry.name = patch.line.substr(nameColumn, nameLength);
+    entry.freeText = code + " " + fromName;
+    patch.line = formatPatchLine(entry);
+  }
+  return unpadded(std::move(patch));
+}
+
+// Puts the lines as they are before line `at`.
+ArrangeResult insertLines(EditableLibrary& library, std::vector<LibraryPatch> patches, int at) {
+  const std::size_t count = library.patches.size();
+  if (at < 1 || static_cast<std::size_t>(at) > count + 1) {
+    throw ToolError("--at " + std::to_string(at) + " is no place in a library of " + patchCount(count) + ": 1 to " +
+                    std::to_string(count + 1) + "; nothing was changed");
+  }
+  if (count + patches.size() > static_cast<std::size_t>(maxPatchCount)) {
+    throw ToolError("the library would have " + std::to_string(count + patches.size()) + " patches, more than the " +
+                    std::to_string(maxPatchCount) + " Vorquill can load; nothing was changed");
+  }
+  ArrangeResult result;
+  const std::size_t added = patches.size();
+  library.patches.insert(library.patches.begin() + (at - 1), std::make_move_iterator(patches.begin()),
+                         std::make_move_iterator(patches.end()));
+  for (std::size_t i = 0; i < added; ++i) {
+    result.changed.push_back("added " + label(library, at + static_cast<int>(i)));
+  }
+  noteCopies(library, at, static_cast<int>(added), result.notes);
+  return result;
+}
+
 int volumeOf(const LibraryPatch& patch) { return summarizeSingle(patch.record).volume; }
 
 }  // namespace
@@ -175,31 +234,18 @@ ArrangeResult removePatches(EditableLibrary& library, int first, int last) {
 }
 
 ArrangeResult insertPatches(EditableLibrary& library, std::vector<LibraryPatch> patches, int at) {
-  const std::size_t count = library.patches.size();
-  if (at < 1 || static_cast<std::size_t>(at) > count + 1) {
-    throw ToolError("--at " + std::to_string(at) + " is no place in a library of " + patchCount(count) + ": 1 to " +
-                    std::to_string(count + 1) + "; nothing was changed");
-  }
-  if (count + patches.size() > static_cast<std::size_t>(maxPatchCount)) {
-    throw ToolError("the library would have " + std::to_string(count + patches.size()) + " patches, more than the " +
-                    std::to_string(maxPatchCount) + " Vorquill can load; nothing was changed");
-  }
-  ArrangeResult result;
-  const std::size_t added = patches.size();
-  library.patches.insert(library.patches.begin() + (at - 1), std::make_move_iterator(patches.begin()),
-                         std::make_move_iterator(patches.end()));
-  for (std::size_t i = 0; i < added; ++i) {
-    result.changed.push_back("added " + label(library, at + static_cast<int>(i)));
-  }
-  noteCopies(library, at, static_cast<int>(added), result.notes);
-  return result;
+  for (LibraryPatch& patch : patches) patch = inLayoutOf(library, kBuildHeadingNames, std::move(patch), "");
+  return insertLines(library, std::move(patches), at);
 }
 
-ArrangeResult appendLibrary(EditableLibrary& library, const EditableLibrary& other, const std::string& from) {
+ArrangeResult appendLibrary(EditableLibrary& library, const EditableLibrary& other, const std::string& from,
+                            const Bytes& fromName) {
   const std::size_t first = library.patches.size() + 1;
   std::vector<LibraryPatch> patches;
-  for (const LibraryPatch& patch : other.patches) patches.push_back(unpadded(patch));
-  ArrangeResult result = insertPatches(library, std::move(patches), static_cast<int>(first));
+  for (const LibraryPatch& patch : other.patches) {
+    patches.push_back(inLayoutOf(library, headingOf(other), unpadded(patch), fromName));
+  }
+  ArrangeResult result = insertLines(library, std::move(patches), static_cast<int>(first));
   result.changed = {"added " + patchCount(other.patches.size()) + " from " + from +
                     (other.patches.empty()
                          ? ""

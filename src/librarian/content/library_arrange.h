@@ -31,11 +31,18 @@ ArrangeResult renamePatch(EditableLibrary& library, int patch, const std::string
 ArrangeResult movePatch(EditableLibrary& library, int from, int to);
 ArrangeResult swapPatches(EditableLibrary& library, int a, int b);
 ArrangeResult removePatches(EditableLibrary& library, int first, int last);
-// Puts `patches` before line `at` (1 to one past the last patch).
+// Puts `patches`, with index lines as build writes them, before line `at`
+// (1 to one past the last patch). In a library whose lines are laid out as
+// sample's or backup's, their lines are laid out so: the poly mode,
+// sources and volume from the record after the name.
 ArrangeResult insertPatches(EditableLibrary& library, std::vector<LibraryPatch> patches, int at);
-// Appends the patches of `other`, whose lines keep their text; `from`
-// names it in what is said.
-ArrangeResult appendLibrary(EditableLibrary& library, const EditableLibrary& other, const std::string& from);
+// Appends the patches of `other`; `from` names it in what is said. A line
+// keeps its text where the two libraries' lines are laid out alike, or
+// where `library`'s are not laid out as build, sample or backup lay them
+// out; otherwise it takes `library`'s layout, with `fromName` (the folder's
+// name) as the file it came from where that is build's.
+ArrangeResult appendLibrary(EditableLibrary& library, const EditableLibrary& other, const std::string& from,
+                            const Bytes& fromName);
 
 enum class SortKey {
   name,     // as the program's search compares them: case does not matter

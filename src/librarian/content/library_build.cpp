@@ -13,13 +13,15 @@
 #include "patch_library/library.h"
 
 namespace vorquill::tool {
+
+const char* const kBuildHeadingNames = "   No Sect.  Name       Loc From";
+
 namespace {
 
 using namespace libraryFormat;
 
 constexpr std::size_t kBankLetters = 2;  // "IA" of "IA1"
 
-const char* const kHeadingNames = "   No Sect.  Name       Loc From";
 const char* const kHeadingRules = "----- ------ ---------- --- ----------------";
 
 struct Source {
@@ -223,8 +225,8 @@ LibraryImage LibraryBuilder::image() const {
   const std::string files = filesRead_ == 1 ? "1 file" : std::to_string(filesRead_) + " files";
   std::vector<Bytes> lines;
   lines.reserve(lines_.size() + headerLineCount);
-  lines.push_back("Vorquill library: " + std::to_string(patchCount_) + " K1 singles from " + files);
-  lines.push_back(kHeadingNames);
+  lines.push_back("Vorquill library: " + k1SinglesCount(static_cast<std::size_t>(patchCount_)) + " from " + files);
+  lines.push_back(kBuildHeadingNames);
   lines.push_back(kHeadingRules);
   lines.insert(lines.end(), lines_.begin(), lines_.end());
   const SectionPlan plan = planSections();

@@ -11,6 +11,10 @@
 
 namespace vorquill::tool {
 
+// The heading over the patch lines build writes: after the name, the slot
+// of the dump a record came from and the file's name.
+extern const char* const kBuildHeadingNames;
+
 // Where a patch's 6-byte section field comes from.
 enum class SectionBy {
   file,  // the input file's name without its extension; one of its own

@@ -5,8 +5,10 @@
 #include <memory>
 
 #include "common/errors.h"
+#include "k1/single_record.h"
 #include "librarian/base/tool_error.h"
 #include "librarian/content/library_check.h"
+#include "librarian/content/library_list.h"
 #include "patch_library/library.h"
 
 namespace vorquill::tool {
@@ -53,7 +55,34 @@ bool holdsNumber(const Bytes& line) {
   return digits != Bytes::npos && column.find_first_not_of("0123456789", digits) == Bytes::npos;
 }
 
+// The headings of those columns: the poly mode under "Mode", the number of
+// sources under its fourth letter, the volume (volumeColumn) from its
+// second letter on.
+const char* const kSummaryHeadings = " Mode  Sources  Volume";
+constexpr std::size_t kModeWidth = 5;
+constexpr std::size_t kSourcesAt = 3;
+constexpr std::size_t kVolumeAt = 1;
+constexpr std::size_t kVolumeWidth = 4;
+
 }  // namespace
+
+std::size_t summaryColumnsAt(const Bytes& heading) {
+  const std::size_t at = heading.find(kSummaryHeadings);
+  return at == Bytes::npos ? at : at + 1;
+}
+
+std::optional<Bytes> summaryColumns(const Bytes& heading, const Bytes& record) {
+  const std::size_t mode = summaryColumnsAt(heading);
+  if (mode == Bytes::npos) return std::nullopt;
+  const std::size_t volume = heading.find("Volume", mode) + kVolumeAt;
+  const SingleSummary summary = summarizeSingle(record);
+  Bytes text(volume + kVolumeWidth - mode, ' ');
+  const Bytes modeName = polyModeName(summary.polyMode);
+  text.replace(0, std::min(modeName.size(), kModeWidth), modeName.substr(0, kModeWidth));
+  text[heading.find("Sources", mode) + kSourcesAt - mode] = static_cast<char>('0' + summary.sources);
+  text.replace(volume - mode, kVolumeWidth, volumeColumn(summary.volume));
+  return text;
+}
 
 EditableLibrary editableLibrary(const LibraryImage& image, const std::string& directoryPrefix) {
   ImageFiles files(image);
@@ -93,6 +122,7 @@ EditableLibrary editableLibrary(const LibraryImage& image, const std::string& di
 
 LibraryImage libraryImageOf(const EditableLibrary& library) {
   std::vector<Bytes> lines = library.headerLines;
+  if (!lines.empty()) lines.front() = titleWithCount(lines.front(), library.patches.size());
   Bytes data;
   data.reserve(library.patches.size() * static_cast<std::size_t>(recordSize));
   int number = 0;

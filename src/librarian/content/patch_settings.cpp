@@ -222,32 +222,6 @@ std::pair<const PatchField*, int> parameterOf(PatchKind kind, const std::string&
                        parameterNames(kind));
 }
 
-// The columns that sample and backup write after a line's name, under
-// these headings: the poly mode under "Mode", the number of sources under
-// its fourth letter, the volume (volumeColumn) from its second letter on.
-const char* const kSummaryHeadings = " Mode  Sources  Volume";
-constexpr std::size_t kModeWidth = 5;
-constexpr std::size_t kSourcesAt = 3;
-constexpr std::size_t kVolumeAt = 1;
-constexpr std::size_t kVolumeWidth = 4;
-
-// The text under those headings, from the mode to the volume's end, as
-// sample and backup write it for `record`; nothing where `heading` has them
-// not.
-std::optional<Bytes> summaryColumns(const Bytes& heading, const Bytes& record) {
-  const std::size_t at = heading.find(kSummaryHeadings);
-  if (at == Bytes::npos) return std::nullopt;
-  const std::size_t mode = at + 1;
-  const std::size_t volume = heading.find("Volume", mode) + kVolumeAt;
-  const SingleSummary summary = summarizeSingle(record);
-  Bytes text(volume + kVolumeWidth - mode, ' ');
-  const Bytes modeName = polyModeName(summary.polyMode);
-  text.replace(0, std::min(modeName.size(), kModeWidth), modeName.substr(0, kModeWidth));
-  text[heading.find("Sources", mode) + kSourcesAt - mode] = static_cast<char>('0' + summary.sources);
-  text.replace(volume - mode, kVolumeWidth, volumeColumn(summary.volume));
-  return text;
-}
-
 // Where a line holds, under those headings, what was written for the old
 // record, what the new one gives; any other text stays as it is.
 void refreshSummary(const EditableLibrary& library, LibraryPatch& patch, const Bytes& before) {
@@ -255,7 +229,7 @@ void refreshSummary(const EditableLibrary& library, LibraryPatch& patch, const B
   const Bytes& heading = library.headerLines[1];
   const auto old = summaryColumns(heading, before);
   if (!old) return;
-  const std::size_t at = heading.find(kSummaryHeadings) + 1;
+  const std::size_t at = summaryColumnsAt(heading);
   if (patch.line.size() < at + old->size() || patch.line.compare(at, old->size(), *old) != 0) return;
   patch.line.replace(at, old->size(), *summaryColumns(heading, patch.record));
 }

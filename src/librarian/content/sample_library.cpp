@@ -16,7 +16,7 @@ LibraryImage makeSampleLibrary(int count) {
   const auto& families = patchFamilies();
   const int perSection = (count + static_cast<int>(families.size()) - 1) / static_cast<int>(families.size());
   std::vector<Bytes> lines = {
-      "Vorquill sample library: " + std::to_string(count) + " K1 singles",
+      "Vorquill sample library: " + k1SinglesCount(static_cast<std::size_t>(count)),
       "   No Sect.  Name       Mode  Sources  Volume",
       "----- ------ ---------- ----- -------  ------",
   };
