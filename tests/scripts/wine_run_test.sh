@@ -27,6 +27,10 @@ IFS='|' read -r status out err <<PLAN
 PLAN
 [ -z "\$out" ] || echo "\$out"
 [ -z "\$err" ] || echo "\$err" >&2
+# As wine starting explorer.exe for a program: a process that outlives it
+# and holds its outputs open.
+[ -z "\${FAKE_HOLDER:-}" ] || { sleep 300 & echo \$! >"\$FAKE_HOLDER"; }
+[ -z "\${FAKE_CAT:-}" ] || cat
 exit \${status:-0}
 EOF
   chmod +x "$work/bin/$program"
@@ -91,6 +95,26 @@ $(again prog.exe 5)" "wine prog.exe wine prog.exe wine prog.exe "
     run '1||\n0|hello|\n' --test prog.exe
     expect 0 "hello" "" "wine prog.exe wine prog.exe "
     [ "$(cat "$work/notes")" = "$(again prog.exe 1)" ] || fail "the note is not in WINE_RUN_NOTES"
+    ;;
+  test_output_held_by_what_it_started)
+    # The run ends with the program, its outputs whole, while what the
+    # program started still holds them open.
+    export FAKE_HOLDER=$work/holder
+    run '3|all of it|and this\n' --test prog.exe
+    holder=$(cat "$work/holder")
+    alive=no
+    kill -0 "$holder" 2>/dev/null && alive=yes
+    kill "$holder" 2>/dev/null
+    [ $alive = yes ] || fail "the holder had ended before the run did"
+    expect 3 "all of it" "and this" "wine prog.exe "
+    ;;
+  test_input_is_the_programs)
+    export FAKE_CAT=1
+    printf '0||\n' >"$work/plan"
+    rm -f "$work/calls" "$work/count"
+    status=0
+    printf 'typed\n' | "$wine_run" "$work/prefix" --test prog.exe >"$work/out" 2>"$work/err" || status=$?
+    expect 0 "typed" "" "wine prog.exe "
     ;;
   server_start)
     run '1||\n0||\n' --start-server
