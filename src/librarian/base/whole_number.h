@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace vorquill::tool {
 
@@ -14,6 +15,17 @@ inline std::optional<int> wholeNumber(const std::string& text, int low, int high
   const int value = std::stoi(text);
   if (value < low || value > high) return std::nullopt;
   return value;
+}
+
+// N or FIRST-LAST, each a whole number from 1 to `high`: the first and the
+// last (N twice), which may run backwards; nothing when either is no such
+// number.
+inline std::optional<std::pair<int, int>> wholeNumberRange(const std::string& text, int high) {
+  const std::size_t dash = text.find('-');
+  const auto first = wholeNumber(text.substr(0, dash), 1, high);
+  const auto last = dash == std::string::npos ? first : wholeNumber(text.substr(dash + 1), 1, high);
+  if (!first || !last) return std::nullopt;
+  return std::make_pair(*first, *last);
 }
 
 }  // namespace vorquill::tool

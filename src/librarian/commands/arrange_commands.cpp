@@ -74,21 +74,19 @@ int patchNumber(const std::string& command, const std::string& text) {
 
 // FIRST or FIRST-LAST.
 std::pair<int, int> patchRange(const std::string& command, const std::string& text) {
-  const std::size_t dash = text.find('-');
-  if (dash == std::string::npos) {
+  if (text.find('-') == std::string::npos) {
     const int patch = patchNumber(command, text);
     return {patch, patch};
   }
-  const auto first = wholeNumber(text.substr(0, dash), 1, maxPatchCount);
-  const auto last = wholeNumber(text.substr(dash + 1), 1, maxPatchCount);
-  if (!first || !last) {
+  const auto range = wholeNumberRange(text, maxPatchCount);
+  if (!range) {
     throw UsageError(command + ": patches are FIRST or FIRST-LAST, whole numbers from 1 to " +
                      std::to_string(maxPatchCount) + ", not '" + escapedText(text) + "'");
   }
-  if (*last < *first) {
+  if (range->second < range->first) {
     throw UsageError(command + ": in '" + escapedText(text) + "' the first patch comes after the last");
   }
-  return {*first, *last};
+  return *range;
 }
 
 // One FILE[:N] of add.

@@ -30,17 +30,14 @@ struct SendRequest {
 SendRequest parseSend(const Parsed& parsed) {
   SendRequest request;
   const std::string& text = parsed.operands()[0];
-  const std::size_t dash = text.find('-');
-  const auto first = wholeNumber(text.substr(0, dash), 1, libraryFormat::maxPatchCount);
-  const auto last =
-      dash == std::string::npos ? first : wholeNumber(text.substr(dash + 1), 1, libraryFormat::maxPatchCount);
-  if (!first || !last) {
+  const auto range = wholeNumberRange(text, libraryFormat::maxPatchCount);
+  if (!range) {
     throw UsageError("send: patches are FIRST or FIRST-LAST, whole numbers from 1 to " +
                      std::to_string(libraryFormat::maxPatchCount) + ", not '" + escapedText(text) + "'");
   }
-  if (*last < *first) throw UsageError("send: the range " + escapedText(text) + " runs backwards");
-  request.firstPatch = *first;
-  request.count = *last - *first + 1;
+  if (range->second < range->first) throw UsageError("send: the range " + escapedText(text) + " runs backwards");
+  request.firstPatch = range->first;
+  request.count = range->second - range->first + 1;
   if (!parsed.has("to")) throw UsageError("send: --to CODE names the first K1 location (IA1 to eD8)");
   const std::string code = parsed.value("to", "");
   const auto location = code.size() == kLocationCodeLength ? parseLocation(code) : std::nullopt;

@@ -75,18 +75,15 @@ PatchSpec k1Spec(const std::string& command, const std::string& text) {
 }
 
 PatchSpec patchesSpec(const std::string& command, const std::string& text) {
-  const std::size_t dash = text.find('-');
-  const auto first = wholeNumber(text.substr(0, dash), 1, libraryFormat::maxPatchCount);
-  const auto last =
-      dash == std::string::npos ? first : wholeNumber(text.substr(dash + 1), 1, libraryFormat::maxPatchCount);
-  if (!first || !last) {
+  const auto range = wholeNumberRange(text, libraryFormat::maxPatchCount);
+  if (!range) {
     throw UsageError(command + ": patches are N or FIRST-LAST, whole numbers from 1 to " +
                      std::to_string(libraryFormat::maxPatchCount) + ", not '" + escapedText(text) + "'");
   }
-  if (*last < *first) throw UsageError(command + ": the range " + escapedText(text) + " runs backwards");
+  if (range->second < range->first) throw UsageError(command + ": the range " + escapedText(text) + " runs backwards");
   PatchSpec spec = specOf(PatchSpec::Form::patches, text);
-  spec.first = *first;
-  spec.last = *last;
+  spec.first = range->first;
+  spec.last = range->second;
   return spec;
 }
 
